@@ -1,0 +1,26 @@
+#include "textin/map_stream.h"
+
+namespace textin {
+
+namespace {
+// One map stream per run; it needs no memory of its own.
+MapStream the_map_stream;
+}  // namespace
+
+// Only plain reading is offered: the stream is always in text mode.
+MapStream* fopen(const char* name, const char* mode) {
+    if (mode[0] != 'r' || mode[1] != '\0') return nullptr;
+    if (the_map_stream.is_open() || !the_map_stream.open(name)) return nullptr;
+    return &the_map_stream;
+}
+
+int fclose(MapStream* stream) { return stream->close(); }
+
+int fgetc(MapStream* stream) {
+    stream->begin_request();
+    return stream->get_char();
+}
+
+int ungetc(int c, MapStream* stream) { return stream->unget_char(c); }
+
+}  // namespace textin

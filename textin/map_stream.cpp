@@ -1,0 +1,71 @@
+#include "textin/map_stream.h"
+
+namespace textin {
+
+namespace {
+constexpr unsigned char kEndOfFileMark = 0x1A;
+constexpr int kCarriageReturn = '\r';
+}  // namespace
+
+bool MapStream::open(const char* name) {
+    handle_ = platform::open_for_reading(name);
+    if (!is_open()) return false;
+    at_end_of_input_ = mark_seen_ = read_error_ = read_failed_in_request_ = false;
+    read_position_ = read_end_ = storage_ + 1;
+    return true;
+}
+
+int MapStream::close() {
+    int result = platform::close(handle_);
+    handle_ = platform::kInvalidHandle;
+    return result;
+}
+
+// Refills an empty buffer with the next block. The bytes from the first
+// end-of-file mark on are never delivered, so the file is not read past a
+// block that holds one.
+bool MapStream::fill() {
+    if (at_end_of_input_ || read_failed_in_request_) return false;
+    if (mark_seen_) {
+        at_end_of_input_ = true;
+        return false;
+    }
+    unsigned char* block = storage_ + 1;
+    int count = platform::read(handle_, block, kBlockSize);
+    if (count < 0) {
+        read_error_ = read_failed_in_request_ = true;
+        return false;
+    }
+    const void* mark = __builtin_memchr(block, kEndOfFileMark, static_cast<unsigned>(count));
+    if (mark != nullptr) {
+        mark_seen_ = true;
+        count = static_cast<int>(static_cast<const unsigned char*>(mark) - block);
+    }
+    if (count == 0) {
+        at_end_of_input_ = true;
+        return false;
+    }
+    read_position_ = block;
+    read_end_ = block + count;
+    return true;
+}
+
+int MapStream::next_byte() {
+    if (buffer_empty() && !fill()) return kEndOfInput;
+    return *read_position_++;
+}
+
+// The byte after a CR is delivered as it is, even a second CR.
+int MapStream::get_char() {
+    int c = next_byte();
+    if (c == kCarriageReturn) c = next_byte();
+    return c;
+}
+
+int MapStream::unget_char(int c) {
+    if (c == kEndOfInput || read_position_ == storage_) return kEndOfInput;
+    *--read_position_ = static_cast<unsigned char>(c);
+    return static_cast<unsigned char>(c);
+}
+
+}  // namespace textin

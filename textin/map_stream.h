@@ -1,0 +1,65 @@
+// The map stream: a read-only DOS text stream over one file. The data end at
+// the first end-of-file mark (0x1A), and a CR that is read is dropped in
+// favour of the byte after it. The operations carry the standard names but
+// live here, apart from any C library.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace textin {
+
+constexpr int kEndOfInput = -1;
+constexpr unsigned kBlockSize = 16384;
+
+class MapStream {
+public:
+    constexpr MapStream() = default;
+
+    bool is_open() const { return handle_ != platform::kInvalidHandle; }
+    bool open(const char* name);
+    int close();
+
+    // Each public request starts here: a failed file read is end of input
+    // only for the request that meets it.
+    void begin_request() { read_failed_in_request_ = false; }
+
+    int get_char();
+    int unget_char(int c);
+    char* get_line(char* line, int capacity);
+    int scan(const char* format, va_list arguments);
+
+    bool has_error() const { return read_error_; }
+
+private:
+    enum class Conversion { kStored, kNoNumber, kNoNumberAtEnd };
+
+    bool fill();
+    int next_byte();
+    bool buffer_empty() const { return read_position_ == read_end_; }
+    void skip_scan_space();
+    Conversion convert_integer(std::int32_t* destination);
+
+    platform::Handle handle_ = platform::kInvalidHandle;
+    bool at_end_of_input_ = false;
+    bool mark_seen_ = false;
+    bool read_error_ = false;
+    bool read_failed_in_request_ = false;
+    unsigned char* read_position_ = nullptr;
+    unsigned char* read_end_ = nullptr;
+    // One byte in front of the block, so that a pushed-back byte always
+    // fits before the bytes still to be read.
+    unsigned char storage_[1 + kBlockSize] = {};
+};
+
+MapStream* fopen(const char* name, const char* mode);
+int fclose(MapStream* stream);
+char* fgets(char* line, int capacity, MapStream* stream);
+int fscanf(MapStream* stream, const char* format, ...);
+int fgetc(MapStream* stream);
+int ungetc(int c, MapStream* stream);
+unsigned strlen(const char* text);
+
+}  // namespace textin

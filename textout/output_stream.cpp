@@ -1,0 +1,64 @@
+#include "textout/output_stream.h"
+
+namespace textout {
+
+namespace {
+unsigned char standard_output_buffer[kBufferSize];
+
+void flush_standard_output() { standard_output.flush(); }
+}  // namespace
+
+OutputStream standard_output(platform::kStandardOutput, standard_output_buffer);
+OutputStream standard_error(platform::kStandardError, nullptr);
+
+void OutputStream::write(const unsigned char* bytes, unsigned count) {
+    // A failed write loses its bytes and nothing else.
+    platform::write(handle_, bytes, count);
+}
+
+void OutputStream::flush() {
+    if (count_ == 0) return;
+    write(buffer_, count_);
+    count_ = 0;
+}
+
+void OutputStream::store(unsigned char byte) {
+    if (buffer_ == nullptr) {
+        write(&byte, 1);
+        return;
+    }
+    if (buffering_ == Buffering::kUndecided) {
+        constexpr unsigned kConsole = platform::kDeviceIsCharacterDevice |
+                                      platform::kDeviceIsConsoleInput |
+                                      platform::kDeviceIsConsoleOutput;
+        bool on_console = (platform::device_info(handle_) & kConsole) == kConsole;
+        buffering_ = on_console ? Buffering::kLine : Buffering::kFull;
+        if (handle_ == platform::kStandardOutput) platform::at_exit(flush_standard_output);
+    }
+    if (buffering_ == Buffering::kFull) {
+        if (count_ == kBufferSize) flush();
+        buffer_[count_++] = byte;
+        return;
+    }
+    buffer_[count_++] = byte;
+    if (byte == '\n' || count_ == kBufferSize) flush();
+}
+
+void OutputStream::put(char c) {
+    if (c == '\n') store('\r');
+    store(static_cast<unsigned char>(c));
+}
+
+void OutputStream::lend_buffer(unsigned char* buffer) {
+    buffer_ = buffer;
+    count_ = 0;
+    buffering_ = Buffering::kFull;
+}
+
+void OutputStream::take_back_buffer() {
+    flush();
+    buffer_ = nullptr;
+    buffering_ = Buffering::kUndecided;
+}
+
+}  // namespace textout
