@@ -23,8 +23,9 @@ int put_decimal(OutputStream* stream, std::int32_t value) {
         digits[count++] = static_cast<char>('0' + magnitude % 10u);
         magnitude /= 10u;
     } while (magnitude != 0);
+    written += count;
     while (count > 0) stream->put(digits[--count]);
-    return written + count;
+    return written;
 }
 
 int put_formatted(OutputStream* stream, const char* format, va_list arguments) {

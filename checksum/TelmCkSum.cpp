@@ -1,0 +1,126 @@
+// The checksum driver and the map checksum.
+#include "checksum/TelmCkSum.h"
+
+#include <cstdint>
+
+#include "textin/map_stream.h"
+#include "textout/output_stream.h"
+
+namespace {
+
+constexpr int kLineCapacity = 256;
+constexpr std::int32_t kLayerCount = 10;
+constexpr std::int32_t kFailure = -1;
+
+constexpr char kEofError[] = "EOF error!\n";
+
+struct TerrainWeights {
+    std::uint8_t of[256];
+};
+
+constexpr TerrainWeights make_terrain_weights() {
+    TerrainWeights weights{};
+    weights.of[static_cast<unsigned char>(' ')] = 1;
+    weights.of[static_cast<unsigned char>('w')] = 2;
+    weights.of[static_cast<unsigned char>('f')] = 3;
+    weights.of[static_cast<unsigned char>('o')] = 4;
+    weights.of[static_cast<unsigned char>('s')] = 5;
+    weights.of[static_cast<unsigned char>('t')] = 6;
+    weights.of[static_cast<unsigned char>('d')] = 7;
+    weights.of[static_cast<unsigned char>('r')] = 8;
+    return weights;
+}
+
+constexpr TerrainWeights kTerrainWeights = make_terrain_weights();
+
+// A row passes its length test only with W characters, so `width` is at
+// most 254 here and a 32-bit row sum cannot overflow.
+std::uint32_t terrain_value(const unsigned char* row, std::int32_t width) {
+    std::uint32_t sum = 0;
+    for (std::int32_t i = 0; i < width; ++i) sum += kTerrainWeights.of[row[i]];
+    return sum;
+}
+
+// Each code counts as a signed byte, minus 32.
+std::uint32_t hexside_value(const unsigned char* row, std::int32_t width) {
+    std::int32_t sum = 0;
+    for (std::int32_t i = 0; i < width; ++i) sum += static_cast<std::int8_t>(row[i]) - 32;
+    return static_cast<std::uint32_t>(sum);
+}
+
+std::uint32_t no_value(const unsigned char*, std::int32_t) { return 0; }
+
+using RowValue = std::uint32_t (*)(const unsigned char* row, std::int32_t width);
+
+std::int32_t fail(const char* message) {
+    textout::fprintf(&textout::standard_error, message);
+    return kFailure;
+}
+
+bool read_line(char* line, textin::MapStream* map) {
+    return textin::fgets(line, kLineCapacity, map) != nullptr;
+}
+
+// Reads the `height` rows of one block, adding `value` of each to `sum`.
+// The message of the first failure, or null.
+const char* read_block(char* line, textin::MapStream* map, std::int32_t width,
+                       std::int32_t height, const char* length_error, RowValue value,
+                       std::uint32_t* sum) {
+    const std::uint32_t row_length = static_cast<std::uint32_t>(width) + 1u;
+    for (std::int32_t row = 0; row < height; ++row) {
+        if (!read_line(line, map)) return kEofError;
+        if (textin::strlen(line) != row_length) return length_error;
+        *sum += value(reinterpret_cast<const unsigned char*>(line), width);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::int32_t calculate(textin::MapStream* map) {
+    char line[kLineCapacity];
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t layer_flag = 0;
+
+    if (!read_line(line, map)) return fail(kEofError);
+    if (textin::fscanf(map, "%d %d\n", &width, &height) == textin::kEndOfInput)
+        return fail(kEofError);
+    if (!read_line(line, map)) return fail(kEofError);
+
+    std::uint32_t sum = static_cast<std::uint32_t>(width) + static_cast<std::uint32_t>(height);
+    const char* error = read_block(line, map, width, height, "Hex terrain map error!\n",
+                                   terrain_value, &sum);
+    if (error == nullptr)
+        error = read_block(line, map, width, height, "Elevation map error!\n", no_value, &sum);
+    if (error != nullptr) return fail(error);
+
+    for (std::int32_t layer = 0; layer < kLayerCount; ++layer) {
+        if (textin::fscanf(map, "%d", &layer_flag) == textin::kEndOfInput)
+            return fail(kEofError);
+        // The rest of the flag line is read before the flag is judged.
+        if (!read_line(line, map)) return fail(kEofError);
+        if (layer_flag == 0) continue;
+        if (layer_flag != 1) return fail("Hexside terrain flag error!\n");
+        error = read_block(line, map, width, height, "Hexside terrain map error!\n",
+                           hexside_value, &sum);
+        if (error != nullptr) return fail(error);
+    }
+    return static_cast<std::int32_t>(sum);
+}
+
+int main() {
+    textout::printf("Corvanth Telm Series MAIN.MAP Checksum Generator v1.1\n");
+    textout::printf("Copyright (c) the telmcksum authors.\n");
+    textout::printf("Free to use, copy and change; no warranty.\n\n");
+
+    textin::MapStream* map = textin::fopen("main.map", "r");
+    if (map == nullptr) {
+        textout::fprintf(&textout::standard_error, "Can't find MAIN.MAP file!\n");
+        return kFailure;
+    }
+    std::int32_t checksum = calculate(map);
+    if (checksum != kFailure) textout::printf("Checksum:  %d\n", checksum);
+    textin::fclose(map);
+    return checksum;
+}
