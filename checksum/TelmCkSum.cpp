@@ -37,18 +37,22 @@ constexpr TerrainWeights kTerrainWeights = make_terrain_weights();
 // most 254 here and a 32-bit row sum cannot overflow.
 std::uint32_t terrain_value(const unsigned char* row, std::int32_t width) {
     std::uint32_t sum = 0;
-    for (std::int32_t i = 0; i < width; ++i) sum += kTerrainWeights.of[row[i]];
+    for (std::int32_t i = 0; i < width; ++i)
+        sum += kTerrainWeights.of[row[i]];
     return sum;
 }
 
 // Each code counts as a signed byte, minus 32.
 std::uint32_t hexside_value(const unsigned char* row, std::int32_t width) {
     std::int32_t sum = 0;
-    for (std::int32_t i = 0; i < width; ++i) sum += static_cast<std::int8_t>(row[i]) - 32;
+    for (std::int32_t i = 0; i < width; ++i)
+        sum += static_cast<std::int8_t>(row[i]) - 32;
     return static_cast<std::uint32_t>(sum);
 }
 
-std::uint32_t no_value(const unsigned char*, std::int32_t) { return 0; }
+std::uint32_t no_value(const unsigned char*, std::int32_t) {
+    return 0;
+}
 
 using RowValue = std::uint32_t (*)(const unsigned char* row, std::int32_t width);
 
@@ -63,9 +67,8 @@ bool read_line(char* line, textin::MapStream* map) {
 
 // Reads the `height` rows of one block, adding `value` of each to `sum`.
 // The message of the first failure, or null.
-const char* read_block(char* line, textin::MapStream* map, std::int32_t width,
-                       std::int32_t height, const char* length_error, RowValue value,
-                       std::uint32_t* sum) {
+const char* read_block(char* line, textin::MapStream* map, std::int32_t width, std::int32_t height,
+                       const char* length_error, RowValue value, std::uint32_t* sum) {
     const std::uint32_t row_length = static_cast<std::uint32_t>(width) + 1u;
     for (std::int32_t row = 0; row < height; ++row) {
         if (!read_line(line, map)) return kEofError;
@@ -89,21 +92,20 @@ std::int32_t calculate(textin::MapStream* map) {
     if (!read_line(line, map)) return fail(kEofError);
 
     std::uint32_t sum = static_cast<std::uint32_t>(width) + static_cast<std::uint32_t>(height);
-    const char* error = read_block(line, map, width, height, "Hex terrain map error!\n",
-                                   terrain_value, &sum);
+    const char* error =
+        read_block(line, map, width, height, "Hex terrain map error!\n", terrain_value, &sum);
     if (error == nullptr)
         error = read_block(line, map, width, height, "Elevation map error!\n", no_value, &sum);
     if (error != nullptr) return fail(error);
 
     for (std::int32_t layer = 0; layer < kLayerCount; ++layer) {
-        if (textin::fscanf(map, "%d", &layer_flag) == textin::kEndOfInput)
-            return fail(kEofError);
+        if (textin::fscanf(map, "%d", &layer_flag) == textin::kEndOfInput) return fail(kEofError);
         // The rest of the flag line is read before the flag is judged.
         if (!read_line(line, map)) return fail(kEofError);
         if (layer_flag == 0) continue;
         if (layer_flag != 1) return fail("Hexside terrain flag error!\n");
-        error = read_block(line, map, width, height, "Hexside terrain map error!\n",
-                           hexside_value, &sum);
+        error = read_block(line, map, width, height, "Hexside terrain map error!\n", hexside_value,
+                           &sum);
         if (error != nullptr) return fail(error);
     }
     return static_cast<std::int32_t>(sum);

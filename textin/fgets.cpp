@@ -2,6 +2,12 @@
 
 namespace textin {
 
+namespace {
+unsigned distance(const unsigned char* from, const void* to) {
+    return static_cast<unsigned>(static_cast<const unsigned char*>(to) - from);
+}
+}  // namespace
+
 // Copies whole runs of buffered bytes up to the line end, stopping only
 // where a CR needs the carriage-return rule.
 char* MapStream::get_line(char* line, int capacity) {
@@ -18,9 +24,7 @@ char* MapStream::get_line(char* line, int capacity) {
         unsigned run = static_cast<unsigned>(read_end_ - read_position_);
         if (run > room - count) run = room - count;
         const void* line_feed = __builtin_memchr(read_position_, '\n', run);
-        if (line_feed != nullptr)
-            run = static_cast<unsigned>(static_cast<const unsigned char*>(line_feed) -
-                                        read_position_) + 1;
+        if (line_feed != nullptr) run = distance(read_position_, line_feed) + 1;
         const void* carriage_return = __builtin_memchr(read_position_, '\r', run);
         if (carriage_return == nullptr) {
             __builtin_memcpy(line + count, read_position_, run);
@@ -29,8 +33,7 @@ char* MapStream::get_line(char* line, int capacity) {
             if (line_feed != nullptr) break;
             continue;
         }
-        unsigned before = static_cast<unsigned>(
-            static_cast<const unsigned char*>(carriage_return) - read_position_);
+        unsigned before = distance(read_position_, carriage_return);
         __builtin_memcpy(line + count, read_position_, before);
         count += before;
         read_position_ += before + 1;

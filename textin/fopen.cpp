@@ -14,13 +14,17 @@ MapStream* fopen(const char* name, const char* mode) {
     return &the_map_stream;
 }
 
-int fclose(MapStream* stream) { return stream->close(); }
+int fclose(MapStream* stream) {
+    return stream->close();
+}
 
 int fgetc(MapStream* stream) {
     stream->begin_request();
     return stream->get_char();
 }
 
-int ungetc(int c, MapStream* stream) { return stream->unget_char(c); }
+int ungetc(int c, MapStream* stream) {
+    return stream->unget_char(c);
+}
 
 }  // namespace textin

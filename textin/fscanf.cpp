@@ -4,13 +4,18 @@ namespace textin {
 
 namespace {
 // TAB, LF, VT, FF, CR and SPACE; nothing else.
-bool is_scan_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_scan_space(int c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+bool is_digit(int c) {
+    return c >= '0' && c <= '9';
+}
 }  // namespace
 
 void MapStream::skip_scan_space() {
     int c;
-    do c = get_char();
+    do
+        c = get_char();
     while (is_scan_space(c));
     unget_char(c);
 }
@@ -18,7 +23,8 @@ void MapStream::skip_scan_space() {
 // Decimal only, wrapping modulo 2^32 instead of overflowing.
 MapStream::Conversion MapStream::convert_integer(std::int32_t* destination) {
     int c;
-    do c = get_char();
+    do
+        c = get_char();
     while (is_scan_space(c));
     if (c == kEndOfInput) return Conversion::kNoNumberAtEnd;
     bool negative = c == '-';

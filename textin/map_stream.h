@@ -15,7 +15,7 @@ constexpr int kEndOfInput = -1;
 constexpr unsigned kBlockSize = 16384;
 
 class MapStream {
-public:
+  public:
     constexpr MapStream() = default;
 
     bool is_open() const { return handle_ != platform::kInvalidHandle; }
@@ -33,7 +33,7 @@ public:
 
     bool has_error() const { return read_error_; }
 
-private:
+  private:
     enum class Conversion { kStored, kNoNumber, kNoNumberAtEnd };
 
     bool fill();

@@ -4,7 +4,8 @@ namespace textin {
 
 unsigned strlen(const char* text) {
     unsigned length = 0;
-    while (text[length] != '\0') ++length;
+    while (text[length] != '\0')
+        ++length;
     return length;
 }
 

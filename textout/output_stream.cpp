@@ -5,7 +5,9 @@ namespace textout {
 namespace {
 unsigned char standard_output_buffer[kBufferSize];
 
-void flush_standard_output() { standard_output.flush(); }
+void flush_standard_output() {
+    standard_output.flush();
+}
 }  // namespace
 
 OutputStream standard_output(platform::kStandardOutput, standard_output_buffer);

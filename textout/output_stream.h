@@ -10,7 +10,7 @@ namespace textout {
 constexpr unsigned kBufferSize = 16384;
 
 class OutputStream {
-public:
+  public:
     // A stream with `buffer` (kBufferSize bytes) picks line or full
     // buffering at its first character; one without is unbuffered.
     constexpr OutputStream(platform::Handle handle, unsigned char* buffer)
@@ -24,7 +24,7 @@ public:
     void lend_buffer(unsigned char* buffer);
     void take_back_buffer();
 
-private:
+  private:
     enum class Buffering { kUndecided, kLine, kFull };
 
     void store(unsigned char byte);

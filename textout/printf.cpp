@@ -24,7 +24,8 @@ int put_decimal(OutputStream* stream, std::int32_t value) {
         magnitude /= 10u;
     } while (magnitude != 0);
     written += count;
-    while (count > 0) stream->put(digits[--count]);
+    while (count > 0)
+        stream->put(digits[--count]);
     return written;
 }
 

@@ -17,7 +17,9 @@ namespace {
 constexpr unsigned kConsoleDeviceInfo = 0x80D3;
 constexpr unsigned kMaxNameLength = 255;
 
-char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char ascii_upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool same_name_ignoring_case(const char* a, const char* b) {
     for (; *a != '\0' && ascii_upper(*a) == ascii_upper(*b); ++a, ++b) {
@@ -115,7 +117,8 @@ Handle open_for_reading(const char* name) {
 
 int read(Handle handle, void* buffer, unsigned size) {
     ssize_t count;
-    do count = ::read(handle, buffer, size);
+    do
+        count = ::read(handle, buffer, size);
     while (count < 0 && errno == EINTR);
     return count < 0 ? -1 : static_cast<int>(count);
 }
@@ -132,9 +135,13 @@ int write(Handle handle, const void* buffer, unsigned size) {
     return static_cast<int>(written);
 }
 
-int close(Handle handle) { return ::close(handle) == 0 ? 0 : -1; }
+int close(Handle handle) {
+    return ::close(handle) == 0 ? 0 : -1;
+}
 
-unsigned device_info(Handle handle) { return isatty(handle) ? kConsoleDeviceInfo : 0; }
+unsigned device_info(Handle handle) {
+    return isatty(handle) ? kConsoleDeviceInfo : 0;
+}
 
 void at_exit(void (*handler)()) {
     static bool registered = false;

@@ -18,13 +18,14 @@ using fake_platform::WriteCall;
 
 // Lines of the worked example, with line ends given separately.
 std::vector<std::string> example_lines() {
-    return {"Example map", "3 2", "Notes", "wfo", "W t", "123", "456", "1", "1 2", "AB!",
-            "0",           "1",   "+-+",   "x=x", "0",   "0",   "0",   "0", "0",   "0", "0"};
+    return {"Example map", "3 2", "Notes", "wfo", "W t", "123", "456", "1", "1 2", "AB!", "0",
+            "1",           "+-+", "x=x",   "0",   "0",   "0",   "0",   "0", "0",   "0"};
 }
 
 std::string join(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
     std::string bytes;
-    for (const std::string& line : lines) bytes += line + end;
+    for (const std::string& line : lines)
+        bytes += line + end;
     return bytes;
 }
 
@@ -42,7 +43,8 @@ std::string example_from(int line_number) {
 
 std::string flags(const std::string& ten) {
     std::string bytes;
-    for (char flag : ten) bytes += flag + "\n"s;
+    for (char flag : ten)
+        bytes += flag + "\n"s;
     return bytes;
 }
 
@@ -67,10 +69,12 @@ const Case kCases[] = {
     // The worked example and the variants that keep its checksum.
     {"example", join(example_lines()), 364, ""},
     {"example_lf", join(example_lines(), "\n"), 364, ""},
-    {"example_mark_after_end", join(example_lines()) + "\x1a" "junk", 364, ""},
+    {"example_mark_after_end",
+     join(example_lines()) + "\x1a"
+                             "junk",
+     364, ""},
     {"example_more_after_end", join(example_lines()) + "1\nxx\n", 364, ""},
-    {"example_blank_lines_before_scans",
-     example_with(2, "\r\n \t\r\n3 2"), 364, ""},
+    {"example_blank_lines_before_scans", example_with(2, "\r\n \t\r\n3 2"), 364, ""},
     {"example_blank_lines_before_flags", example_with(12, "\r\n\r\n  1"), 364, ""},
     {"example_skipped_text_on_dimension_line",
      [] {
@@ -84,8 +88,8 @@ const Case kCases[] = {
     {"example_flag_text_ignored", example_with(8, "1 extra words"), 364, ""},
     {"example_flag_written_01", example_with(8, "01"), 364, ""},
     {"example_flag_written_plus_1", example_with(12, "+1"), 364, ""},
-    {"example_header_of_255_then_scan",
-     std::string(255, 'h') + " 3 2\nNotes\n" + example_from(4), 364, ""},
+    {"example_header_of_255_then_scan", std::string(255, 'h') + " 3 2\nNotes\n" + example_from(4),
+     364, ""},
     {"example_cr_inside_row_dropped", example_with(4, "w\rfo"), 364, ""},
     // One case for each message.
     {"empty_file", "", -1, "EOF error!\r\n"},
@@ -112,8 +116,7 @@ const Case kCases[] = {
     {"rest_of_present_flag_line_too_long", example_with(8, "1" + std::string(255, ' ')), -1,
      "Hexside terrain map error!\r\n"},
     {"missing_flag_keeps_previous", example_with(11, "x"), -1, "Hexside terrain map error!\r\n"},
-    {"missing_first_flag_is_absent",
-     "h\n1 1\ns\nw\ne\nx\n" + flags("000000000"), 2 + 2, ""},
+    {"missing_first_flag_is_absent", "h\n1 1\ns\nw\ne\nx\n" + flags("000000000"), 2 + 2, ""},
     {"missing_dimensions_stay_zero", "h\nx y\n" + kNoLayers, 0, ""},
     // Dimensions and limits.
     {"no_rows_anywhere", "h\n300 0\nskip\n" + flags("1010011000"), 300, ""},
@@ -121,7 +124,8 @@ const Case kCases[] = {
     {"width_zero", "h\n0 2\nskip\n\n\n\n\n1\n\n\n" + flags("000000000"), 2, ""},
     {"width_minus_one_needs_nul", "h\n-1 1\nskip\n\0abc\n\0\n"s + kNoLayers, 0, ""},
     {"width_minus_two", "h\n-2 1\nskip\nx\n", -1, "Hex terrain map error!\r\n"},
-    {"width_254_passes", "h\n254 1\nskip\n" + kW254 + "\n" + std::string(254, '9') + "\n" + kNoLayers,
+    {"width_254_passes",
+     "h\n254 1\nskip\n" + kW254 + "\n" + std::string(254, '9') + "\n" + kNoLayers,
      254 + 1 + 2 * 254, ""},
     {"width_254_long_line_in_pieces",
      "h\n254 2\nskip\n" + std::string(509, 'w') + "\n" + kW254 + "\n" + kW254 + "\n" + kNoLayers,
@@ -137,15 +141,15 @@ const Case kCases[] = {
     {"blank_hexside_row_adds_nothing", "h\n3 1\ns\nOOO\nOOO\n1\n   \n" + flags("000000000"), 4, ""},
     {"last_row_without_line_feed_passes_with_w_plus_1",
      "h\n3 1\ns\nOOO\nOOO\n" + flags("000000000") + "1\nx=x!", 4 + 88 + 29 + 88, ""},
-    {"last_row_without_line_feed_fails_with_w", "h\n3 1\ns\nOOO\nOOO\n" + flags("000000000") + "1\nx=x",
-     -1, "Hexside terrain map error!\r\n"},
+    {"last_row_without_line_feed_fails_with_w",
+     "h\n3 1\ns\nOOO\nOOO\n" + flags("000000000") + "1\nx=x", -1, "Hexside terrain map error!\r\n"},
     // Wrap-around, and a sum of exactly -1, which is silent.
     {"sum_wraps", "h\n-1 -2147483648\nskip\n" + kNoLayers, 2147483647, ""},
     {"sum_of_minus_one_is_silent", "h\n2147483647 -2147483648\nskip\n" + kNoLayers, -1, ""},
 };
 
 class ChecksumTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { fake_platform::reset(); }
 };
 
@@ -182,7 +186,7 @@ const std::string kBanner[] = {"Corvanth Telm Series MAIN.MAP Checksum Generator
 const std::string kWholeBanner = kBanner[0] + kBanner[1] + kBanner[2] + kBanner[3];
 
 class DriverTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fake_platform::reset();
         textout::standard_output = textout::OutputStream(platform::kStandardOutput, test_buffer);
@@ -203,8 +207,11 @@ TEST_F(DriverTest, ConsoleShowsEachLineThenTheChecksum) {
     fake_platform::set_console(true);
     fake_platform::set_file("main.map", join(example_lines()));
     EXPECT_EQ(telmcksum_main(), 364);
-    std::vector<WriteCall> expected = {{1, kBanner[0]}, {1, kBanner[1]}, {1, kBanner[2]},
-                                       {1, kBanner[3]}, {1, "Checksum:  364\r\n"}};
+    std::vector<WriteCall> expected = {{1, kBanner[0]},
+                                       {1, kBanner[1]},
+                                       {1, kBanner[2]},
+                                       {1, kBanner[3]},
+                                       {1, "Checksum:  364\r\n"}};
     EXPECT_EQ(fake_platform::writes(), expected);
 }
 

@@ -39,7 +39,9 @@ bool same_ignoring_case(const std::string& a, const char* b) {
 
 }  // namespace
 
-void reset() { state = State(); }
+void reset() {
+    state = State();
+}
 
 void set_file(const std::string& name, const std::string& bytes) {
     state.file_name = name;
@@ -47,13 +49,27 @@ void set_file(const std::string& name, const std::string& bytes) {
     state.has_file = true;
 }
 
-void set_read_size(unsigned size) { state.read_size = size; }
-void fail_read(int k) { state.failing_read = k; }
-void fail_writes(int handle) { state.failing_write_handle = handle; }
-void set_console(bool standard_output_is_console) { state.console = standard_output_is_console; }
-int read_count() { return state.reads; }
-bool file_is_open() { return state.open; }
-const std::vector<WriteCall>& writes() { return state.writes; }
+void set_read_size(unsigned size) {
+    state.read_size = size;
+}
+void fail_read(int k) {
+    state.failing_read = k;
+}
+void fail_writes(int handle) {
+    state.failing_write_handle = handle;
+}
+void set_console(bool standard_output_is_console) {
+    state.console = standard_output_is_console;
+}
+int read_count() {
+    return state.reads;
+}
+bool file_is_open() {
+    return state.open;
+}
+const std::vector<WriteCall>& writes() {
+    return state.writes;
+}
 
 std::string written_to(int handle) {
     std::string bytes;
@@ -83,8 +99,8 @@ Handle open_for_reading(const char* name) {
 int read(Handle handle, void* buffer, unsigned size) {
     if (handle != fake_platform::kFileHandle || !state.open) return -1;
     if (++state.reads == state.failing_read) return -1;
-    std::size_t count = std::min<std::size_t>({size, state.read_size,
-                                               state.file_bytes.size() - state.position});
+    std::size_t count =
+        std::min<std::size_t>({size, state.read_size, state.file_bytes.size() - state.position});
     std::memcpy(buffer, state.file_bytes.data() + state.position, count);
     state.position += count;
     return static_cast<int>(count);
@@ -106,6 +122,8 @@ unsigned device_info(Handle handle) {
     return handle == kStandardOutput && state.console ? 0x80D3 : 0;
 }
 
-void at_exit(void (*handler)()) { state.exit_handler = handler; }
+void at_exit(void (*handler)()) {
+    state.exit_handler = handler;
+}
 
 }  // namespace platform

@@ -17,11 +17,16 @@ std::string quoted(const char* bytes, std::size_t size) {
     std::string text = "\"";
     for (std::size_t i = 0; i < size; ++i) {
         unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (c == '\n') text += "\\n";
-        else if (c == '\r') text += "\\r";
-        else if (c == '\0') text += "\\0";
-        else if (c == '"' || c == '\\') text += "\\"s + char(c);
-        else if (c >= 0x20 && c < 0x7F) text += char(c);
+        if (c == '\n')
+            text += "\\n";
+        else if (c == '\r')
+            text += "\\r";
+        else if (c == '\0')
+            text += "\\0";
+        else if (c == '"' || c == '\\')
+            text += "\\"s + char(c);
+        else if (c >= 0x20 && c < 0x7F)
+            text += char(c);
         else {
             static const char kHex[] = "0123456789abcdef";
             text += "\\x"s + kHex[c >> 4] + kHex[c & 15];
@@ -79,9 +84,18 @@ const Case kCases[] = {
     {"character_reads_apply_cr_rule", "a\rb\r\r\r", "C C C C", "97 98 13 -1"},
     // The end-of-file mark and empty data.
     {"empty_file", "", "L P D C", "null -1(99,99) -1(99) -1"},
-    {"mark_first", "\x1a" "12 7\n", "L P", "null -1(99,99)"},
-    {"nothing_after_mark", "ab\x1a" "c\n", "L L C P", R"("ab" null -1 -1(99,99))"},
-    {"mark_ends_number", "12\x1a" "34", "D D", "1(12) -1(99)"},
+    {"mark_first",
+     "\x1a"
+     "12 7\n",
+     "L P", "null -1(99,99)"},
+    {"nothing_after_mark",
+     "ab\x1a"
+     "c\n",
+     "L L C P", R"("ab" null -1 -1(99,99))"},
+    {"mark_ends_number",
+     "12\x1a"
+     "34",
+     "D D", "1(12) -1(99)"},
     // The 255-character limit.
     {"line_of_254", k254 + "\n", "L L", quoted((k254 + "\n").data(), 255) + " null"},
     {"line_of_255", k255 + "\n", "L L", quoted(k255.data(), 255) + R"( "\n")"},
@@ -108,7 +122,10 @@ const Case kCases[] = {
      R"(1(7) 1(1) ".5 0x1F" -1(99) null)"},
     {"hex_prefix_stops", "0x1F", "D L", R"(1(0) "x1F")"},
     {"high_bytes_stop_numbers", "1\x80 2\xff", "D C D C", "1(1) 128 1(2) 255"},
-    {"only_six_white_space_bytes", "\xa0" "5", "D C", "0(99) 160"},
+    {"only_six_white_space_bytes",
+     "\xa0"
+     "5",
+     "D C", "0(99) 160"},
     {"nul_is_not_white_space", "\0 5"s, "D C", "0(99) 0"},
     // Wrap-around modulo 2^32.
     {"wrap_2147483648", "2147483648", "D", "1(-2147483648)"},
@@ -124,7 +141,7 @@ const Case kCases[] = {
 };
 
 class MapStreamTest : public ::testing::TestWithParam<unsigned> {
-protected:
+  protected:
     void SetUp() override { fake_platform::reset(); }
 };
 
@@ -175,7 +192,8 @@ TEST(MapStream, LinesAcrossBlocksAndAMarkFarIn) {
     const std::size_t cut = bytes.size() - 777;
     bytes.insert(cut, "\x1a");
     std::size_t kept_crs = 0;
-    for (std::size_t i = 0; i < cut; ++i) kept_crs += bytes[i] == '\r';
+    for (std::size_t i = 0; i < cut; ++i)
+        kept_crs += bytes[i] == '\r';
     expected.resize(cut - kept_crs);
 
     fake_platform::reset();
@@ -183,7 +201,8 @@ TEST(MapStream, LinesAcrossBlocksAndAMarkFarIn) {
     textin::MapStream* stream = textin::fopen("main.map", "r");
     std::string delivered;
     char line[256];
-    while (textin::fgets(line, sizeof line, stream) != nullptr) delivered += line;
+    while (textin::fgets(line, sizeof line, stream) != nullptr)
+        delivered += line;
     EXPECT_EQ(delivered, expected);
     const int reads = fake_platform::read_count();
     EXPECT_EQ(textin::fgets(line, sizeof line, stream), nullptr);

@@ -15,7 +15,7 @@ using fake_platform::WriteCall;
 unsigned char test_buffer[textout::kBufferSize];
 
 class OutputStreamTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fake_platform::reset();
         textout::standard_output = textout::OutputStream(platform::kStandardOutput, test_buffer);
@@ -68,8 +68,7 @@ TEST_F(OutputStreamTest, ConsoleLineLongerThanTheBuffer) {
     fake_platform::set_console(true);
     std::string text(textout::kBufferSize + 3, 'x');
     textout::printf((text + "\n").c_str());
-    std::vector<WriteCall> expected = {{1, text.substr(0, textout::kBufferSize)},
-                                       {1, "xxx\r\n"}};
+    std::vector<WriteCall> expected = {{1, text.substr(0, textout::kBufferSize)}, {1, "xxx\r\n"}};
     EXPECT_EQ(fake_platform::writes(), expected);
 }
 
@@ -98,8 +97,9 @@ TEST_F(OutputStreamTest, DecimalConversion) {
     struct {
         int value;
         const char* text;
-    } const cases[] = {{0, "0"},         {364, "364"},       {-5, "-5"},
-                       {INT_MAX, "2147483647"}, {INT_MIN, "-2147483648"}, {-1, "-1"}};
+    } const cases[] = {
+        {0, "0"},  {364, "364"}, {-5, "-5"}, {INT_MAX, "2147483647"}, {INT_MIN, "-2147483648"},
+        {-1, "-1"}};
     for (const auto& c : cases) {
         fake_platform::reset();
         EXPECT_EQ(textout::fprintf(&textout::standard_error, "[%d]", c.value),
