@@ -1,7 +1,7 @@
 // The checksum driver and the map checksum.
 #include "checksum/TelmCkSum.h"
 
-#include <cstdint>
+#include <stdint.h>
 
 #include "textin/map_stream.h"
 #include "textout/output_stream.h"
@@ -9,13 +9,13 @@
 namespace {
 
 constexpr int kLineCapacity = 256;
-constexpr std::int32_t kLayerCount = 10;
-constexpr std::int32_t kFailure = -1;
+constexpr int32_t kLayerCount = 10;
+constexpr int32_t kFailure = -1;
 
 constexpr char kEofError[] = "EOF error!\n";
 
 struct TerrainWeights {
-    std::uint8_t of[256];
+    uint8_t of[256];
 };
 
 constexpr TerrainWeights make_terrain_weights() {
@@ -35,28 +35,28 @@ constexpr TerrainWeights kTerrainWeights = make_terrain_weights();
 
 // A row passes its length test only with W characters, so `width` is at
 // most 254 here and a 32-bit row sum cannot overflow.
-std::uint32_t terrain_value(const unsigned char* row, std::int32_t width) {
-    std::uint32_t sum = 0;
-    for (std::int32_t i = 0; i < width; ++i)
+uint32_t terrain_value(const unsigned char* row, int32_t width) {
+    uint32_t sum = 0;
+    for (int32_t i = 0; i < width; ++i)
         sum += kTerrainWeights.of[row[i]];
     return sum;
 }
 
 // Each code counts as a signed byte, minus 32.
-std::uint32_t hexside_value(const unsigned char* row, std::int32_t width) {
-    std::int32_t sum = 0;
-    for (std::int32_t i = 0; i < width; ++i)
-        sum += static_cast<std::int8_t>(row[i]) - 32;
-    return static_cast<std::uint32_t>(sum);
+uint32_t hexside_value(const unsigned char* row, int32_t width) {
+    int32_t sum = 0;
+    for (int32_t i = 0; i < width; ++i)
+        sum += static_cast<int8_t>(row[i]) - 32;
+    return static_cast<uint32_t>(sum);
 }
 
-std::uint32_t no_value(const unsigned char*, std::int32_t) {
+uint32_t no_value(const unsigned char*, int32_t) {
     return 0;
 }
 
-using RowValue = std::uint32_t (*)(const unsigned char* row, std::int32_t width);
+using RowValue = uint32_t (*)(const unsigned char* row, int32_t width);
 
-std::int32_t fail(const char* message) {
+int32_t fail(const char* message) {
     textout::fprintf(&textout::standard_error, message);
     return kFailure;
 }
@@ -67,10 +67,10 @@ bool read_line(char* line, textin::MapStream* map) {
 
 // Reads the `height` rows of one block, adding `value` of each to `sum`.
 // The message of the first failure, or null.
-const char* read_block(char* line, textin::MapStream* map, std::int32_t width, std::int32_t height,
-                       const char* length_error, RowValue value, std::uint32_t* sum) {
-    const std::uint32_t row_length = static_cast<std::uint32_t>(width) + 1u;
-    for (std::int32_t row = 0; row < height; ++row) {
+const char* read_block(char* line, textin::MapStream* map, int32_t width, int32_t height,
+                       const char* length_error, RowValue value, uint32_t* sum) {
+    const uint32_t row_length = static_cast<uint32_t>(width) + 1u;
+    for (int32_t row = 0; row < height; ++row) {
         if (!read_line(line, map)) return kEofError;
         if (textin::strlen(line) != row_length) return length_error;
         *sum += value(reinterpret_cast<const unsigned char*>(line), width);
@@ -80,25 +80,25 @@ const char* read_block(char* line, textin::MapStream* map, std::int32_t width, s
 
 }  // namespace
 
-std::int32_t calculate(textin::MapStream* map) {
+int32_t calculate(textin::MapStream* map) {
     char line[kLineCapacity];
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::int32_t layer_flag = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t layer_flag = 0;
 
     if (!read_line(line, map)) return fail(kEofError);
     if (textin::fscanf(map, "%d %d\n", &width, &height) == textin::kEndOfInput)
         return fail(kEofError);
     if (!read_line(line, map)) return fail(kEofError);
 
-    std::uint32_t sum = static_cast<std::uint32_t>(width) + static_cast<std::uint32_t>(height);
+    uint32_t sum = static_cast<uint32_t>(width) + static_cast<uint32_t>(height);
     const char* error =
         read_block(line, map, width, height, "Hex terrain map error!\n", terrain_value, &sum);
     if (error == nullptr)
         error = read_block(line, map, width, height, "Elevation map error!\n", no_value, &sum);
     if (error != nullptr) return fail(error);
 
-    for (std::int32_t layer = 0; layer < kLayerCount; ++layer) {
+    for (int32_t layer = 0; layer < kLayerCount; ++layer) {
         if (textin::fscanf(map, "%d", &layer_flag) == textin::kEndOfInput) return fail(kEofError);
         // The rest of the flag line is read before the flag is judged.
         if (!read_line(line, map)) return fail(kEofError);
@@ -108,7 +108,7 @@ std::int32_t calculate(textin::MapStream* map) {
                            &sum);
         if (error != nullptr) return fail(error);
     }
-    return static_cast<std::int32_t>(sum);
+    return static_cast<int32_t>(sum);
 }
 
 int main() {
@@ -121,7 +121,7 @@ int main() {
         textout::fprintf(&textout::standard_error, "Can't find MAIN.MAP file!\n");
         return kFailure;
     }
-    std::int32_t checksum = calculate(map);
+    int32_t checksum = calculate(map);
     if (checksum != kFailure) textout::printf("Checksum:  %d\n", checksum);
     textin::fclose(map);
     return checksum;

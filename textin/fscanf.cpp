@@ -21,7 +21,7 @@ void MapStream::skip_scan_space() {
 }
 
 // Decimal only, wrapping modulo 2^32 instead of overflowing.
-MapStream::Conversion MapStream::convert_integer(std::int32_t* destination) {
+MapStream::Conversion MapStream::convert_integer(int32_t* destination) {
     int c;
     do
         c = get_char();
@@ -30,15 +30,15 @@ MapStream::Conversion MapStream::convert_integer(std::int32_t* destination) {
     bool negative = c == '-';
     if (c == '-' || c == '+') c = get_char();
     bool has_digits = false;
-    std::uint32_t value = 0;
+    uint32_t value = 0;
     for (; is_digit(c); c = get_char()) {
-        value = value * 10u + static_cast<std::uint32_t>(c - '0');
+        value = value * 10u + static_cast<uint32_t>(c - '0');
         has_digits = true;
     }
     bool met_end = c == kEndOfInput;
     unget_char(c);
     if (!has_digits) return met_end ? Conversion::kNoNumberAtEnd : Conversion::kNoNumber;
-    *destination = static_cast<std::int32_t>(negative ? 0u - value : value);
+    *destination = static_cast<int32_t>(negative ? 0u - value : value);
     return Conversion::kStored;
 }
 
@@ -53,7 +53,7 @@ int MapStream::scan(const char* format, va_list arguments) {
         }
         if (directive[0] != '%' || directive[1] != 'd') break;
         ++directive;
-        switch (convert_integer(va_arg(arguments, std::int32_t*))) {
+        switch (convert_integer(va_arg(arguments, int32_t*))) {
             case Conversion::kStored:
                 ++stored;
                 continue;

@@ -9,16 +9,16 @@ constexpr int kCarriageReturn = '\r';
 
 bool MapStream::open(const char* name) {
     handle_ = platform::open_for_reading(name);
-    if (!is_open()) return false;
+    is_open_ = handle_ != platform::kInvalidHandle;
+    if (!is_open_) return false;
     at_end_of_input_ = mark_seen_ = read_error_ = read_failed_in_request_ = false;
     read_position_ = read_end_ = storage_ + 1;
     return true;
 }
 
 int MapStream::close() {
-    int result = platform::close(handle_);
-    handle_ = platform::kInvalidHandle;
-    return result;
+    is_open_ = false;
+    return platform::close(handle_);
 }
 
 // Refills an empty buffer with the next block. The bytes from the first

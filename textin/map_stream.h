@@ -4,8 +4,8 @@
 // live here, apart from any C library.
 #pragma once
 
-#include <cstdarg>
-#include <cstdint>
+#include <stdarg.h>
+#include <stdint.h>
 
 #include "platform/platform.h"
 
@@ -18,7 +18,7 @@ class MapStream {
   public:
     constexpr MapStream() = default;
 
-    bool is_open() const { return handle_ != platform::kInvalidHandle; }
+    bool is_open() const { return is_open_; }
     bool open(const char* name);
     int close();
 
@@ -40,9 +40,12 @@ class MapStream {
     int next_byte();
     bool buffer_empty() const { return read_position_ == read_end_; }
     void skip_scan_space();
-    Conversion convert_integer(std::int32_t* destination);
+    Conversion convert_integer(int32_t* destination);
 
-    platform::Handle handle_ = platform::kInvalidHandle;
+    // All members start as zero, so that a stream takes no room in the
+    // program image.
+    bool is_open_ = false;
+    platform::Handle handle_ = 0;
     bool at_end_of_input_ = false;
     bool mark_seen_ = false;
     bool read_error_ = false;

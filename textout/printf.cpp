@@ -1,5 +1,5 @@
-#include <cstdarg>
-#include <cstdint>
+#include <stdarg.h>
+#include <stdint.h>
 
 #include "textout/output_stream.h"
 
@@ -9,8 +9,8 @@ namespace {
 
 unsigned char message_buffer[kBufferSize];
 
-int put_decimal(OutputStream* stream, std::int32_t value) {
-    std::uint32_t magnitude = static_cast<std::uint32_t>(value);
+int put_decimal(OutputStream* stream, int32_t value) {
+    uint32_t magnitude = static_cast<uint32_t>(value);
     int written = 0;
     if (value < 0) {
         stream->put('-');
@@ -33,7 +33,7 @@ int put_formatted(OutputStream* stream, const char* format, va_list arguments) {
     int written = 0;
     for (const char* p = format; *p != '\0'; ++p) {
         if (p[0] == '%' && p[1] == 'd') {
-            written += put_decimal(stream, va_arg(arguments, std::int32_t));
+            written += put_decimal(stream, va_arg(arguments, int32_t));
             ++p;
             continue;
         }
