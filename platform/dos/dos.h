@@ -17,8 +17,8 @@ struct Registers {
 inline bool call(Registers& registers) {
     bool failed;
     asm volatile("int $0x21"
-                 : "+a"(registers.ax), "+b"(registers.bx), "+c"(registers.cx),
-                   "+d"(registers.dx), "=@ccc"(failed)
+                 : "+a"(registers.ax), "+b"(registers.bx), "+c"(registers.cx), "+d"(registers.dx),
+                   "=@ccc"(failed)
                  :
                  : "memory");
     return !failed;

@@ -70,7 +70,9 @@ unsigned device_info(Handle handle) {
     return dos::call(registers) ? registers.dx : 0;
 }
 
-void at_exit(void (*handler)()) { exit_handler = handler; }
+void at_exit(void (*handler)()) {
+    exit_handler = handler;
+}
 
 }  // namespace platform
 

@@ -37,7 +37,8 @@ uint16_t code_segment() {
 
 void fail(const char* text) {
     unsigned length = 0;
-    while (text[length] != '\0') ++length;
+    while (text[length] != '\0')
+        ++length;
     platform::write(platform::kStandardError, text, length);
 }
 
@@ -66,15 +67,21 @@ bool redirect(const char* name, int target) {
 
 // Splits the command tail in place; returns the start of the words not taken.
 char* next_word(char*& cursor) {
-    while (*cursor == ' ') ++cursor;
+    while (*cursor == ' ')
+        ++cursor;
     char* word = cursor;
-    while (*cursor != ' ' && *cursor != '\r') ++cursor;
-    if (*cursor == ' ') *cursor++ = '\0';
-    else *cursor = '\0';
+    while (*cursor != ' ' && *cursor != '\r')
+        ++cursor;
+    if (*cursor == ' ')
+        *cursor++ = '\0';
+    else
+        *cursor = '\0';
     return word;
 }
 
-bool is(const char* word, char c) { return word[0] == c && word[1] == '\0'; }
+bool is(const char* word, char c) {
+    return word[0] == c && word[1] == '\0';
+}
 
 void save_text(const char* name, const char* bytes, unsigned count) {
     int handle = create(name);
@@ -133,8 +140,10 @@ int main() {
     tool_tail[1 + length] = '\r';
 
     if (!is(out, '-') && !redirect(out, 1)) fail("RUNCASE: cannot create out\r\n");
-    if (is(err, '=')) force_duplicate(1, 2);
-    else if (!is(err, '-') && !redirect(err, 2)) fail("RUNCASE: cannot create err\r\n");
+    if (is(err, '='))
+        force_duplicate(1, 2);
+    else if (!is(err, '-') && !redirect(err, 2))
+        fail("RUNCASE: cannot create err\r\n");
 
     const uint16_t segment = code_segment();
     ExecParameters parameters = {0, offset_of(tool_tail), segment, 0x5C, segment, 0x6C, segment};
@@ -149,7 +158,8 @@ int main() {
     char digits[3];
     unsigned code = result.ax & 0xFF;
     unsigned first = 3;
-    do digits[--first] = static_cast<char>('0' + code % 10);
+    do
+        digits[--first] = static_cast<char>('0' + code % 10);
     while ((code /= 10) != 0);
     save_text(rc, digits + first, 3 - first);
     if (!is(screen, '-')) save_screen(screen);

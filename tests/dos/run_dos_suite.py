@@ -1,0 +1,148 @@
+#!/usr/bin/env python3
+"""Runs the end-to-end cases on TELMCKSM.COM in DOSBox, all in one start,
+and compares each case's standard output, standard error and return code
+with what the host build gives for the same map.
+
+Usage: run_dos_suite.py TELMCKSM.COM RUNCASE.COM TOOL
+Exits with 77 (skipped) when dosbox is not installed, unless the
+environment sets TELMCKSUM_REQUIRE_DOSBOX=1, as CI does.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import run_cases  # noqa: E402
+
+SKIPPED = 77
+TIME_LIMIT_SECONDS = 120
+CONFIG = "[cpu]\ncore=dynamic\ncycles=fixed 1000000\n"
+
+
+def fits_dos(files):
+    """Plain 8.3 names, none differing from another only in letter case."""
+    names = [name.upper() for name in files]
+    if len(set(names)) != len(names):
+        return False
+    for name, content in files.items():
+        if isinstance(content, tuple):
+            return False
+        stem, _, extension = name.partition(".")
+        if not 1 <= len(stem) <= 8 or len(extension) > 3 or "." in extension:
+            return False
+    return True
+
+
+def screen_lines(text):
+    """The rows a console shows for `text`, trailing blanks dropped."""
+    return [line.rstrip() for line in text.decode("latin-1").split("\r\n")]
+
+
+class Suite:
+    def __init__(self, root, tool):
+        self.root = root
+        self.tool = tool
+        self.batch = ["@echo off"]
+        self.runs = []  # (name, folder, outputs, expected)
+
+    def add(self, name, files, runcase_words, outputs, expected):
+        folder = "C%02d" % (len(self.runs) + 1)
+        path = os.path.join(self.root, folder)
+        os.mkdir(path)
+        run_cases.populate(path, files)
+        self.batch += ["cd \\" + folder, "\\RUNCASE.COM " + runcase_words, "cd \\"]
+        self.runs.append((name, folder, outputs, expected))
+
+    def host(self, files, run):
+        with tempfile.TemporaryDirectory() as directory:
+            run_cases.populate(directory, files)
+            return run(directory)
+
+
+def read(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return None
+
+
+def main():
+    com, runcase, tool = (os.path.abspath(p) for p in sys.argv[1:4])
+    dosbox = shutil.which("dosbox")
+    if dosbox is None:
+        if os.environ.get("TELMCKSUM_REQUIRE_DOSBOX") == "1":
+            print("dosbox is not installed, and the DOS suite is required")
+            return 1
+        print("dosbox is not installed: DOS suite skipped")
+        return SKIPPED
+
+    with tempfile.TemporaryDirectory() as root:
+        shutil.copy(com, os.path.join(root, "TELMCKSM.COM"))
+        shutil.copy(runcase, os.path.join(root, "RUNCASE.COM"))
+        suite = Suite(root, tool)
+
+        for name, files, arguments, stdout, stderr, rc in run_cases.CASES:
+            if not fits_dos(files):
+                continue
+            words = " ".join(a for a in arguments if a)
+            host = suite.host(files, lambda d: run_cases.run_redirected(tool, d, arguments))
+            if host != (stdout, stderr, rc):
+                print("FAIL %s: the host build gives %r" % (name, host))
+                return 1
+            suite.add(name, files, "OUT.TXT ERR.TXT RC.TXT - " + words,
+                      ("OUT.TXT", "ERR.TXT"), host)
+
+        suite.add("both_streams_to_one_file", {}, "ALL.TXT = RC.TXT -", ("ALL.TXT",),
+                  suite.host({}, lambda d: run_cases.run_to_one_file(tool, d)))
+        # Console cases: standard output line-buffered on the screen.
+        for name, files in (("console_example", {"MAIN.MAP": run_cases.EXAMPLE}),
+                            ("console_missing_map", {})):
+            seen, rc = suite.host(files, lambda d: run_cases.run_on_terminal(tool, d))
+            suite.batch.append("cls")
+            suite.add(name, files, "- - RC.TXT SCREEN.TXT", ("SCREEN.TXT",),
+                      (screen_lines(seen), rc))
+
+        with open(os.path.join(root, "SUITE.BAT"), "wb") as f:
+            f.write("\r\n".join(suite.batch + [""]).encode())
+        with open(os.path.join(root, "dosbox.conf"), "w") as f:
+            f.write(CONFIG)
+        home = os.path.join(root, "home")
+        os.mkdir(home)
+        environment = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy",
+                           HOME=home)
+        try:
+            subprocess.run([dosbox, "-conf", os.path.join(root, "dosbox.conf"), "-noconsole",
+                            "-c", "mount c " + root, "-c", "c:", "-c", "call SUITE.BAT",
+                            "-c", "exit"], env=environment, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           timeout=TIME_LIMIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            print("DOSBox did not finish within %d s" % TIME_LIMIT_SECONDS)
+
+        failures = 0
+        for name, folder, outputs, expected in suite.runs:
+            path = os.path.join(root, folder)
+            rc = read(os.path.join(path, "RC.TXT"))
+            if rc is None:
+                print("FAIL %s: no return code recorded (the run hung or never started)" % name)
+                failures += 1
+                continue
+            captured = [read(os.path.join(path, output)) for output in outputs]
+            if outputs == ("SCREEN.TXT",):
+                rows = screen_lines(captured[0])
+                shown = expected[0]
+                captured = [rows[:len(shown)] if rows[len(shown):] == [""] * (len(rows) - len(shown))
+                            else rows]
+            actual = tuple(captured) + (int(rc),)
+            if actual != expected:
+                print("FAIL %s:\n  host %r\n  DOS  %r" % (name, expected, actual))
+                failures += 1
+        print("%d DOS cases, %d failed" % (len(suite.runs), failures))
+        return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
