@@ -42,12 +42,13 @@ uint32_t terrain_value(const unsigned char* row, int32_t width) {
     return sum;
 }
 
-// Each code counts as a signed byte, minus 32.
+// Each code counts as a signed byte, minus 32. At most 254 signed bytes
+// sum to within 16 bits, and a 16-bit sum vectorises well.
 uint32_t hexside_value(const unsigned char* row, int32_t width) {
-    int32_t sum = 0;
+    int16_t sum = 0;
     for (int32_t i = 0; i < width; ++i)
-        sum += static_cast<int8_t>(row[i]) - 32;
-    return static_cast<uint32_t>(sum);
+        sum = static_cast<int16_t>(sum + static_cast<int8_t>(row[i]));
+    return static_cast<uint32_t>(sum) - 32u * static_cast<uint32_t>(width);
 }
 
 uint32_t no_value(const unsigned char*, int32_t) {

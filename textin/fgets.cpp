@@ -3,8 +3,16 @@
 namespace textin {
 
 namespace {
-unsigned distance(const unsigned char* from, const void* to) {
-    return static_cast<unsigned>(static_cast<const unsigned char*>(to) - from);
+
+// The index of the first LF or CR among `count` bytes, or `count`.
+unsigned find_line_stop(const unsigned char* bytes, unsigned count) {
+    auto index_of = [bytes](const void* found) {
+        return static_cast<unsigned>(static_cast<const unsigned char*>(found) - bytes);
+    };
+    const void* line_feed = __builtin_memchr(bytes, '\n', count);
+    if (line_feed != nullptr) count = index_of(line_feed);
+    const void* carriage_return = __builtin_memchr(bytes, '\r', count);
+    return carriage_return != nullptr ? index_of(carriage_return) : count;
 }
 }  // namespace
 
@@ -23,20 +31,18 @@ char* MapStream::get_line(char* line, int capacity) {
         }
         unsigned run = static_cast<unsigned>(read_end_ - read_position_);
         if (run > room - count) run = room - count;
-        const void* line_feed = __builtin_memchr(read_position_, '\n', run);
-        if (line_feed != nullptr) run = distance(read_position_, line_feed) + 1;
-        const void* carriage_return = __builtin_memchr(read_position_, '\r', run);
-        if (carriage_return == nullptr) {
-            __builtin_memcpy(line + count, read_position_, run);
-            count += run;
-            read_position_ += run;
-            if (line_feed != nullptr) break;
-            continue;
+        const unsigned stop = find_line_stop(read_position_, run);
+        __builtin_memcpy(line + count, read_position_, stop);
+        count += stop;
+        read_position_ += stop;
+        if (stop == run) continue;
+        if (*read_position_ == '\n') {
+            ++read_position_;
+            line[count++] = '\n';
+            break;
         }
-        unsigned before = distance(read_position_, carriage_return);
-        __builtin_memcpy(line + count, read_position_, before);
-        count += before;
-        read_position_ += before + 1;
+        // The CR is dropped; the byte after it is taken as it is.
+        ++read_position_;
         int c = next_byte();
         if (c == kEndOfInput) {
             met_end = true;

@@ -12,7 +12,12 @@
 namespace textin {
 
 constexpr int kEndOfInput = -1;
-constexpr unsigned kBlockSize = 16384;
+// DOS reads 16,384 bytes at a time. A host build may set a larger block:
+// there a read request costs far more than the bytes it moves.
+#ifndef TELMCKSUM_READ_BLOCK_SIZE
+#define TELMCKSUM_READ_BLOCK_SIZE 16384
+#endif
+constexpr unsigned kBlockSize = TELMCKSUM_READ_BLOCK_SIZE;
 
 class MapStream {
   public:

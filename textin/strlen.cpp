@@ -2,11 +2,8 @@
 
 namespace textin {
 
-unsigned strlen(const char* text) {
-    unsigned length = 0;
-    while (text[length] != '\0')
-        ++length;
-    return length;
-}
+// The platform's own string scan is the fast one: on the host a vector
+// loop, on DOS one string instruction.
+unsigned strlen(const char* text) { return static_cast<unsigned>(__builtin_strlen(text)); }
 
 }  // namespace textin

@@ -16,6 +16,13 @@ void* memset(void* destination, int value, size_t count) {
     return result;
 }
 
+size_t strlen(const char* text) {
+    const char* after_nul = text;
+    size_t count = ~size_t{0};
+    asm volatile("repne scasb" : "+D"(after_nul), "+c"(count) : "a"(0) : "memory");
+    return static_cast<size_t>(after_nul - text) - 1;
+}
+
 void* memchr(const void* bytes, int value, size_t count) {
     if (count == 0) return nullptr;
     const unsigned char* after_stop = static_cast<const unsigned char*>(bytes);
