@@ -21,6 +21,8 @@ struct State {
     int failing_read = 0;
     int reads = 0;
     int failing_write_handle = -1;
+    int failing_write = 0;
+    int write_requests = 0;
     bool console = false;
     std::vector<WriteCall> writes;
     void (*exit_handler)() = nullptr;
@@ -57,6 +59,9 @@ void fail_read(int k) {
 }
 void fail_writes(int handle) {
     state.failing_write_handle = handle;
+}
+void fail_write(int n) {
+    state.failing_write = n;
 }
 void set_console(bool standard_output_is_console) {
     state.console = standard_output_is_console;
@@ -107,6 +112,7 @@ int read(Handle handle, void* buffer, unsigned size) {
 }
 
 int write(Handle handle, const void* buffer, unsigned size) {
+    if (++state.write_requests == state.failing_write) return -1;
     if (handle == state.failing_write_handle) return -1;
     state.writes.push_back({handle, std::string(static_cast<const char*>(buffer), size)});
     return static_cast<int>(size);

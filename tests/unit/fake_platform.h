@@ -24,6 +24,8 @@ void set_read_size(unsigned size);
 void fail_read(int k);
 // Makes every write to `handle` fail.
 void fail_writes(int handle);
+// Makes the n-th write request (counting from 1, any handle) fail.
+void fail_write(int n);
 void set_console(bool standard_output_is_console);
 
 int read_count();

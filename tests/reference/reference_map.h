@@ -1,0 +1,51 @@
+// The map text rules and the checksum, written again the plain way: one
+// byte at a time, straight from the rules, with no buffering to get wrong.
+// The fast map stream and the checksum are compared with these.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace reference {
+
+class Stream {
+  public:
+    // `bytes` is the whole file. A read failure can be placed at a byte
+    // offset: the request that first needs that byte meets end of input,
+    // and the next request reads on.
+    explicit Stream(const std::string& bytes, std::optional<std::size_t> failing_offset = {});
+
+    int fgetc();
+    // The line as the line read delivers it, or nothing for a null result.
+    std::optional<std::string> fgets(int capacity);
+    int scan_pair(std::int32_t* first, std::int32_t* second);
+    int scan_one(std::int32_t* value);
+    // Everything still to be read, by character reads.
+    std::string rest();
+
+  private:
+    enum class Conversion { kStored, kNoNumber, kNoNumberAtEnd };
+    void begin_request() { failing_in_request_ = false; }
+    int next_byte();
+    int get_char();
+    void unget(int c);
+    void skip_space();
+    Conversion convert(std::int32_t* destination);
+
+    std::string data_;
+    std::size_t position_ = 0;
+    int pushback_ = -1;
+    std::optional<std::size_t> failing_offset_;
+    bool failing_in_request_ = false;
+};
+
+struct Outcome {
+    std::int32_t checksum;
+    std::string message;  // without line-end conversion; empty when none
+    bool operator==(const Outcome&) const = default;
+};
+
+Outcome calculate(Stream& map);
+
+}  // namespace reference

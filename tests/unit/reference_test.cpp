@@ -1,0 +1,111 @@
+// The map stream and the checksum against the plain byte-at-a-time
+// reference, on pseudo-random inputs and with failing reads and writes.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fake_platform.h"
+#include "tests/reference/differential.h"
+#include "textout/output_stream.h"
+
+int telmcksum_main();
+
+namespace {
+
+const std::string kExample =
+    "Example map\r\n3 2\r\nNotes\r\nwfo\r\nW t\r\n123\r\n456\r\n1\r\n1 2\r\nAB!\r\n0\r\n1\r\n"
+    "+-+\r\nx=x\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n";
+
+// Bytes that matter to the rules, and a few that do not.
+const char kAlphabet[] = "ab12-+ \t\n\n\n\r\r\v\f\x1a\xff\x80\0";
+
+std::string random_bytes(std::mt19937& random, std::size_t size) {
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 1);
+    std::string bytes;
+    for (std::size_t i = 0; i < size; ++i)
+        bytes += kAlphabet[pick(random)];
+    return bytes;
+}
+
+const unsigned kReadSizes[] = {1, 2, 3, 5, 16, 64, 255, 256, 1000};
+
+TEST(Reference, StreamMatchesOnRandomInput) {
+    std::mt19937 random(12345);
+    for (int round = 0; round < 4000; ++round) {
+        std::string bytes = random_bytes(random, random() % 700);
+        std::string requests;
+        for (unsigned i = random() % 40; i > 0; --i)
+            requests += static_cast<char>(random());
+        unsigned read_size = kReadSizes[random() % std::size(kReadSizes)];
+        ASSERT_EQ(differential::compare_streams(bytes, read_size, requests), "")
+            << "round " << round;
+    }
+}
+
+// Maps near the example: a few bytes changed, put in or taken out.
+TEST(Reference, ChecksumMatchesOnDamagedMaps) {
+    std::mt19937 random(54321);
+    for (int round = 0; round < 4000; ++round) {
+        std::string map = kExample;
+        for (unsigned changes = random() % 4; changes > 0; --changes) {
+            std::size_t at = random() % (map.size() + 1);
+            std::string byte = random_bytes(random, 1);
+            switch (random() % 3) {
+                case 0:
+                    map.insert(at, byte);
+                    break;
+                case 1:
+                    if (at < map.size()) map.erase(at, 1);
+                    break;
+                case 2:
+                    if (at < map.size()) map[at] = byte[0];
+                    break;
+            }
+        }
+        unsigned read_size = kReadSizes[random() % std::size(kReadSizes)];
+        ASSERT_EQ(differential::compare_checksums(map, read_size, 0), "") << "round " << round;
+    }
+}
+
+// The k-th read fails, for every k up to one past the last read.
+TEST(Reference, EveryFailedReadEndsByTheRules) {
+    for (unsigned read_size : {1u, 7u, 16u, 100u}) {
+        fake_platform::reset();
+        ASSERT_EQ(differential::compare_checksums(kExample, read_size, 0), "");
+        const int reads = fake_platform::read_count();
+        for (int k = 1; k <= reads + 1; ++k)
+            EXPECT_EQ(differential::compare_checksums(kExample, read_size, k), "")
+                << "read size " << read_size << ", read " << k << " failing";
+    }
+}
+
+unsigned char test_buffer[textout::kBufferSize];
+
+// A write that fails loses its own bytes; nothing else changes.
+TEST(Reference, EveryFailedWriteLosesOnlyItsBytes) {
+    for (bool console : {true, false}) {
+        for (const std::string& map : {kExample, std::string("h\n1 1\n")}) {
+            auto run = [&](int failing_write) {
+                fake_platform::reset();
+                fake_platform::set_console(console);
+                fake_platform::set_file("MAIN.MAP", map);
+                fake_platform::fail_write(failing_write);
+                textout::standard_output =
+                    textout::OutputStream(platform::kStandardOutput, test_buffer);
+                int result = telmcksum_main();
+                fake_platform::run_exit_handler();
+                return std::pair(result, fake_platform::writes());
+            };
+            const auto [result, writes] = run(0);
+            for (int n = 1; n <= static_cast<int>(writes.size()); ++n) {
+                std::vector<fake_platform::WriteCall> expected = writes;
+                expected.erase(expected.begin() + (n - 1));
+                EXPECT_EQ(run(n), std::pair(result, expected)) << "write " << n << " failing";
+            }
+        }
+    }
+}
+
+}  // namespace
