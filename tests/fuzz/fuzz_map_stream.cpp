@@ -1,0 +1,26 @@
+// Feeds the same bytes to the map stream and to the byte-at-a-time
+// reference through the same requests, and stops at the first difference.
+//
+// Input: one byte for the read size (1 to 256), one for the number of
+// requests (taken modulo 64), the requests, then the file's bytes.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "tests/reference/differential.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 2) return 0;
+    const unsigned read_size = 1u + data[0];
+    const std::size_t request_count = data[1] % 64u;
+    if (size < 2 + request_count) return 0;
+    std::string requests(reinterpret_cast<const char*>(data) + 2, request_count);
+    std::string bytes(reinterpret_cast<const char*>(data) + 2 + request_count,
+                      size - 2 - request_count);
+    std::string difference = differential::compare_streams(bytes, read_size, requests);
+    if (!difference.empty()) {
+        std::fprintf(stderr, "%s\n", difference.c_str());
+        __builtin_trap();
+    }
+    return 0;
+}
