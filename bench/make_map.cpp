@@ -16,26 +16,29 @@ std::uint64_t parse_size(const char* text) {
     char* end;
     std::uint64_t size = std::strtoull(text, &end, 10);
     switch (*end) {
-        case 'G': size <<= 10; [[fallthrough]];
-        case 'M': size <<= 10; [[fallthrough]];
-        case 'K': size <<= 10;
+        case 'G':
+            size <<= 10;
+            [[fallthrough]];
+        case 'M':
+            size <<= 10;
+            [[fallthrough]];
+        case 'K':
+            size <<= 10;
     }
     return size;
 }
 
 class Writer {
-public:
+  public:
     Writer(std::FILE* file, const char* line_end) : file_(file), line_end_(line_end) {}
-    ~Writer() {
-        flush();
-    }
+    ~Writer() { flush(); }
     void line(const std::string& text) { line(text.data(), text.size()); }
     void line(const char* text, std::size_t size) {
         append(text, size);
         append(line_end_, std::strlen(line_end_));
     }
 
-private:
+  private:
     void append(const char* bytes, std::size_t size) {
         if (used_ + size > sizeof buffer_) flush();
         std::memcpy(buffer_ + used_, bytes, size);
@@ -66,7 +69,8 @@ void write_block(Writer& writer, int width, std::uint64_t height, const char* al
     const std::size_t letters = std::strlen(alphabet);
     std::string row(static_cast<std::size_t>(width), ' ');
     for (std::uint64_t r = 0; r < height; ++r) {
-        for (char& c : row) c = alphabet[next_random() % letters];
+        for (char& c : row)
+            c = alphabet[next_random() % letters];
         writer.line(row);
     }
 }
@@ -96,7 +100,8 @@ int main(int argc, char** argv) {
     static const char kTerrain[] = " wfostdrWmX";
     static const char kElevation[] = "0123456789";
     static const char kHexside[] =
-        " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~";
+        " !\"#$%&'()*+,-./"
+        "0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~";
     {
         Writer writer(file, crlf ? "\r\n" : "\n");
         writer.line("Generated map");

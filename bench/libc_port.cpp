@@ -1,0 +1,92 @@
+// The checksum as a quick port would write it, on the C library's own
+// fgets and fscanf: the yardstick for the benchmark. Text mode on POSIX
+// leaves CR LF alone, so the port drops a CR before the LF itself.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+int weight(unsigned char c) {
+    switch (c) {
+        case ' ':
+            return 1;
+        case 'w':
+            return 2;
+        case 'f':
+            return 3;
+        case 'o':
+            return 4;
+        case 's':
+            return 5;
+        case 't':
+            return 6;
+        case 'd':
+            return 7;
+        case 'r':
+            return 8;
+        default:
+            return 0;
+    }
+}
+
+bool read_line(char* line, std::FILE* map) {
+    if (std::fgets(line, 256, map) == nullptr) return false;
+    std::size_t length = std::strlen(line);
+    if (length >= 2 && line[length - 2] == '\r' && line[length - 1] == '\n') {
+        line[length - 2] = '\n';
+        line[length - 1] = '\0';
+    } else if (length >= 1 && line[length - 1] == '\r') {
+        // A full buffer that ends in the CR of a CR LF.
+        int next = std::getc(map);
+        if (next == '\n') line[length - 1] = '\n';
+        else std::ungetc(next, map);
+    }
+    return true;
+}
+
+int fail(const char* message) {
+    std::fprintf(stderr, "%s", message);
+    return -1;
+}
+
+int calculate(std::FILE* map) {
+    char line[256];
+    int width = 0, height = 0, flag = 0;
+    if (!read_line(line, map)) return fail("EOF error!\n");
+    if (std::fscanf(map, "%d %d\n", &width, &height) == EOF) return fail("EOF error!\n");
+    if (!read_line(line, map)) return fail("EOF error!\n");
+    std::uint32_t sum = static_cast<std::uint32_t>(width) + static_cast<std::uint32_t>(height);
+    for (int block = 0; block < 12; ++block) {
+        if (block >= 2) {
+            if (std::fscanf(map, "%d", &flag) == EOF) return fail("EOF error!\n");
+            if (!read_line(line, map)) return fail("EOF error!\n");
+            if (flag == 0) continue;
+            if (flag != 1) return fail("Hexside terrain flag error!\n");
+        }
+        for (int row = 0; row < height; ++row) {
+            if (!read_line(line, map)) return fail("EOF error!\n");
+            if (std::strlen(line) != static_cast<std::size_t>(width) + 1)
+                return fail(block == 0   ? "Hex terrain map error!\n"
+                            : block == 1 ? "Elevation map error!\n"
+                                         : "Hexside terrain map error!\n");
+            for (int i = 0; i < width; ++i) {
+                unsigned char c = static_cast<unsigned char>(line[i]);
+                if (block == 0) sum += static_cast<std::uint32_t>(weight(c));
+                if (block >= 2) sum += static_cast<std::uint32_t>(static_cast<signed char>(c) - 32);
+            }
+        }
+    }
+    return static_cast<int>(sum);
+}
+
+}  // namespace
+
+int main() {
+    std::FILE* map = std::fopen("MAIN.MAP", "r");
+    if (map == nullptr) return fail("Can't find MAIN.MAP file!\n");
+    int checksum = calculate(map);
+    if (checksum != -1) std::printf("Checksum:  %d\n", checksum);
+    std::fclose(map);
+    return checksum;
+}

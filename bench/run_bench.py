@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""Benchmark: telmcksum against `wc -l` (reading every byte once) and against
+a port on the C library's fgets/fscanf, on the same generated ~1 GiB map with
+LF and with CR LF line ends; peak resident memory for a 1 KiB and the 1 GiB
+map; and the whole process on the small example map against /bin/true.
+
+Usage: bench/run_bench.py [--build build] [--size 1G] [--runs 5] [--work DIR]
+
+All figures come from one run on one machine, and only their ratios are
+meant to be compared. Medians of interleaved runs; the map is read once
+first so that every run finds it in the page cache.
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def run(argv, cwd):
+    """Wall time in seconds of one whole process."""
+    with open(os.devnull, "wb") as null:
+        start = time.perf_counter()
+        subprocess.run(argv, cwd=cwd, stdout=null, stderr=null)
+        return time.perf_counter() - start
+
+
+def peak_rss(probe, tool, folder):
+    """Peak resident memory in KiB, the largest of three runs."""
+    return max(int(subprocess.run([probe, folder, tool], capture_output=True, check=True)
+                   .stdout) for _ in range(3))
+
+
+def medians(commands, runs):
+    """Runs each command `runs` times, interleaved; median wall time."""
+    times = {name: [] for name in commands}
+    for _ in range(runs):
+        for name, (argv, cwd) in commands.items():
+            times[name].append(run(argv, cwd))
+    return {name: statistics.median(values) for name, values in times.items()}
+
+
+def make_map(make_map_tool, size, line_end, folder, width=None):
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, "MAIN.MAP")
+    argv = [make_map_tool, size, line_end, path] + ([str(width)] if width else [])
+    subprocess.run(argv, check=True)
+    with open(path, "rb") as f:
+        while f.read(1 << 20):
+            pass
+    return path
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default=os.path.join(HERE, "..", "build"))
+    parser.add_argument("--size", default="1G")
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--small-runs", type=int, default=300)
+    parser.add_argument("--work", help="folder for the maps (default: a temporary one)")
+    args = parser.parse_args()
+
+    build = os.path.abspath(args.build)
+    tool = os.path.join(build, "telmcksum")
+    port = os.path.join(build, "bench", "libc_port")
+    generator = os.path.join(build, "bench", "make_map")
+    probe = os.path.join(build, "bench", "peak_rss")
+    wc = shutil.which("wc")
+    true = shutil.which("true")
+    work = args.work or tempfile.mkdtemp(prefix="telmcksum-bench-")
+    print("telmcksum benchmark: %s, %d runs each, medians" % (args.size, args.runs))
+    print()
+    print("%-8s %12s %12s %12s %14s %16s" % ("map", "telmcksum", "wc -l", "libc port",
+                                            "vs wc -l", "port / telmcksum"))
+    big_rss = {}
+    try:
+        for line_end in ("lf", "crlf"):
+            folder = os.path.join(work, line_end)
+            path = make_map(generator, args.size, line_end, folder)
+            outputs = [subprocess.run([command], cwd=folder, capture_output=True).stdout
+                       for command in (tool, port)]
+            if outputs[0].split(b"\r\n")[-2:-1] != [outputs[1].rstrip(b"\n")]:
+                print("the port and telmcksum disagree: %r %r" % (outputs[0][-40:], outputs[1]))
+                return 1
+            result = medians({"tool": ([tool], folder), "wc": ([wc, "-l", path], None),
+                              "port": ([port], folder)}, args.runs)
+            print("%-8s %10.3f s %10.3f s %10.3f s %13.2fx %15.1fx" % (
+                line_end.upper(), result["tool"], result["wc"], result["port"],
+                result["tool"] / result["wc"], result["port"] / result["tool"]))
+            big_rss[line_end] = peak_rss(probe, tool, folder)
+            os.remove(path)
+
+        small = os.path.join(work, "small")
+        make_map(generator, "1K", "crlf", small, width=20)
+        small_rss = peak_rss(probe, tool, small)
+        print()
+        print("peak resident memory: 1 KiB map %d KiB; %s map LF %d KiB, CR LF %d KiB"
+              " (differences %+d KiB, %+d KiB)" % (
+                  small_rss, args.size, big_rss["lf"], big_rss["crlf"],
+                  big_rss["lf"] - small_rss, big_rss["crlf"] - small_rss))
+
+        example = os.path.join(HERE, "..", "examples")
+        result = medians({"tool": ([tool], example), "true": ([true], None)}, args.small_runs)
+        print("example map, whole process: telmcksum %.3f ms, /bin/true %.3f ms, ratio %.2fx"
+              % (result["tool"] * 1e3, result["true"] * 1e3, result["tool"] / result["true"]))
+    finally:
+        if not args.work:
+            shutil.rmtree(work)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
