@@ -3,6 +3,7 @@
 
 #include <stdint.h>
 
+#include "checksum/row_values.h"
 #include "textin/map_stream.h"
 #include "textout/output_stream.h"
 
@@ -13,43 +14,6 @@ constexpr int32_t kLayerCount = 10;
 constexpr int32_t kFailure = -1;
 
 constexpr char kEofError[] = "EOF error!\n";
-
-struct TerrainWeights {
-    uint8_t of[256];
-};
-
-constexpr TerrainWeights make_terrain_weights() {
-    TerrainWeights weights{};
-    weights.of[static_cast<unsigned char>(' ')] = 1;
-    weights.of[static_cast<unsigned char>('w')] = 2;
-    weights.of[static_cast<unsigned char>('f')] = 3;
-    weights.of[static_cast<unsigned char>('o')] = 4;
-    weights.of[static_cast<unsigned char>('s')] = 5;
-    weights.of[static_cast<unsigned char>('t')] = 6;
-    weights.of[static_cast<unsigned char>('d')] = 7;
-    weights.of[static_cast<unsigned char>('r')] = 8;
-    return weights;
-}
-
-constexpr TerrainWeights kTerrainWeights = make_terrain_weights();
-
-// A row passes its length test only with W characters, so `width` is at
-// most 254 here and a 32-bit row sum cannot overflow.
-uint32_t terrain_value(const unsigned char* row, int32_t width) {
-    uint32_t sum = 0;
-    for (int32_t i = 0; i < width; ++i)
-        sum += kTerrainWeights.of[row[i]];
-    return sum;
-}
-
-// Each code counts as a signed byte, minus 32. At most 254 signed bytes
-// sum to within 16 bits, and a 16-bit sum vectorises well.
-uint32_t hexside_value(const unsigned char* row, int32_t width) {
-    int16_t sum = 0;
-    for (int32_t i = 0; i < width; ++i)
-        sum = static_cast<int16_t>(sum + static_cast<int8_t>(row[i]));
-    return static_cast<uint32_t>(sum) - 32u * static_cast<uint32_t>(width);
-}
 
 uint32_t no_value(const unsigned char*, int32_t) {
     return 0;
@@ -82,7 +46,9 @@ const char* read_block(char* line, textin::MapStream* map, int32_t width, int32_
 }  // namespace
 
 int32_t calculate(textin::MapStream* map) {
-    char line[kLineCapacity];
+    // Aligned, so that the whole-line copy of the line read goes out as
+    // aligned stores.
+    alignas(64) char line[kLineCapacity];
     int32_t width = 0;
     int32_t height = 0;
     int32_t layer_flag = 0;
@@ -93,8 +59,8 @@ int32_t calculate(textin::MapStream* map) {
     if (!read_line(line, map)) return fail(kEofError);
 
     uint32_t sum = static_cast<uint32_t>(width) + static_cast<uint32_t>(height);
-    const char* error =
-        read_block(line, map, width, height, "Hex terrain map error!\n", terrain_value, &sum);
+    const char* error = read_block(line, map, width, height, "Hex terrain map error!\n",
+                                   row_values::terrain_value, &sum);
     if (error == nullptr)
         error = read_block(line, map, width, height, "Elevation map error!\n", no_value, &sum);
     if (error != nullptr) return fail(error);
@@ -105,8 +71,8 @@ int32_t calculate(textin::MapStream* map) {
         if (!read_line(line, map)) return fail(kEofError);
         if (layer_flag == 0) continue;
         if (layer_flag != 1) return fail("Hexside terrain flag error!\n");
-        error = read_block(line, map, width, height, "Hexside terrain map error!\n", hexside_value,
-                           &sum);
+        error = read_block(line, map, width, height, "Hexside terrain map error!\n",
+                           row_values::hexside_value, &sum);
         if (error != nullptr) return fail(error);
     }
     return static_cast<int32_t>(sum);

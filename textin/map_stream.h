@@ -19,6 +19,9 @@ constexpr int kEndOfInput = -1;
 #endif
 constexpr unsigned kBlockSize = TELMCKSUM_READ_BLOCK_SIZE;
 
+// A line read into a buffer of this size copies it whole (see get_line).
+constexpr unsigned kWholeLineCopy = 256;
+
 class MapStream {
   public:
     constexpr MapStream() = default;
@@ -58,8 +61,9 @@ class MapStream {
     unsigned char* read_position_ = nullptr;
     unsigned char* read_end_ = nullptr;
     // One byte in front of the block, so that a pushed-back byte always
-    // fits before the bytes still to be read.
-    unsigned char storage_[1 + kBlockSize] = {};
+    // fits before the bytes still to be read; room behind it for a whole-
+    // line copy that starts near its end.
+    unsigned char storage_[1 + kBlockSize + kWholeLineCopy] = {};
 };
 
 MapStream* fopen(const char* name, const char* mode);

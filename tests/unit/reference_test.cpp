@@ -44,11 +44,29 @@ TEST(Reference, StreamMatchesOnRandomInput) {
     }
 }
 
-// Maps near the example: a few bytes changed, put in or taken out.
+// A map of wide rows of every printable and high byte, so that the row sums
+// run over many whole sixteen-byte steps.
+std::string wide_map(std::mt19937& random) {
+    std::uniform_int_distribution<int> code(0x20, 0xFF);
+    const int width = 16 * 3 + static_cast<int>(random() % 16);
+    std::string map = "wide\n" + std::to_string(width) + " 2\nnotes\n";
+    for (int block = 0; block < 12; ++block) {
+        if (block >= 2) map += "1\n";
+        for (int row = 0; row < 2; ++row) {
+            for (int i = 0; i < width; ++i)
+                map += static_cast<char>(code(random));
+            map += "\r\n";
+        }
+    }
+    return map;
+}
+
+// Maps near the example and wide maps: a few bytes changed, put in or
+// taken out.
 TEST(Reference, ChecksumMatchesOnDamagedMaps) {
     std::mt19937 random(54321);
     for (int round = 0; round < 4000; ++round) {
-        std::string map = kExample;
+        std::string map = round % 2 == 0 ? kExample : wide_map(random);
         for (unsigned changes = random() % 4; changes > 0; --changes) {
             std::size_t at = random() % (map.size() + 1);
             std::string byte = random_bytes(random, 1);
