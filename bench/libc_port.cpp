@@ -39,8 +39,10 @@ bool read_line(char* line, std::FILE* map) {
     } else if (length >= 1 && line[length - 1] == '\r') {
         // A full buffer that ends in the CR of a CR LF.
         int next = std::getc(map);
-        if (next == '\n') line[length - 1] = '\n';
-        else std::ungetc(next, map);
+        if (next == '\n')
+            line[length - 1] = '\n';
+        else
+            std::ungetc(next, map);
     }
     return true;
 }
