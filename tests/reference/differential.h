@@ -1,5 +1,5 @@
 // Runs the same requests on the map stream (over the fake platform) and on
-// the reference, and says where they part. Shared by the unit tests and
+// the reference, and says where they differ. Shared by the unit tests and
 // the fuzz targets.
 #pragma once
 
