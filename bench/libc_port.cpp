@@ -1,34 +1,15 @@
 // The checksum as a quick port would write it, on the C library's own
 // fgets and fscanf: the yardstick for the benchmark. Text mode on POSIX
 // leaves CR LF alone, so the port drops a CR before the LF itself.
+// It takes the terrain weights from the same table as the tool, so that
+// the comparison is between the two ways of reading the map.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
-namespace {
+#include "checksum/row_values.h"
 
-int weight(unsigned char c) {
-    switch (c) {
-        case ' ':
-            return 1;
-        case 'w':
-            return 2;
-        case 'f':
-            return 3;
-        case 'o':
-            return 4;
-        case 's':
-            return 5;
-        case 't':
-            return 6;
-        case 'd':
-            return 7;
-        case 'r':
-            return 8;
-        default:
-            return 0;
-    }
-}
+namespace {
 
 bool read_line(char* line, std::FILE* map) {
     if (std::fgets(line, 256, map) == nullptr) return false;
@@ -74,7 +55,7 @@ int calculate(std::FILE* map) {
                                          : "Hexside terrain map error!\n");
             for (int i = 0; i < width; ++i) {
                 unsigned char c = static_cast<unsigned char>(line[i]);
-                if (block == 0) sum += static_cast<std::uint32_t>(weight(c));
+                if (block == 0) sum += row_values::kTerrainWeights.of[c];
                 if (block >= 2) sum += static_cast<std::uint32_t>(static_cast<signed char>(c) - 32);
             }
         }

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,22 +23,10 @@ char ascii_upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-bool same_name_ignoring_case(const char* a, const char* b) {
-    for (; *a != '\0' && ascii_upper(*a) == ascii_upper(*b); ++a, ++b) {
-    }
-    return *a == '\0' && *b == '\0';
-}
-
 bool is_upper_case_of(const char* candidate, const char* name) {
     for (; *name != '\0'; ++candidate, ++name)
         if (*candidate != ascii_upper(*name)) return false;
     return *candidate == '\0';
-}
-
-int compare_bytes(const char* a, const char* b) {
-    for (; *a != '\0' && *a == *b; ++a, ++b) {
-    }
-    return static_cast<unsigned char>(*a) - static_cast<unsigned char>(*b);
 }
 
 bool is_regular_file(const char* name) {
@@ -44,12 +34,8 @@ bool is_regular_file(const char* name) {
     return stat(name, &status) == 0 && S_ISREG(status.st_mode);
 }
 
-void copy_name(char* destination, const char* source) {
-    while ((*destination++ = *source++) != '\0') {
-    }
-}
-
-// Several names may differ only in case. The name as asked wins, then its
+// Several names may differ only in case (ASCII case: the tool never sets a
+// locale, so strcasecmp folds nothing else). The name as asked wins, then its
 // upper-case form (the DOS form), then the first match in byte order.
 bool pick_name(const char* name, char* picked) {
     DIR* directory = opendir(".");
@@ -58,11 +44,11 @@ bool pick_name(const char* name, char* picked) {
     bool picked_upper = false;
     while (const dirent* entry = readdir(directory)) {
         const char* candidate = entry->d_name;
-        if (!same_name_ignoring_case(name, candidate)) continue;
+        if (strcasecmp(name, candidate) != 0) continue;
         if (!is_regular_file(candidate)) continue;
         bool upper = is_upper_case_of(candidate, name);
-        if (found && (picked_upper || (!upper && compare_bytes(candidate, picked) > 0))) continue;
-        copy_name(picked, candidate);
+        if (found && (picked_upper || (!upper && strcmp(candidate, picked) > 0))) continue;
+        strcpy(picked, candidate);
         found = true;
         picked_upper = upper;
     }

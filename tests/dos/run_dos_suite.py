@@ -36,8 +36,12 @@ def fits_dos(files):
 
 
 def screen_lines(text):
-    """The rows a console shows for `text`, trailing blanks dropped."""
-    return [line.rstrip() for line in text.decode("latin-1").split("\r\n")]
+    """The rows a console shows for `text`: trailing blanks and the empty
+    rows below the last text dropped."""
+    rows = [line.rstrip() for line in text.decode("latin-1").split("\r\n")]
+    while rows and not rows[-1]:
+        rows.pop()
+    return rows
 
 
 class Suite:
@@ -132,10 +136,7 @@ def main():
                 continue
             captured = [read(os.path.join(path, output)) for output in outputs]
             if outputs == ("SCREEN.TXT",):
-                rows = screen_lines(captured[0])
-                shown = expected[0]
-                captured = [rows[:len(shown)] if rows[len(shown):] == [""] * (len(rows) - len(shown))
-                            else rows]
+                captured = [screen_lines(captured[0])]
             actual = tuple(captured) + (int(rc),)
             if actual != expected:
                 print("FAIL %s:\n  host %r\n  DOS  %r" % (name, expected, actual))

@@ -1,5 +1,7 @@
 #include "reference_map.h"
 
+#include <cstring>
+
 namespace reference {
 
 namespace {
@@ -147,8 +149,7 @@ int weight(unsigned char c) {
 
 // Length up to the first NUL, as strlen measures the line buffer.
 std::uint32_t measured(const std::string& line) {
-    return static_cast<std::uint32_t>(line.find('\0') == std::string::npos ? line.size()
-                                                                           : line.find('\0'));
+    return static_cast<std::uint32_t>(std::strlen(line.c_str()));
 }
 
 }  // namespace
