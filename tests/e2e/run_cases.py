@@ -101,6 +101,10 @@ CASES = [
     ("row_of_254_characters",
      {"MAIN.MAP": b"h\n254 1\ns\n" + b"w" * 254 + b"\n" + b"e" * 254 + b"\n" + no_layers()}, [],
      checksum(254 + 1 + 2 * 254), b"", (254 + 1 + 2 * 254) % 256),
+    # W = -1: rows that start with their NUL pass and add nothing, in
+    # every block.
+    ("width_minus_one_rows", {"MAIN.MAP": b"h\n-1 1\ns\n\0\n\0e\n" + b"1\n\0\n" * 10}, [],
+     checksum(0), b"", 0),
     ("negative_checksum",
      {"MAIN.MAP": b"h\n3 1\ns\nXXX\nXXX\n1\n\t\t\t\n" + b"0\n" * 9}, [], checksum(4 - 69), b"",
      (4 - 69) % 256),

@@ -50,6 +50,13 @@ std::string flags(const std::string& ten) {
 
 const std::string kNoLayers = flags("0000000000");
 
+std::string repeated(const std::string& text, int times) {
+    std::string bytes;
+    for (int i = 0; i < times; ++i)
+        bytes += text;
+    return bytes;
+}
+
 // The example with the line end of its tenth flag line taken away.
 std::string example_cut_after_last_flag() {
     std::string bytes = join(example_lines());
@@ -123,6 +130,8 @@ const Case kCases[] = {
     {"negative_row_count", "h\n3 -2\nskip\n" + flags("1111111111"), 1, ""},
     {"width_zero", "h\n0 2\nskip\n\n\n\n\n1\n\n\n" + flags("000000000"), 2, ""},
     {"width_minus_one_needs_nul", "h\n-1 1\nskip\n\0abc\n\0\n"s + kNoLayers, 0, ""},
+    {"width_minus_one_present_layers_add_nothing",
+     "h\n-1 1\nskip\n\0\n\0\n"s + repeated("1\n\0\n"s, 10), 0, ""},
     {"width_minus_two", "h\n-2 1\nskip\nx\n", -1, "Hex terrain map error!\r\n"},
     {"width_254_passes",
      "h\n254 1\nskip\n" + kW254 + "\n" + std::string(254, '9') + "\n" + kNoLayers,
