@@ -1,0 +1,71 @@
+// The least that the line interface costs: MAIN.MAP read in the tool's
+// blocks, and for every line only what a line read, the measuring and a
+// row sum must do (find the LF, find a CR before it, copy the line into a
+// buffer of 256, strlen, add the row), with no stream state, no checks and
+// no map structure. No reader of the map through fgets and strlen can be
+// faster; the benchmark prints it beside the tool.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "checksum/row_values.h"
+#include "textin/map_stream.h"
+
+namespace {
+
+constexpr unsigned kLineCapacity = 256;
+
+// Room behind the block for a whole-line copy that starts near its end.
+unsigned char block[textin::kBlockSize + kLineCapacity];
+alignas(64) char line[kLineCapacity];
+
+}  // namespace
+
+int main() {
+    int map = open("MAIN.MAP", O_RDONLY);
+    if (map < 0) {
+        std::perror("MAIN.MAP");
+        return 1;
+    }
+    std::uint64_t lines = 0;
+    std::uint32_t sum = 0;
+    unsigned kept = 0;  // the start of a line cut by the block's end
+    for (;;) {
+        ssize_t count = read(map, block + kept, textin::kBlockSize - kept);
+        if (count <= 0) break;
+        const unsigned char* next = block;
+        const unsigned char* end = block + kept + count;
+        for (;;) {
+            const unsigned available = static_cast<unsigned>(end - next);
+            const unsigned run = available < kLineCapacity - 1 ? available : kLineCapacity - 1;
+            const void* line_feed = std::memchr(next, '\n', run);
+            if (line_feed == nullptr && run == available) break;
+            unsigned length =
+                line_feed != nullptr
+                    ? static_cast<unsigned>(static_cast<const unsigned char*>(line_feed) - next)
+                    : run;
+            const void* carriage_return = std::memchr(next, '\r', length);
+            std::memcpy(line, next, kLineCapacity);
+            unsigned stop = carriage_return != nullptr
+                                ? static_cast<unsigned>(
+                                      static_cast<const unsigned char*>(carriage_return) - next)
+                                : length;
+            if (stop > kLineCapacity - 2) stop = kLineCapacity - 2;
+            line[stop] = '\n';
+            line[stop + 1] = '\0';
+            const unsigned measured = textin::strlen(line);
+            sum += row_values::hexside_value(reinterpret_cast<const unsigned char*>(line),
+                                             static_cast<std::int32_t>(measured) - 1);
+            next += line_feed != nullptr ? length + 1 : length;
+            ++lines;
+        }
+        kept = static_cast<unsigned>(end - next);
+        std::memmove(block, next, kept);
+    }
+    close(map);
+    std::printf("%llu lines, sum %u\n", static_cast<unsigned long long>(lines), sum);
+    return 0;
+}
