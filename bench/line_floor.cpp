@@ -22,6 +22,12 @@ constexpr unsigned kLineCapacity = 256;
 unsigned char block[textin::kBlockSize + kLineCapacity];
 alignas(64) char line[kLineCapacity];
 
+unsigned offset_of(const unsigned char* start, const void* found, unsigned otherwise) {
+    return found != nullptr
+               ? static_cast<unsigned>(static_cast<const unsigned char*>(found) - start)
+               : otherwise;
+}
+
 }  // namespace
 
 int main() {
@@ -41,25 +47,25 @@ int main() {
         for (;;) {
             const unsigned available = static_cast<unsigned>(end - next);
             const unsigned run = available < kLineCapacity - 1 ? available : kLineCapacity - 1;
-            const void* line_feed = std::memchr(next, '\n', run);
-            if (line_feed == nullptr && run == available) break;
-            unsigned length =
-                line_feed != nullptr
-                    ? static_cast<unsigned>(static_cast<const unsigned char*>(line_feed) - next)
-                    : run;
-            const void* carriage_return = std::memchr(next, '\r', length);
+            unsigned stop = offset_of(next, std::memchr(next, '\n', run), run);
+            stop = offset_of(next, std::memchr(next, '\r', stop), stop);
+            // A line end (CR LF counted whole) not yet in the block waits
+            // for the next one.
+            const bool carriage_return = stop < run && next[stop] == '\r';
+            if (stop + (carriage_return ? 1 : 0) >= available) break;
             std::memcpy(line, next, kLineCapacity);
-            unsigned stop = carriage_return != nullptr
-                                ? static_cast<unsigned>(
-                                      static_cast<const unsigned char*>(carriage_return) - next)
-                                : length;
-            if (stop > kLineCapacity - 2) stop = kLineCapacity - 2;
-            line[stop] = '\n';
-            line[stop + 1] = '\0';
+            unsigned consumed = stop;
+            if (stop < run) {
+                line[stop] = '\n';
+                line[stop + 1] = '\0';
+                consumed += carriage_return && next[stop + 1] == '\n' ? 2 : 1;
+            } else {
+                line[stop] = '\0';
+            }
             const unsigned measured = textin::strlen(line);
             sum += row_values::hexside_value(reinterpret_cast<const unsigned char*>(line),
                                              static_cast<std::int32_t>(measured) - 1);
-            next += line_feed != nullptr ? length + 1 : length;
+            next += consumed;
             ++lines;
         }
         kept = static_cast<unsigned>(end - next);

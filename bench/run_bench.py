@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Benchmark: telmcksum against `wc -l` (reading every byte once) and against
-a port on the C library's fgets/fscanf, on the same generated ~1 GiB map with
-LF and with CR LF line ends; peak resident memory for a 1 KiB and the 1 GiB
-map; and the whole process on the small example map against /bin/true.
+"""Benchmark: telmcksum against `wc -l` (reading every byte once), against
+a port on the C library's fgets/fscanf and against the floor of the line
+interface (bench/line_floor), on the same generated ~1 GiB map with LF and
+with CR LF line ends; peak resident memory for a 1 KiB and the 1 GiB map;
+and the whole process on the small example map against /bin/true.
 
 Usage: bench/run_bench.py [--build build] [--size 1G] [--runs 5] [--work DIR]
 
@@ -68,6 +69,7 @@ def main():
     build = os.path.abspath(args.build)
     tool = os.path.join(build, "telmcksum")
     port = os.path.join(build, "bench", "libc_port")
+    floor = os.path.join(build, "bench", "line_floor")
     generator = os.path.join(build, "bench", "make_map")
     probe = os.path.join(build, "bench", "peak_rss")
     wc = shutil.which("wc")
@@ -75,8 +77,9 @@ def main():
     work = args.work or tempfile.mkdtemp(prefix="telmcksum-bench-")
     print("telmcksum benchmark: %s, %d runs each, medians" % (args.size, args.runs))
     print()
-    print("%-8s %12s %12s %12s %14s %16s" % ("map", "telmcksum", "wc -l", "libc port",
-                                            "vs wc -l", "port / telmcksum"))
+    print("%-8s %12s %12s %12s %12s %10s %10s %18s" % (
+        "map", "telmcksum", "wc -l", "libc port", "line floor", "vs wc -l", "floor/wc",
+        "port / telmcksum"))
     big_rss = {}
     try:
         for line_end in ("lf", "crlf"):
@@ -88,10 +91,11 @@ def main():
                 print("the port and telmcksum disagree: %r %r" % (outputs[0][-40:], outputs[1]))
                 return 1
             result = medians({"tool": ([tool], folder), "wc": ([wc, "-l", path], None),
-                              "port": ([port], folder)}, args.runs)
-            print("%-8s %10.3f s %10.3f s %10.3f s %13.2fx %15.1fx" % (
-                line_end.upper(), result["tool"], result["wc"], result["port"],
-                result["tool"] / result["wc"], result["port"] / result["tool"]))
+                              "port": ([port], folder), "floor": ([floor], folder)}, args.runs)
+            print("%-8s %10.3f s %10.3f s %10.3f s %10.3f s %9.2fx %9.2fx %17.1fx" % (
+                line_end.upper(), result["tool"], result["wc"], result["port"], result["floor"],
+                result["tool"] / result["wc"], result["floor"] / result["wc"],
+                result["port"] / result["tool"]))
             big_rss[line_end] = peak_rss(probe, tool, folder)
             os.remove(path)
 
