@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr unsigned kLineCapacity = 256;
+constexpr unsigned kLineCapacity = textin::kWholeLineCopy;
 
 // Room behind the block for a whole-line copy that starts near its end.
 unsigned char block[textin::kBlockSize + kLineCapacity];
