@@ -1,5 +1,22 @@
 // The operating-system services the tool needs, and nothing more. Every
-// backend (the POSIX host, DOS, the test fake) implements exactly these.
+// backend (platform/posix, platform/windows, platform/dos, the test fake)
+// implements exactly these functions and takes on the duties below.
+//
+// Duties of a backend, beyond its functions:
+// - Interruption: Control-C (and Control-Break where the system has it)
+//   ends the run at once with return code 255. "Interrupted" and a line end
+//   go to standard error first, but only if they can be written without
+//   waiting; a second Control-C while that is under way ends the run at
+//   once. Standard output still buffered is dropped, and the exit handler
+//   does not run.
+// - Lost writes: a write that fails (a closed handle, a full disk, a file
+//   size limit, a reader that went away) only loses its bytes. No signal or
+//   exception may end the run for it.
+// - The run-time start: the backend calls `main` once and ends the process
+//   with the low eight bits of its result, after the exit handler (see
+//   at_exit) has run.
+// - Freestanding support: where there is no C library, the backend supplies
+//   memcpy, memset, memchr and strlen, which compiled code may call.
 #pragma once
 
 namespace platform {
@@ -10,27 +27,26 @@ constexpr Handle kInvalidHandle = -1;
 constexpr Handle kStandardOutput = 1;
 constexpr Handle kStandardError = 2;
 
-// Device-information bits of a handle, as DOS reports them.
-constexpr unsigned kDeviceIsCharacterDevice = 0x80;
-constexpr unsigned kDeviceIsConsoleInput = 0x01;
-constexpr unsigned kDeviceIsConsoleOutput = 0x02;
-
-// Opens an existing file in the current directory for reading only, the
-// name matched without regard to letter case. kInvalidHandle on failure.
-Handle open_for_reading(const char* name);
+// Opens an existing regular file for reading only: `name` in `folder` (the
+// current folder when null), matched without regard to ASCII letter case.
+// A directory, a device or anything else that is not a regular file is not
+// found, and is not opened to find that out. kInvalidHandle on failure.
+Handle open_for_reading(const char* folder, const char* name);
 
 // Reads up to `size` bytes at the current position: the count read, 0 at
 // the end of the file, -1 on failure.
 int read(Handle handle, void* buffer, unsigned size);
 
-// Writes `size` bytes in one request: the count written, or -1.
+// Writes all `size` bytes, waiting while the handle cannot take them (as a
+// blocking handle would): `size`, or -1 when the write failed.
 int write(Handle handle, const void* buffer, unsigned size);
 
 // 0, or -1 on failure.
 int close(Handle handle);
 
-// The device-information word of an open handle (0 when it cannot be had).
-unsigned device_info(Handle handle);
+// Whether the handle is the console (a terminal), as opposed to a file, a
+// pipe or any other device.
+bool is_console(Handle handle);
 
 // Runs `handler` when the process exits normally, before it ends. One
 // handler is kept; a second registration replaces the first.

@@ -8,7 +8,7 @@ constexpr int kCarriageReturn = '\r';
 }  // namespace
 
 bool MapStream::open(const char* name) {
-    handle_ = platform::open_for_reading(name);
+    handle_ = platform::open_for_reading(nullptr, name);
     is_open_ = handle_ != platform::kInvalidHandle;
     if (!is_open_) return false;
     at_end_of_input_ = mark_seen_ = read_error_ = read_failed_in_request_ = false;

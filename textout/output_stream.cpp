@@ -30,11 +30,7 @@ void OutputStream::store(unsigned char byte) {
         return;
     }
     if (buffering_ == Buffering::kUndecided) {
-        constexpr unsigned kConsole = platform::kDeviceIsCharacterDevice |
-                                      platform::kDeviceIsConsoleInput |
-                                      platform::kDeviceIsConsoleOutput;
-        bool on_console = (platform::device_info(handle_) & kConsole) == kConsole;
-        buffering_ = on_console ? Buffering::kLine : Buffering::kFull;
+        buffering_ = platform::is_console(handle_) ? Buffering::kLine : Buffering::kFull;
         if (handle_ == platform::kStandardOutput) platform::at_exit(flush_standard_output);
     }
     if (buffering_ == Buffering::kFull) {

@@ -39,7 +39,8 @@ void (*exit_handler)() = nullptr;
 
 }  // namespace
 
-Handle open_for_reading(const char* name) {
+// The tool only ever opens a name in the current folder.
+Handle open_for_reading(const char*, const char* name) {
     dos::Registers registers;
     registers.ax = 0x3D00;  // open, read only; DOS matches the name in any case
     registers.dx = offset_of(name);
@@ -63,11 +64,14 @@ int close(Handle handle) {
     return dos::call(registers) ? 0 : -1;
 }
 
-unsigned device_info(Handle handle) {
+// The console is a character device that is both console input and output.
+bool is_console(Handle handle) {
+    constexpr uint16_t kCharacterDevice = 0x80, kConsoleInput = 0x01, kConsoleOutput = 0x02;
+    constexpr uint16_t kConsole = kCharacterDevice | kConsoleInput | kConsoleOutput;
     dos::Registers registers;
-    registers.ax = 0x4400;
+    registers.ax = 0x4400;  // get device information
     registers.bx = static_cast<uint16_t>(handle);
-    return dos::call(registers) ? registers.dx : 0;
+    return dos::call(registers) && (registers.dx & kConsole) == kConsole;
 }
 
 void at_exit(void (*handler)()) {

@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -16,56 +18,77 @@ namespace platform {
 
 namespace {
 
-constexpr unsigned kConsoleDeviceInfo = 0x80D3;
 constexpr unsigned kMaxNameLength = 255;
+
+// `folder`/`name`, or `name` alone for the current folder. False when the
+// path does not fit.
+bool join_path(char (&path)[PATH_MAX], const char* folder, const char* name) {
+    const size_t name_length = strlen(name);
+    size_t folder_length = 0;
+    if (folder != nullptr) {
+        folder_length = strlen(folder);
+        if (folder_length + 1 + name_length >= sizeof path) return false;
+        memcpy(path, folder, folder_length);
+        path[folder_length++] = '/';
+    }
+    if (folder_length + name_length >= sizeof path) return false;
+    memcpy(path + folder_length, name, name_length + 1);
+    return true;
+}
+
+// The type is checked before the open, so that no device or FIFO is ever
+// opened (a device may act on an open). The open handle is then confirmed
+// to be the same regular file, in case the name was swapped in between;
+// O_NONBLOCK keeps a FIFO swapped in from blocking the open.
+Handle open_regular_file(const char* folder, const char* name) {
+    char path[PATH_MAX];
+    if (!join_path(path, folder, name)) return kInvalidHandle;
+    struct stat named;
+    if (stat(path, &named) != 0 || !S_ISREG(named.st_mode)) return kInvalidHandle;
+    int fd = ::open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return kInvalidHandle;
+    struct stat opened;
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != named.st_dev ||
+        opened.st_ino != named.st_ino) {
+        ::close(fd);
+        return kInvalidHandle;
+    }
+    return fd;
+}
 
 char ascii_upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-bool is_upper_case_of(const char* candidate, const char* name) {
-    for (; *name != '\0'; ++candidate, ++name)
-        if (*candidate != ascii_upper(*name)) return false;
-    return *candidate == '\0';
-}
-
-bool is_regular_file(const char* name) {
-    struct stat status;
-    return stat(name, &status) == 0 && S_ISREG(status.st_mode);
-}
-
-// Several names may differ only in case (ASCII case: the tool never sets a
-// locale, so strcasecmp folds nothing else). The name as asked wins, then its
-// upper-case form (the DOS form), then the first match in byte order.
-bool pick_name(const char* name, char* picked) {
-    DIR* directory = opendir(".");
-    if (directory == nullptr) return false;
-    bool found = false;
-    bool picked_upper = false;
-    while (const dirent* entry = readdir(directory)) {
-        const char* candidate = entry->d_name;
-        if (strcasecmp(name, candidate) != 0) continue;
-        if (!is_regular_file(candidate)) continue;
-        bool upper = is_upper_case_of(candidate, name);
-        if (found && (picked_upper || (!upper && strcmp(candidate, picked) > 0))) continue;
-        strcpy(picked, candidate);
-        found = true;
-        picked_upper = upper;
+// The other names of the folder that match `name` in some letter case (ASCII
+// case: the tool never sets a locale, so strcasecmp folds nothing else), in
+// byte order, each tried in turn until one opens. The two names tried
+// directly are left out. Each step lists the folder again, so that no list
+// of names has to be kept.
+Handle open_other_match(const char* folder, const char* name, const char* upper) {
+    DIR* directory = opendir(folder != nullptr ? folder : ".");
+    if (directory == nullptr) return kInvalidHandle;
+    Handle handle = kInvalidHandle;
+    char tried[kMaxNameLength + 1] = "";
+    for (bool first = true; handle == kInvalidHandle; first = false) {
+        char next[kMaxNameLength + 1];
+        bool found = false;
+        rewinddir(directory);
+        while (const dirent* entry = readdir(directory)) {
+            const char* candidate = entry->d_name;
+            if (strcasecmp(candidate, name) != 0) continue;
+            if (strcmp(candidate, name) == 0 || strcmp(candidate, upper) == 0) continue;
+            if (!first && strcmp(candidate, tried) <= 0) continue;
+            if (found && strcmp(candidate, next) >= 0) continue;
+            strcpy(next, candidate);
+            found = true;
+        }
+        if (!found) break;
+        handle = open_regular_file(folder, next);
+        strcpy(tried, next);
     }
     closedir(directory);
-    return found;
-}
-
-Handle open_regular_file(const char* name) {
-    // O_NONBLOCK keeps a FIFO swapped in after the check from blocking.
-    int fd = ::open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return kInvalidHandle;
-    struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        return kInvalidHandle;
-    }
-    return fd;
+    return handle;
 }
 
 void (*exit_handler)() = nullptr;
@@ -74,31 +97,64 @@ void run_exit_handler() {
     if (exit_handler != nullptr) exit_handler();
 }
 
+volatile sig_atomic_t interrupted = 0;
+
+// The report goes out only if standard error can take it at once: a full
+// pipe must not hold the run. SA_NODEFER lets a second Control-C in here,
+// and that one ends the run without a word.
 void on_interrupt(int) {
+    if (interrupted) _exit(255);
+    interrupted = 1;
     static const char kReport[] = "Interrupted\r\n";
-    ssize_t ignored = ::write(kStandardError, kReport, sizeof kReport - 1);
-    (void)ignored;
+    pollfd error_output = {kStandardError, POLLOUT, 0};
+    if (poll(&error_output, 1, 0) == 1 && (error_output.revents & POLLOUT) != 0) {
+        ssize_t ignored = ::write(kStandardError, kReport, sizeof kReport - 1);
+        (void)ignored;
+    }
     _exit(255);
 }
 
-// Runs before main: a reader that has gone away must not end the run, and
-// Control-C ends it with return code 255, as on DOS.
+// Runs before main: a reader that has gone away or a file-size limit must
+// not end the run (the write fails instead), and Control-C ends it with
+// return code 255, as on DOS.
 [[gnu::constructor]] void start_up() {
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
     struct sigaction interrupt = {};
     interrupt.sa_handler = on_interrupt;
+    interrupt.sa_flags = SA_NODEFER;
     sigemptyset(&interrupt.sa_mask);
     sigaction(SIGINT, &interrupt, nullptr);
 }
 
+// Waits until a handle that would block can take more bytes.
+bool wait_until_writable(Handle handle) {
+    pollfd output = {handle, POLLOUT, 0};
+    int ready;
+    do
+        ready = poll(&output, 1, -1);
+    while (ready < 0 && errno == EINTR);
+    return ready == 1;
+}
+
 }  // namespace
 
-Handle open_for_reading(const char* name) {
-    Handle handle = open_regular_file(name);
+// The pick rule: the name as asked, then its upper-case form (the DOS form),
+// then the other matches in byte order; the first that opens as a regular
+// file wins. The first two are tried directly, so that a folder that can be
+// entered but not listed still gives them.
+Handle open_for_reading(const char* folder, const char* name) {
+    if (strlen(name) > kMaxNameLength) return kInvalidHandle;
+    Handle handle = open_regular_file(folder, name);
     if (handle != kInvalidHandle) return handle;
-    char picked[kMaxNameLength + 1];
-    if (!pick_name(name, picked)) return kInvalidHandle;
-    return open_regular_file(picked);
+    char upper[kMaxNameLength + 1];
+    size_t i = 0;
+    for (; name[i] != '\0'; ++i)
+        upper[i] = ascii_upper(name[i]);
+    upper[i] = '\0';
+    if (strcmp(upper, name) != 0) handle = open_regular_file(folder, upper);
+    if (handle != kInvalidHandle) return handle;
+    return open_other_match(folder, name, upper);
 }
 
 int read(Handle handle, void* buffer, unsigned size) {
@@ -115,6 +171,10 @@ int write(Handle handle, const void* buffer, unsigned size) {
     while (written < size) {
         ssize_t count = ::write(handle, bytes + written, size - written);
         if (count < 0 && errno == EINTR) continue;
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!wait_until_writable(handle)) return -1;
+            continue;
+        }
         if (count <= 0) return -1;
         written += static_cast<unsigned>(count);
     }
@@ -125,8 +185,8 @@ int close(Handle handle) {
     return ::close(handle) == 0 ? 0 : -1;
 }
 
-unsigned device_info(Handle handle) {
-    return isatty(handle) ? kConsoleDeviceInfo : 0;
+bool is_console(Handle handle) {
+    return isatty(handle) != 0;
 }
 
 void at_exit(void (*handler)()) {

@@ -93,7 +93,7 @@ namespace platform {
 
 using fake_platform::state;
 
-Handle open_for_reading(const char* name) {
+Handle open_for_reading(const char*, const char* name) {
     if (!state.has_file || state.open || !fake_platform::same_ignoring_case(state.file_name, name))
         return kInvalidHandle;
     state.open = true;
@@ -124,8 +124,8 @@ int close(Handle handle) {
     return 0;
 }
 
-unsigned device_info(Handle handle) {
-    return handle == kStandardOutput && state.console ? 0x80D3 : 0;
+bool is_console(Handle handle) {
+    return handle == kStandardOutput && state.console;
 }
 
 void at_exit(void (*handler)()) {
