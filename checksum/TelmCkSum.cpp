@@ -54,9 +54,12 @@ int32_t calculate(textin::MapStream* map) {
     int32_t layer_flag = 0;
 
     if (!read_line(line, map)) return fail(kEofError);
-    if (textin::fscanf(map, "%d %d\n", &width, &height) == textin::kEndOfInput)
-        return fail(kEofError);
+    const int dimensions = textin::fscanf(map, "%d %d\n", &width, &height);
+    if (dimensions == textin::kEndOfInput) return fail(kEofError);
     if (!read_line(line, map)) return fail(kEofError);
+    // A text that is not a map must not pass as an empty one: both numbers
+    // are needed, judged once the skipped line has been read.
+    if (dimensions < 2) return fail("Map dimension error!\n");
 
     uint32_t sum = static_cast<uint32_t>(width) + static_cast<uint32_t>(height);
     const char* error = read_block(line, map, width, height, "Hex terrain map error!\n",
@@ -66,11 +69,14 @@ int32_t calculate(textin::MapStream* map) {
     if (error != nullptr) return fail(error);
 
     for (int32_t layer = 0; layer < kLayerCount; ++layer) {
-        if (textin::fscanf(map, "%d", &layer_flag) == textin::kEndOfInput) return fail(kEofError);
-        // The rest of the flag line is read before the flag is judged.
+        const int flags = textin::fscanf(map, "%d", &layer_flag);
+        if (flags == textin::kEndOfInput) return fail(kEofError);
+        // The rest of the flag line is read before the flag is judged; a
+        // line without a number has no flag at all.
         if (!read_line(line, map)) return fail(kEofError);
+        if (flags == 0 || (layer_flag != 0 && layer_flag != 1))
+            return fail("Hexside terrain flag error!\n");
         if (layer_flag == 0) continue;
-        if (layer_flag != 1) return fail("Hexside terrain flag error!\n");
         error = read_block(line, map, width, height, "Hexside terrain map error!\n",
                            row_values::hexside_value, &sum);
         if (error != nullptr) return fail(error);

@@ -33,7 +33,30 @@ constexpr TerrainWeights make_terrain_weights() {
 
 constexpr TerrainWeights kTerrainWeights = make_terrain_weights();
 
+// The plain loops: what the DOS build runs, and what the vector forms are
+// compared with in every host build.
+namespace plain {
+
+inline uint32_t terrain_value(const unsigned char* row, int32_t width) {
+    uint32_t sum = 0;
+    for (int32_t i = 0; i < width; ++i)
+        sum += kTerrainWeights.of[row[i]];
+    return sum;
+}
+
+// Each code counts as a signed byte, minus 32.
+inline uint32_t hexside_value(const unsigned char* row, int32_t width) {
+    int32_t sum = 0;
+    for (int32_t i = 0; i < width; ++i)
+        sum += static_cast<int8_t>(row[i]) - 32;
+    return static_cast<uint32_t>(sum);
+}
+
+}  // namespace plain
+
 #if TELMCKSUM_HOST_SIMD && defined(__SSE2__)
+
+namespace sse2 {
 
 // Sixteen characters at a time, each mapped to an unsigned byte that the
 // sum-of-differences instruction adds up against zero. The row lies at the
@@ -76,22 +99,15 @@ inline uint32_t hexside_value(const unsigned char* row, int32_t width) {
            160u * static_cast<uint32_t>(width);
 }
 
+}  // namespace sse2
+
+using sse2::hexside_value;
+using sse2::terrain_value;
+
 #else
 
-inline uint32_t terrain_value(const unsigned char* row, int32_t width) {
-    uint32_t sum = 0;
-    for (int32_t i = 0; i < width; ++i)
-        sum += kTerrainWeights.of[row[i]];
-    return sum;
-}
-
-// Each code counts as a signed byte, minus 32.
-inline uint32_t hexside_value(const unsigned char* row, int32_t width) {
-    int32_t sum = 0;
-    for (int32_t i = 0; i < width; ++i)
-        sum += static_cast<int8_t>(row[i]) - 32;
-    return static_cast<uint32_t>(sum);
-}
+using plain::hexside_value;
+using plain::terrain_value;
 
 #endif
 

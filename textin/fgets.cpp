@@ -19,7 +19,6 @@ unsigned find_line_stop(const unsigned char* bytes, unsigned count) {
 // Copies whole runs of buffered bytes up to the line end, stopping only
 // where a CR needs the carriage-return rule.
 char* MapStream::get_line(char* line, int capacity) {
-    begin_request();
     if (capacity <= 0) return nullptr;
     const unsigned room = static_cast<unsigned>(capacity) - 1;
     unsigned count = 0;

@@ -19,7 +19,6 @@ int fclose(MapStream* stream) {
 }
 
 int fgetc(MapStream* stream) {
-    stream->begin_request();
     return stream->get_char();
 }
 

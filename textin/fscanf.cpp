@@ -44,7 +44,6 @@ MapStream::Conversion MapStream::convert_integer(int32_t* destination) {
 
 // Knows the directives "%d" and scan white space; any other one ends the scan.
 int MapStream::scan(const char* format, va_list arguments) {
-    begin_request();
     int stored = 0;
     for (const char* directive = format; *directive != '\0'; ++directive) {
         if (is_scan_space(static_cast<unsigned char>(*directive))) {

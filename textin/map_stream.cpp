@@ -11,7 +11,7 @@ bool MapStream::open(const char* name) {
     handle_ = platform::open_for_reading(nullptr, name);
     is_open_ = handle_ != platform::kInvalidHandle;
     if (!is_open_) return false;
-    at_end_of_input_ = mark_seen_ = read_error_ = read_failed_in_request_ = false;
+    at_end_of_input_ = mark_seen_ = false;
     read_position_ = read_end_ = storage_ + 1;
     return true;
 }
@@ -23,9 +23,10 @@ int MapStream::close() {
 
 // Refills an empty buffer with the next block. The bytes from the first
 // end-of-file mark on are never delivered, so the file is not read past a
-// block that holds one.
+// block that holds one. A failed read ends the input for good: reading on
+// would skip the bytes it lost, and a damaged map could pass.
 bool MapStream::fill() {
-    if (at_end_of_input_ || read_failed_in_request_) return false;
+    if (at_end_of_input_) return false;
     if (mark_seen_) {
         at_end_of_input_ = true;
         return false;
@@ -33,7 +34,7 @@ bool MapStream::fill() {
     unsigned char* block = storage_ + 1;
     int count = platform::read(handle_, block, kBlockSize);
     if (count < 0) {
-        read_error_ = read_failed_in_request_ = true;
+        at_end_of_input_ = true;
         return false;
     }
     const void* mark = __builtin_memchr(block, kEndOfFileMark, static_cast<unsigned>(count));

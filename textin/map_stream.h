@@ -30,16 +30,10 @@ class MapStream {
     bool open(const char* name);
     int close();
 
-    // Each public request starts here: a failed file read is end of input
-    // only for the request that meets it.
-    void begin_request() { read_failed_in_request_ = false; }
-
     int get_char();
     int unget_char(int c);
     char* get_line(char* line, int capacity);
     int scan(const char* format, va_list arguments);
-
-    bool has_error() const { return read_error_; }
 
   private:
     enum class Conversion { kStored, kNoNumber, kNoNumberAtEnd };
@@ -56,8 +50,6 @@ class MapStream {
     platform::Handle handle_ = 0;
     bool at_end_of_input_ = false;
     bool mark_seen_ = false;
-    bool read_error_ = false;
-    bool read_failed_in_request_ = false;
     unsigned char* read_position_ = nullptr;
     unsigned char* read_end_ = nullptr;
     // One byte in front of the block, so that a pushed-back byte always

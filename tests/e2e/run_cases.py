@@ -4,13 +4,19 @@ bytes, standard error bytes and the return code with what each case expects.
 
 Usage: run_cases.py TOOL
 """
+import ctypes
+import fcntl
 import os
 import pty
+import resource
 import select
+import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import tty
 
@@ -49,6 +55,31 @@ def message(text):
 
 EXAMPLE = example()
 CANT_FIND = message("Can't find MAIN.MAP file!")
+DIMENSION_ERROR = message("Map dimension error!")
+
+
+def every_code_map():
+    """Terrain rows of every letter in both cases; hexside rows of codes
+    1-255; the checksum worked out by hand from the weights and values."""
+    weights = {ord(c): w for c, w in zip(" wfostdr", range(1, 9))}
+    codes = bytes(c for c in range(1, 256) if c not in (10, 13, 26))
+    width = len(codes)
+    letters = (b" abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ" * 5)[:width]
+    terrain = [letters, letters[::-1]]
+    hexside = [codes, codes[::-1]]
+    signed = [c - 256 if c >= 128 else c for c in codes]
+    total = width + 2 + sum(weights.get(c, 0) for row in terrain for c in row)
+    lines = [b"every code", b"%d 2" % width, b"notes"] + terrain + [b"." * width] * 2
+    for layer in range(10):
+        present = layer in (0, 3, 9)
+        lines.append(b"1" if present else b"0")
+        if present:
+            lines += hexside
+            total += 2 * sum(v - 32 for v in signed)
+    return join(lines), total
+
+
+EVERY_CODE_MAP, EVERY_CODE_SUM = every_code_map()
 
 # (name, files in the directory, arguments, stdout, stderr, return code).
 # A file's content of None makes a directory; a ("->", target) pair a link.
@@ -117,6 +148,24 @@ CASES = [
      checksum(2147483647), b"", 255),
     ("largest_negative", {"MAIN.MAP": b"h\n-2147483648 0\ns\n" + no_layers()}, [],
      checksum(-2147483648), b"", 0),
+    # Every terrain letter in both cases, and every hexside code a row can
+    # hold (not NUL, LF, CR or the end-of-file mark), signed bytes included.
+    ("every_code", {"MAIN.MAP": EVERY_CODE_MAP}, [], checksum(EVERY_CODE_SUM), b"",
+     EVERY_CODE_SUM % 256),
+    # Files that are not maps, and lines without the numbers they need.
+    ("text_not_a_map", {"MAIN.MAP": b"Name:\tcat\nUmask:\t0022\nState:\tR (running)\n"}, [],
+     BANNER, DIMENSION_ERROR, 255),
+    ("letters_not_a_map", {"MAIN.MAP": b"A" * 1000000}, [], BANNER, DIMENSION_ERROR, 255),
+    ("high_bytes_not_a_map", {"MAIN.MAP": b"\xff" * 1000000}, [], BANNER, DIMENSION_ERROR, 255),
+    ("nul_bytes_not_a_map", {"MAIN.MAP": b"\0" * 1000000}, [], BANNER, DIMENSION_ERROR, 255),
+    ("link_to_proc_status", {"MAIN.MAP": ("->", "/proc/self/status")}, [], BANNER,
+     DIMENSION_ERROR, 255),
+    ("row_count_missing", {"MAIN.MAP": b"h\n3 x\ns\n" + no_layers()}, [], BANNER,
+     DIMENSION_ERROR, 255),
+    ("flag_without_number", {"MAIN.MAP": example(l11=b"x")}, [], BANNER,
+     message("Hexside terrain flag error!"), 255),
+    ("flags_written_plus_1_and_01", {"MAIN.MAP": example(l8=b"+1", l12=b"01 present")}, [],
+     checksum(364), b"", 108),
 ]
 
 
@@ -190,32 +239,187 @@ def run_into_closed_pipe(tool, directory):
         os.close(writer)
 
 
-def run_interrupted(tool, directory):
-    """Standard output is a pipe that is already full, so the tool waits in
-    its exit flush until Control-C comes."""
+def full_pipe():
+    """A pipe whose buffer is full, its write end non-blocking."""
     reader, writer = os.pipe()
     os.set_blocking(writer, False)
-    try:
-        while True:
-            os.write(writer, b"x" * 4096)
-    except BlockingIOError:
-        pass
+    for chunk in (b"x" * 4096, b"x"):
+        try:
+            while True:
+                os.write(writer, chunk)
+        except BlockingIOError:
+            pass
+    return reader, writer
+
+
+def wait_in_kernel(process, words, seconds=10):
+    """Waits until the process sleeps in a kernel function named by one of
+    `words`; False when it does not within `seconds`."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline and process.poll() is None:
+        try:
+            with open("/proc/%d/wchan" % process.pid) as f:
+                if any(word in f.read() for word in words):
+                    return True
+        except OSError:
+            pass
+        time.sleep(0.01)
+    return False
+
+
+def drain(reader):
+    os.set_blocking(reader, True)
+    data = b""
+    while True:
+        chunk = os.read(reader, 65536)
+        if not chunk:
+            return data
+        data += chunk
+
+
+def run_interrupted(tool, directory, stderr_to_pipe=False):
+    """Standard output is a pipe that is already full and nobody reads, so
+    the tool waits in its exit flush until Control-C comes; with
+    `stderr_to_pipe`, standard error is the same full pipe (2>&1)."""
+    reader, writer = full_pipe()
     os.set_blocking(writer, True)
+    with tempfile.TemporaryFile() as err:
+        process = subprocess.Popen([tool], cwd=directory, stdin=subprocess.DEVNULL,
+                                   stdout=writer, stderr=writer if stderr_to_pipe else err)
+        os.close(writer)
+        wait_in_kernel(process, ("pipe",))
+        process.send_signal(signal.SIGINT)
+        try:
+            rc = process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+            rc = "hung after Control-C"
+        os.close(reader)
+        err.seek(0)
+        return err.read(), rc
+
+
+def run_with_file_limit(tool, directory):
+    """A file-size limit of 0 on both output files (ulimit -f 0)."""
+    def limit():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (0, 0))
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        rc = subprocess.run([tool], cwd=directory, stdin=subprocess.DEVNULL, stdout=out,
+                            stderr=err, preexec_fn=limit).returncode
+        return out.tell() + err.tell(), rc
+
+
+def run_into_nonblocking_full_pipe(tool, directory):
+    """Standard output is a non-blocking pipe that is full when the tool
+    writes; the reader drains it once the tool waits."""
+    reader, writer = full_pipe()
+    filled = bytes_in_pipe(reader)
     with tempfile.TemporaryFile() as err:
         process = subprocess.Popen([tool], cwd=directory, stdin=subprocess.DEVNULL,
                                    stdout=writer, stderr=err)
         os.close(writer)
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline:
-            with open("/proc/%d/wchan" % process.pid) as f:
-                if "pipe" in f.read():
-                    break
-            time.sleep(0.01)
-        process.send_signal(signal.SIGINT)
-        rc = process.wait(timeout=10)
+        wait_in_kernel(process, ("poll", "select"), seconds=3)
+        data = drain(reader)
         os.close(reader)
-        err.seek(0)
-        return err.read(), rc
+        return data[filled:], process.wait(timeout=10)
+
+
+def bytes_in_pipe(reader):
+    """How many bytes a pipe holds, counted without taking them."""
+    return struct.unpack("i", fcntl.ioctl(reader, termios.FIONREAD, b"\0\0\0\0"))[0]
+
+
+NOBODY = 65534
+
+
+def run_unprivileged(tool, directory):
+    """Runs the tool as nobody when the tests run as root, so that file modes
+    count, from a copy that nobody can run; as the user otherwise."""
+    if os.geteuid() != 0:
+        return run_redirected(tool, directory, [])
+    with tempfile.TemporaryDirectory() as bin_dir:
+        os.chmod(bin_dir, 0o755)
+        copy = os.path.join(bin_dir, "telmcksum")
+        shutil.copy(tool, copy)
+        os.chmod(copy, 0o755)
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            rc = subprocess.run([copy], cwd=directory, stdin=subprocess.DEVNULL, stdout=out,
+                                stderr=err, user=NOBODY, group=NOBODY,
+                                extra_groups=[]).returncode
+            out.seek(0)
+            err.seek(0)
+            return out.read(), err.read(), rc
+
+
+class OpenWatch:
+    """The names opened in a folder while the watch lasts (Linux inotify);
+    None where inotify is not to be had."""
+    IN_OPEN = 0x20
+
+    def __init__(self, folder):
+        self.fd = -1
+        try:
+            libc = ctypes.CDLL(None, use_errno=True)
+            self.fd = libc.inotify_init1(os.O_NONBLOCK)
+            if self.fd >= 0 and libc.inotify_add_watch(self.fd, folder.encode(),
+                                                       self.IN_OPEN) < 0:
+                os.close(self.fd)
+                self.fd = -1
+        except (AttributeError, OSError):
+            self.fd = -1
+
+    def opened(self):
+        if self.fd < 0:
+            return None
+        try:
+            data = os.read(self.fd, 65536)
+        except BlockingIOError:
+            data = b""
+        os.close(self.fd)
+        names, offset = set(), 0
+        while offset < len(data):
+            _, _, _, length = struct.unpack_from("iIII", data, offset)
+            name = data[offset + 16:offset + 16 + length].rstrip(b"\0")
+            if name:
+                names.add(name.decode())
+            offset += 16 + length
+        return names
+
+
+def name_lookup_checks(tool, check):
+    """Finding the map as an unprivileged user: a folder that can be entered
+    but not listed, an unreadable match beside a readable one, and FIFOs
+    that must not be opened."""
+    cases = [
+        ("unlistable_folder", {"MAIN.MAP": EXAMPLE}, 0o111, {}, (checksum(364), b"", 108)),
+        ("unlistable_folder_lower_case", {"main.map": EXAMPLE}, 0o111, {},
+         (checksum(364), b"", 108)),
+        ("unreadable_upper_case_beside_readable", {"MAIN.MAP": b"secret", "Main.map": EXAMPLE},
+         0o755, {"MAIN.MAP": 0o000}, (checksum(364), b"", 108)),
+        ("unreadable_only_match", {"MAIN.MAP": EXAMPLE}, 0o755, {"MAIN.MAP": 0o000},
+         (BANNER, CANT_FIND, 255)),
+        ("fifo_named_map", {"main.map": "fifo"}, 0o755, {}, (BANNER, CANT_FIND, 255)),
+        ("fifo_beside_file", {"main.map": "fifo", "MAIN.MAP": EXAMPLE}, 0o755, {},
+         (checksum(364), b"", 108)),
+    ]
+    for name, files, folder_mode, file_modes, expected in cases:
+        with tempfile.TemporaryDirectory() as directory:
+            fifos = [n for n, content in files.items() if content == "fifo"]
+            populate(directory, {n: c for n, c in files.items() if c != "fifo"})
+            for fifo in fifos:
+                os.mkfifo(os.path.join(directory, fifo))
+            for file_name, mode in file_modes.items():
+                os.chmod(os.path.join(directory, file_name), mode)
+            watch = OpenWatch(directory)
+            os.chmod(directory, folder_mode)
+            try:
+                check(name, run_unprivileged(tool, directory), expected)
+            finally:
+                os.chmod(directory, 0o755)
+            opened = watch.opened()
+            if opened is not None:
+                check(name + "_fifo_never_opened", sorted(opened & set(fifos)), [])
 
 
 def main():
@@ -239,6 +443,11 @@ def main():
         check("interrupted", run_interrupted(tool, directory),
               (CANT_FIND + b"Interrupted\r\n", 255))
         populate(directory, {"MAIN.MAP": EXAMPLE})
+        check("interrupted_with_stderr_on_the_full_pipe",
+              run_interrupted(tool, directory, stderr_to_pipe=True), (b"", 255))
+        check("file_size_limit", run_with_file_limit(tool, directory), (0, 108))
+        check("nonblocking_full_stdout", run_into_nonblocking_full_pipe(tool, directory),
+              (checksum(364), 108))
         check("terminal_example", run_on_terminal(tool, directory), (checksum(364), 108))
         check("closed_stdout", run_with_stdout(tool, directory, None, lambda: os.close(1)),
               (b"", 108))
@@ -252,6 +461,8 @@ def main():
               (message("Elevation map error!"), 255))
         with open(os.path.join(directory, "MAIN.MAP"), "rb") as f:
             check("map_left_unchanged", f.read(), example(l6=b"12"))
+
+    name_lookup_checks(tool, check)
 
     for failure in failures:
         print("FAIL " + failure)

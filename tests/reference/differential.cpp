@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "checksum/TelmCkSum.h"
+#include "checksum/row_values.h"
 #include "reference_map.h"
 #include "tests/unit/fake_platform.h"
 #include "textin/map_stream.h"
@@ -27,13 +28,18 @@ textin::MapStream* open(const std::string& bytes, unsigned read_size, int failin
     return textin::fopen("main.map", "r");
 }
 
+std::optional<std::size_t> failing_offset(unsigned read_size, int failing_read) {
+    if (failing_read <= 0) return std::nullopt;
+    return static_cast<std::size_t>(failing_read - 1) * read_size;
+}
+
 }  // namespace
 
 std::string compare_streams(const std::string& bytes, unsigned read_size,
-                            const std::string& requests) {
-    textin::MapStream* fast = open(bytes, read_size, 0);
+                            const std::string& requests, int failing_read) {
+    textin::MapStream* fast = open(bytes, read_size, failing_read);
     if (fast == nullptr) return "the map stream did not open";
-    reference::Stream plain(bytes);
+    reference::Stream plain(bytes, failing_offset(read_size, failing_read));
     std::string failure;
     int index = 0;
     for (char request_byte : requests) {
@@ -104,9 +110,7 @@ std::string compare_checksums(const std::string& bytes, unsigned read_size, int 
     const std::int32_t checksum = calculate(fast);
     textin::fclose(fast);
     std::string message = fake_platform::written_to(2);
-    std::optional<std::size_t> failing_offset;
-    if (failing_read > 0) failing_offset = static_cast<std::size_t>(failing_read - 1) * read_size;
-    reference::Stream plain(bytes, failing_offset);
+    reference::Stream plain(bytes, failing_offset(read_size, failing_read));
     reference::Outcome expected = reference::calculate(plain);
     std::string expected_message = expected.message;
     if (!expected_message.empty()) expected_message.insert(expected_message.size() - 1, "\r");
@@ -114,6 +118,31 @@ std::string compare_checksums(const std::string& bytes, unsigned read_size, int 
         return "calculate gives " + std::to_string(checksum) + " [" + message + "], reference " +
                std::to_string(expected.checksum) + " [" + expected_message + "]";
     if (fake_platform::writes().size() > 1) return "more than one message";
+    return "";
+}
+
+std::string compare_row_values(const unsigned char (&row)[256], int width) {
+    struct Form {
+        const char* name;
+        std::uint32_t (*terrain)(const unsigned char*, std::int32_t);
+        std::uint32_t (*hexside)(const unsigned char*, std::int32_t);
+    };
+    const Form forms[] = {
+        {"plain", row_values::plain::terrain_value, row_values::plain::hexside_value},
+#if TELMCKSUM_HOST_SIMD && defined(__SSE2__)
+        {"sse2", row_values::sse2::terrain_value, row_values::sse2::hexside_value},
+#endif
+    };
+    const std::uint32_t terrain = reference::terrain_value(row, width);
+    const std::uint32_t hexside = reference::hexside_value(row, width);
+    for (const Form& form : forms) {
+        const std::uint32_t got_terrain = form.terrain(row, width);
+        const std::uint32_t got_hexside = form.hexside(row, width);
+        if (got_terrain != terrain || got_hexside != hexside)
+            return std::string(form.name) + " row sums of width " + std::to_string(width) +
+                   " give " + std::to_string(got_terrain) + " and " + std::to_string(got_hexside) +
+                   ", reference " + std::to_string(terrain) + " and " + std::to_string(hexside);
+    }
     return "";
 }
 

@@ -22,13 +22,7 @@ int Stream::next_byte() {
         pushback_ = -1;
         return c;
     }
-    if (failing_in_request_) return -1;
-    if (failing_offset_ && position_ == *failing_offset_) {
-        failing_offset_.reset();
-        failing_in_request_ = true;
-        return -1;
-    }
-    if (position_ == data_.size()) return -1;
+    if (position_ == data_.size() || (failing_offset_ && position_ == *failing_offset_)) return -1;
     return static_cast<unsigned char>(data_[position_++]);
 }
 
@@ -42,12 +36,10 @@ void Stream::unget(int c) {
 }
 
 int Stream::fgetc() {
-    begin_request();
     return get_char();
 }
 
 std::optional<std::string> Stream::fgets(int capacity) {
-    begin_request();
     std::string line;
     while (static_cast<int>(line.size()) < capacity - 1) {
         int c = get_char();
@@ -93,7 +85,6 @@ Stream::Conversion Stream::convert(std::int32_t* destination) {
 }
 
 int Stream::scan_pair(std::int32_t* first, std::int32_t* second) {
-    begin_request();
     Conversion conversion = convert(first);
     if (conversion != Conversion::kStored) return conversion == Conversion::kNoNumberAtEnd ? -1 : 0;
     skip_space();
@@ -103,7 +94,6 @@ int Stream::scan_pair(std::int32_t* first, std::int32_t* second) {
 }
 
 int Stream::scan_one(std::int32_t* value) {
-    begin_request();
     switch (convert(value)) {
         case Conversion::kStored:
             return 1;
@@ -154,12 +144,28 @@ std::uint32_t measured(const std::string& line) {
 
 }  // namespace
 
+std::uint32_t terrain_value(const unsigned char* row, std::int32_t width) {
+    std::uint32_t sum = 0;
+    for (std::int32_t i = 0; i < width; ++i)
+        sum += static_cast<std::uint32_t>(weight(row[i]));
+    return sum;
+}
+
+std::uint32_t hexside_value(const unsigned char* row, std::int32_t width) {
+    std::uint32_t sum = 0;
+    for (std::int32_t i = 0; i < width; ++i)
+        sum += static_cast<std::uint32_t>(static_cast<std::int8_t>(row[i]) - 32);
+    return sum;
+}
+
 Outcome calculate(Stream& map) {
     const Outcome eof{-1, "EOF error!\n"};
     std::int32_t width = 0, height = 0, flag = 0;
     if (!map.fgets(256)) return eof;
-    if (map.scan_pair(&width, &height) == -1) return eof;
+    const int dimensions = map.scan_pair(&width, &height);
+    if (dimensions == -1) return eof;
     if (!map.fgets(256)) return eof;
+    if (dimensions < 2) return {-1, "Map dimension error!\n"};
     std::uint32_t sum = static_cast<std::uint32_t>(width) + static_cast<std::uint32_t>(height);
     const std::uint32_t row_length = static_cast<std::uint32_t>(width) + 1;
     enum Block { kTerrain, kElevation, kHexside };
@@ -168,22 +174,20 @@ Outcome calculate(Stream& map) {
             std::optional<std::string> line = map.fgets(256);
             if (!line) return eof;
             if (measured(*line) != row_length) return Outcome{-1, message};
-            for (std::int32_t i = 0; i < width; ++i) {
-                unsigned char c = static_cast<unsigned char>((*line)[static_cast<std::size_t>(i)]);
-                if (kind == kTerrain) sum += static_cast<std::uint32_t>(weight(c));
-                if (kind == kHexside)
-                    sum += static_cast<std::uint32_t>(static_cast<std::int8_t>(c) - 32);
-            }
+            const auto* bytes = reinterpret_cast<const unsigned char*>(line->data());
+            if (kind == kTerrain) sum += terrain_value(bytes, width);
+            if (kind == kHexside) sum += hexside_value(bytes, width);
         }
         return std::nullopt;
     };
     if (auto failure = block(kTerrain, "Hex terrain map error!\n")) return *failure;
     if (auto failure = block(kElevation, "Elevation map error!\n")) return *failure;
     for (int layer = 0; layer < 10; ++layer) {
-        if (map.scan_one(&flag) == -1) return eof;
+        const int flags = map.scan_one(&flag);
+        if (flags == -1) return eof;
         if (!map.fgets(256)) return eof;
+        if (flags == 0 || (flag != 0 && flag != 1)) return {-1, "Hexside terrain flag error!\n"};
         if (flag == 0) continue;
-        if (flag != 1) return {-1, "Hexside terrain flag error!\n"};
         if (auto failure = block(kHexside, "Hexside terrain map error!\n")) return *failure;
     }
     return {static_cast<std::int32_t>(sum), ""};

@@ -12,8 +12,8 @@ namespace reference {
 class Stream {
   public:
     // `bytes` is the whole file. A read failure can be placed at a byte
-    // offset: the request that first needs that byte meets end of input,
-    // and the next request reads on.
+    // offset: the data end there for good (a pushed-back byte is still
+    // delivered).
     explicit Stream(const std::string& bytes, std::optional<std::size_t> failing_offset = {});
 
     int fgetc();
@@ -26,7 +26,6 @@ class Stream {
 
   private:
     enum class Conversion { kStored, kNoNumber, kNoNumberAtEnd };
-    void begin_request() { failing_in_request_ = false; }
     int next_byte();
     int get_char();
     void unget(int c);
@@ -37,7 +36,6 @@ class Stream {
     std::size_t position_ = 0;
     int pushback_ = -1;
     std::optional<std::size_t> failing_offset_;
-    bool failing_in_request_ = false;
 };
 
 struct Outcome {
@@ -47,5 +45,9 @@ struct Outcome {
 };
 
 Outcome calculate(Stream& map);
+
+// What the first `width` characters of a row add, one at a time.
+std::uint32_t terrain_value(const unsigned char* row, std::int32_t width);
+std::uint32_t hexside_value(const unsigned char* row, std::int32_t width);
 
 }  // namespace reference

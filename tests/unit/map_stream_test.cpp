@@ -211,15 +211,15 @@ TEST(MapStream, LinesAcrossBlocksAndAMarkFarIn) {
     textin::fclose(stream);
 }
 
-// A failed read is end of input for its own request only.
-TEST(MapStream, FailedReadEndsOnlyItsRequest) {
+// A failed read ends the input for good; the file is not read again.
+TEST(MapStream, FailedReadEndsTheInput) {
     fake_platform::reset();
     fake_platform::set_file("MAIN.MAP", "ab\n12\n");
     fake_platform::set_read_size(3);
     fake_platform::fail_read(2);
     textin::MapStream* stream = textin::fopen("main.map", "r");
-    EXPECT_EQ(run_requests("L D D D", stream), R"("ab\n" -1(99) 1(12) -1(99))");
-    EXPECT_TRUE(stream->has_error());
+    EXPECT_EQ(run_requests("L D D L C", stream), R"("ab\n" -1(99) -1(99) null -1)");
+    EXPECT_EQ(fake_platform::read_count(), 2);
     textin::fclose(stream);
 }
 

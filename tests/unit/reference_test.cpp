@@ -39,7 +39,8 @@ TEST(Reference, StreamMatchesOnRandomInput) {
         for (unsigned i = random() % 40; i > 0; --i)
             requests += static_cast<char>(random());
         unsigned read_size = kReadSizes[random() % std::size(kReadSizes)];
-        ASSERT_EQ(differential::compare_streams(bytes, read_size, requests), "")
+        int failing_read = round % 4 == 0 ? static_cast<int>(random() % 8) : 0;
+        ASSERT_EQ(differential::compare_streams(bytes, read_size, requests, failing_read), "")
             << "round " << round;
     }
 }
@@ -87,15 +88,38 @@ TEST(Reference, ChecksumMatchesOnDamagedMaps) {
     }
 }
 
-// The k-th read fails, for every k up to one past the last read.
-TEST(Reference, EveryFailedReadEndsByTheRules) {
-    for (unsigned read_size : {1u, 7u, 16u, 100u}) {
-        fake_platform::reset();
-        ASSERT_EQ(differential::compare_checksums(kExample, read_size, 0), "");
-        const int reads = fake_platform::read_count();
-        for (int k = 1; k <= reads + 1; ++k)
-            EXPECT_EQ(differential::compare_checksums(kExample, read_size, k), "")
-                << "read size " << read_size << ", read " << k << " failing";
+// The k-th read fails, for every k up to one past the last read: the run
+// ends by the rules at that point, and never with a checksum. The damaged
+// example would pass with a wrong checksum if a failed read were skipped.
+TEST(Reference, EveryFailedReadEndsWithoutAChecksum) {
+    std::string damaged = kExample;
+    damaged.replace(damaged.find("123\r\n456"), 8, "abc\r\ndef");
+    for (const std::string& map : {kExample, damaged}) {
+        for (unsigned read_size : {1u, 7u, 16u, 100u}) {
+            fake_platform::reset();
+            ASSERT_EQ(differential::compare_checksums(map, read_size, 0), "");
+            const int reads = fake_platform::read_count();
+            for (int k = 1; k <= reads + 1; ++k) {
+                SCOPED_TRACE("read size " + std::to_string(read_size) + ", read " +
+                             std::to_string(k) + " failing");
+                EXPECT_EQ(differential::compare_checksums(map, read_size, k), "");
+                if (k <= reads) {
+                    EXPECT_NE(fake_platform::written_to(2), "") << "a checksum";
+                }
+            }
+        }
+    }
+}
+
+// Every row width a row can pass with, over random bytes of every code.
+TEST(Reference, RowValuesOfEveryFormMatch) {
+    std::mt19937 random(2468);
+    unsigned char row[256];
+    for (int round = 0; round < 20000; ++round) {
+        for (unsigned char& c : row)
+            c = static_cast<unsigned char>(random());
+        const int width = static_cast<int>(random() % 256) - 1;
+        ASSERT_EQ(differential::compare_row_values(row, width), "") << "round " << round;
     }
 }
 
