@@ -3,15 +3,16 @@
 namespace textout {
 
 namespace {
-unsigned char standard_output_buffer[kBufferSize];
+unsigned char standard_output_buffer[kStandardOutputCapacity];
 
 void flush_standard_output() {
     standard_output.flush();
 }
 }  // namespace
 
-OutputStream standard_output(platform::kStandardOutput, standard_output_buffer);
-OutputStream standard_error(platform::kStandardError, nullptr);
+OutputStream standard_output(platform::kStandardOutput, standard_output_buffer,
+                             kStandardOutputCapacity);
+OutputStream standard_error(platform::kStandardError, nullptr, 0);
 
 void OutputStream::write(const unsigned char* bytes, unsigned count) {
     // A failed write loses its bytes and nothing else.
@@ -34,12 +35,12 @@ void OutputStream::store(unsigned char byte) {
         if (handle_ == platform::kStandardOutput) platform::at_exit(flush_standard_output);
     }
     if (buffering_ == Buffering::kFull) {
-        if (count_ == kBufferSize) flush();
+        if (count_ == capacity_) flush();
         buffer_[count_++] = byte;
         return;
     }
     buffer_[count_++] = byte;
-    if (byte == '\n' || count_ == kBufferSize) flush();
+    if (byte == '\n' || count_ == capacity_) flush();
 }
 
 void OutputStream::put(char c) {
@@ -47,8 +48,9 @@ void OutputStream::put(char c) {
     store(static_cast<unsigned char>(c));
 }
 
-void OutputStream::lend_buffer(unsigned char* buffer) {
+void OutputStream::lend_buffer(unsigned char* buffer, unsigned capacity) {
     buffer_ = buffer;
+    capacity_ = capacity;
     count_ = 0;
     buffering_ = Buffering::kFull;
 }
@@ -56,6 +58,7 @@ void OutputStream::lend_buffer(unsigned char* buffer) {
 void OutputStream::take_back_buffer() {
     flush();
     buffer_ = nullptr;
+    capacity_ = 0;
     buffering_ = Buffering::kUndecided;
 }
 

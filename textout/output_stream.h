@@ -7,21 +7,25 @@
 
 namespace textout {
 
-constexpr unsigned kBufferSize = 16384;
+// Standard output holds 16,384 bytes, as on DOS. Standard error is
+// unbuffered; each message is gathered in a buffer of its own first, and the
+// longest, with its CR LF, takes 29 bytes.
+constexpr unsigned kStandardOutputCapacity = 16384;
+constexpr unsigned kMessageCapacity = 64;
 
 class OutputStream {
   public:
-    // A stream with `buffer` (kBufferSize bytes) picks line or full
-    // buffering at its first character; one without is unbuffered.
-    constexpr OutputStream(platform::Handle handle, unsigned char* buffer)
-        : handle_(handle), buffer_(buffer) {}
+    // A stream with a buffer picks line or full buffering at its first
+    // character; one without is unbuffered.
+    constexpr OutputStream(platform::Handle handle, unsigned char* buffer, unsigned capacity)
+        : handle_(handle), buffer_(buffer), capacity_(capacity) {}
 
     void put(char c);
     void flush();
 
     // Lends an unbuffered stream a buffer for the length of one message.
     bool is_unbuffered() const { return buffer_ == nullptr; }
-    void lend_buffer(unsigned char* buffer);
+    void lend_buffer(unsigned char* buffer, unsigned capacity);
     void take_back_buffer();
 
   private:
@@ -32,6 +36,7 @@ class OutputStream {
 
     platform::Handle handle_;
     unsigned char* buffer_;
+    unsigned capacity_;
     unsigned count_ = 0;
     Buffering buffering_ = Buffering::kUndecided;
 };

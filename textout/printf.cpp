@@ -7,7 +7,7 @@ namespace textout {
 
 namespace {
 
-unsigned char message_buffer[kBufferSize];
+unsigned char message_buffer[kMessageCapacity];
 
 int put_decimal(OutputStream* stream, int32_t value) {
     uint32_t magnitude = static_cast<uint32_t>(value);
@@ -47,7 +47,7 @@ int put_formatted(OutputStream* stream, const char* format, va_list arguments) {
 // out in one write.
 int put_message(OutputStream* stream, const char* format, va_list arguments) {
     if (!stream->is_unbuffered()) return put_formatted(stream, format, arguments);
-    stream->lend_buffer(message_buffer);
+    stream->lend_buffer(message_buffer, sizeof message_buffer);
     int written = put_formatted(stream, format, arguments);
     stream->take_back_buffer();
     return written;

@@ -45,9 +45,8 @@ def screen_lines(text):
 
 
 class Suite:
-    def __init__(self, root, tool):
+    def __init__(self, root):
         self.root = root
-        self.tool = tool
         self.batch = ["@echo off"]
         self.runs = []  # (name, folder, outputs, expected)
 
@@ -86,7 +85,7 @@ def main():
     with tempfile.TemporaryDirectory() as root:
         shutil.copy(com, os.path.join(root, "TELMCKSM.COM"))
         shutil.copy(runcase, os.path.join(root, "RUNCASE.COM"))
-        suite = Suite(root, tool)
+        suite = Suite(root)
 
         for name, files, arguments, stdout, stderr, rc in run_cases.CASES:
             if not fits_dos(files):

@@ -25,8 +25,10 @@ BANNER = (b"Corvanth Telm Series MAIN.MAP Checksum Generator v1.1\r\n"
           b"Free to use, copy and change; no warranty.\r\n"
           b"\r\n")
 
-EXAMPLE_LINES = [b"Example map", b"3 2", b"Notes", b"wfo", b"W t", b"123", b"456",
-                 b"1", b"1 2", b"AB!", b"0", b"1", b"+-+", b"x=x"] + [b"0"] * 7
+EXAMPLE_MAP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples",
+                           "MAIN.MAP")
+with open(EXAMPLE_MAP, "rb") as example_file:
+    EXAMPLE_LINES = example_file.read().split(b"\r\n")[:-1]
 
 
 def join(lines, end=b"\r\n"):

@@ -8,6 +8,7 @@
 #include "checksum/row_values.h"
 #include "reference_map.h"
 #include "tests/unit/fake_platform.h"
+#include "tests/unit/test_support.h"
 #include "textin/map_stream.h"
 
 namespace differential {
@@ -20,14 +21,6 @@ std::string describe(const char* what, int index, const std::string& fast,
            "], reference [" + plain + "]";
 }
 
-textin::MapStream* open(const std::string& bytes, unsigned read_size, int failing_read) {
-    fake_platform::reset();
-    fake_platform::set_file("MAIN.MAP", bytes);
-    fake_platform::set_read_size(read_size);
-    fake_platform::fail_read(failing_read);
-    return textin::fopen("main.map", "r");
-}
-
 std::optional<std::size_t> failing_offset(unsigned read_size, int failing_read) {
     if (failing_read <= 0) return std::nullopt;
     return static_cast<std::size_t>(failing_read - 1) * read_size;
@@ -37,7 +30,7 @@ std::optional<std::size_t> failing_offset(unsigned read_size, int failing_read) 
 
 std::string compare_streams(const std::string& bytes, unsigned read_size,
                             const std::string& requests, int failing_read) {
-    textin::MapStream* fast = open(bytes, read_size, failing_read);
+    textin::MapStream* fast = test_support::open_map(bytes, read_size, failing_read);
     if (fast == nullptr) return "the map stream did not open";
     reference::Stream plain(bytes, failing_offset(read_size, failing_read));
     std::string failure;
@@ -105,7 +98,7 @@ std::string compare_streams(const std::string& bytes, unsigned read_size,
 }
 
 std::string compare_checksums(const std::string& bytes, unsigned read_size, int failing_read) {
-    textin::MapStream* fast = open(bytes, read_size, failing_read);
+    textin::MapStream* fast = test_support::open_map(bytes, read_size, failing_read);
     if (fast == nullptr) return "the map stream did not open";
     const std::int32_t checksum = calculate(fast);
     textin::fclose(fast);

@@ -7,6 +7,7 @@
 
 #include "checksum/TelmCkSum.h"
 #include "fake_platform.h"
+#include "test_support.h"
 #include "textout/output_stream.h"
 
 int telmcksum_main();
@@ -16,10 +17,14 @@ namespace {
 using namespace std::string_literals;
 using fake_platform::WriteCall;
 
-// Lines of the worked example, with line ends given separately.
+// Lines of the example map, without their line ends.
 std::vector<std::string> example_lines() {
-    return {"Example map", "3 2", "Notes", "wfo", "W t", "123", "456", "1", "1 2", "AB!", "0",
-            "1",           "+-+", "x=x",   "0",   "0",   "0",   "0",   "0", "0",   "0"};
+    const std::string& bytes = test_support::example_map();
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = bytes.find("\r\n", start)) != std::string::npos;
+         start = end + 2)
+        lines.push_back(bytes.substr(start, end - start));
+    return lines;
 }
 
 std::string join(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
@@ -177,9 +182,7 @@ class ChecksumTest : public ::testing::Test {
 
 TEST_F(ChecksumTest, CasesGiveTheirChecksumAndMessage) {
     for (const Case& c : kCases) {
-        fake_platform::reset();
-        fake_platform::set_file("MAIN.MAP", c.map);
-        textin::MapStream* map = textin::fopen("main.map", "r");
+        textin::MapStream* map = test_support::open_map(c.map);
         ASSERT_NE(map, nullptr);
         EXPECT_EQ(calculate(map), c.checksum) << c.name;
         EXPECT_EQ(fake_platform::written_to(2), c.message) << c.name;
@@ -191,16 +194,13 @@ TEST_F(ChecksumTest, CasesGiveTheirChecksumAndMessage) {
 
 // Reading stops after the tenth layer.
 TEST_F(ChecksumTest, NothingIsReadAfterTheTenthLayer) {
-    std::string map = join(example_lines());
-    fake_platform::set_file("MAIN.MAP", map + std::string(100000, 'x'));
-    fake_platform::set_read_size(static_cast<unsigned>(map.size()));
-    textin::MapStream* stream = textin::fopen("main.map", "r");
+    const std::string& map = test_support::example_map();
+    textin::MapStream* stream =
+        test_support::open_map(map + std::string(100000, 'x'), static_cast<unsigned>(map.size()));
     EXPECT_EQ(calculate(stream), 364);
     EXPECT_EQ(fake_platform::read_count(), 1);
     textin::fclose(stream);
 }
-
-unsigned char test_buffer[textout::kBufferSize];
 
 const std::string kBanner[] = {"Corvanth Telm Series MAIN.MAP Checksum Generator v1.1\r\n",
                                "Copyright (c) the telmcksum authors.\r\n",
@@ -209,10 +209,7 @@ const std::string kWholeBanner = kBanner[0] + kBanner[1] + kBanner[2] + kBanner[
 
 class DriverTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        fake_platform::reset();
-        textout::standard_output = textout::OutputStream(platform::kStandardOutput, test_buffer);
-    }
+    void SetUp() override { test_support::reset_output(); }
 };
 
 TEST_F(DriverTest, RedirectedOutputIsOneWriteAtExit) {

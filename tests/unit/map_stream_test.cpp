@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fake_platform.h"
+#include "test_support.h"
 #include "textin/map_stream.h"
 
 namespace {
@@ -148,10 +149,7 @@ class MapStreamTest : public ::testing::TestWithParam<unsigned> {
 // Every result must be the same whatever size the file's reads come in.
 TEST_P(MapStreamTest, FollowsTheTextRules) {
     for (const Case& c : kCases) {
-        fake_platform::reset();
-        fake_platform::set_file("MAIN.MAP", c.bytes);
-        fake_platform::set_read_size(GetParam());
-        textin::MapStream* stream = textin::fopen("main.map", "r");
+        textin::MapStream* stream = test_support::open_map(c.bytes, GetParam());
         ASSERT_NE(stream, nullptr) << c.name;
         EXPECT_EQ(run_requests(c.requests, stream), c.transcript) << c.name;
         EXPECT_EQ(textin::fclose(stream), 0);
@@ -161,9 +159,7 @@ TEST_P(MapStreamTest, FollowsTheTextRules) {
 INSTANTIATE_TEST_SUITE_P(ReadSizes, MapStreamTest, ::testing::Values(1u, 2u, 3u, 7u, 16384u));
 
 TEST(MapStream, NulIsStoredAndEndsTheLength) {
-    fake_platform::reset();
-    fake_platform::set_file("MAIN.MAP", "a\0bc\n"s);
-    textin::MapStream* stream = textin::fopen("main.map", "r");
+    textin::MapStream* stream = test_support::open_map("a\0bc\n"s);
     char line[256];
     ASSERT_NE(textin::fgets(line, sizeof line, stream), nullptr);
     EXPECT_EQ(textin::strlen(line), 1u);
@@ -172,9 +168,7 @@ TEST(MapStream, NulIsStoredAndEndsTheLength) {
 }
 
 TEST(MapStream, NullLineReadKeepsTheBuffer) {
-    fake_platform::reset();
-    fake_platform::set_file("MAIN.MAP", "");
-    textin::MapStream* stream = textin::fopen("main.map", "r");
+    textin::MapStream* stream = test_support::open_map("");
     char line[256] = "kept";
     EXPECT_EQ(textin::fgets(line, sizeof line, stream), nullptr);
     EXPECT_STREQ(line, "kept");
@@ -196,9 +190,7 @@ TEST(MapStream, LinesAcrossBlocksAndAMarkFarIn) {
         kept_crs += bytes[i] == '\r';
     expected.resize(cut - kept_crs);
 
-    fake_platform::reset();
-    fake_platform::set_file("MAIN.MAP", bytes);
-    textin::MapStream* stream = textin::fopen("main.map", "r");
+    textin::MapStream* stream = test_support::open_map(bytes);
     std::string delivered;
     char line[256];
     while (textin::fgets(line, sizeof line, stream) != nullptr)
@@ -213,11 +205,7 @@ TEST(MapStream, LinesAcrossBlocksAndAMarkFarIn) {
 
 // A failed read ends the input for good; the file is not read again.
 TEST(MapStream, FailedReadEndsTheInput) {
-    fake_platform::reset();
-    fake_platform::set_file("MAIN.MAP", "ab\n12\n");
-    fake_platform::set_read_size(3);
-    fake_platform::fail_read(2);
-    textin::MapStream* stream = textin::fopen("main.map", "r");
+    textin::MapStream* stream = test_support::open_map("ab\n12\n", 3, 2);
     EXPECT_EQ(run_requests("L D D L C", stream), R"("ab\n" -1(99) -1(99) null -1)");
     EXPECT_EQ(fake_platform::read_count(), 2);
     textin::fclose(stream);

@@ -6,20 +6,16 @@
 #include <vector>
 
 #include "fake_platform.h"
+#include "test_support.h"
 #include "textout/output_stream.h"
 
 namespace {
 
 using fake_platform::WriteCall;
 
-unsigned char test_buffer[textout::kBufferSize];
-
 class OutputStreamTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        fake_platform::reset();
-        textout::standard_output = textout::OutputStream(platform::kStandardOutput, test_buffer);
-    }
+    void SetUp() override { test_support::reset_output(); }
 };
 
 TEST_F(OutputStreamTest, ConsoleWritesEachLineAsItEnds) {
@@ -54,7 +50,7 @@ TEST_F(OutputStreamTest, BufferingIsChosenOnce) {
 
 // A full buffer goes out whole when the next byte comes.
 TEST_F(OutputStreamTest, FullBufferGoesOutBeforeTheNextByte) {
-    std::string text(textout::kBufferSize, 'x');
+    std::string text(textout::kStandardOutputCapacity, 'x');
     textout::printf(text.c_str());
     EXPECT_TRUE(fake_platform::writes().empty());
     textout::printf("y");
@@ -66,9 +62,10 @@ TEST_F(OutputStreamTest, FullBufferGoesOutBeforeTheNextByte) {
 
 TEST_F(OutputStreamTest, ConsoleLineLongerThanTheBuffer) {
     fake_platform::set_console(true);
-    std::string text(textout::kBufferSize + 3, 'x');
+    std::string text(textout::kStandardOutputCapacity + 3, 'x');
     textout::printf((text + "\n").c_str());
-    std::vector<WriteCall> expected = {{1, text.substr(0, textout::kBufferSize)}, {1, "xxx\r\n"}};
+    std::vector<WriteCall> expected = {{1, text.substr(0, textout::kStandardOutputCapacity)},
+                                       {1, "xxx\r\n"}};
     EXPECT_EQ(fake_platform::writes(), expected);
 }
 

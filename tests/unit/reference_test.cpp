@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fake_platform.h"
+#include "test_support.h"
 #include "tests/reference/differential.h"
 #include "textout/output_stream.h"
 
@@ -14,9 +15,7 @@ int telmcksum_main();
 
 namespace {
 
-const std::string kExample =
-    "Example map\r\n3 2\r\nNotes\r\nwfo\r\nW t\r\n123\r\n456\r\n1\r\n1 2\r\nAB!\r\n0\r\n1\r\n"
-    "+-+\r\nx=x\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n";
+const std::string& kExample = test_support::example_map();
 
 // Bytes that matter to the rules, and a few that do not.
 const char kAlphabet[] = "ab12-+ \t\n\n\n\r\r\v\f\x1a\xff\x80\0";
@@ -123,19 +122,15 @@ TEST(Reference, RowValuesOfEveryFormMatch) {
     }
 }
 
-unsigned char test_buffer[textout::kBufferSize];
-
 // A write that fails loses its own bytes; nothing else changes.
 TEST(Reference, EveryFailedWriteLosesOnlyItsBytes) {
     for (bool console : {true, false}) {
         for (const std::string& map : {kExample, std::string("h\n1 1\n")}) {
             auto run = [&](int failing_write) {
-                fake_platform::reset();
+                test_support::reset_output();
                 fake_platform::set_console(console);
                 fake_platform::set_file("MAIN.MAP", map);
                 fake_platform::fail_write(failing_write);
-                textout::standard_output =
-                    textout::OutputStream(platform::kStandardOutput, test_buffer);
                 int result = telmcksum_main();
                 fake_platform::run_exit_handler();
                 return std::pair(result, fake_platform::writes());
