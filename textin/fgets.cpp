@@ -1,3 +1,4 @@
+#include "platform/builtins.h"
 #include "textin/map_stream.h"
 
 namespace textin {
@@ -6,13 +7,10 @@ namespace {
 
 // The index of the first LF or CR among `count` bytes, or `count`.
 unsigned find_line_stop(const unsigned char* bytes, unsigned count) {
-    auto index_of = [bytes](const void* found) {
-        return static_cast<unsigned>(static_cast<const unsigned char*>(found) - bytes);
-    };
-    const void* line_feed = __builtin_memchr(bytes, '\n', count);
-    if (line_feed != nullptr) count = index_of(line_feed);
-    const void* carriage_return = __builtin_memchr(bytes, '\r', count);
-    return carriage_return != nullptr ? index_of(carriage_return) : count;
+    const unsigned char* line_feed = builtins::find_byte(bytes, '\n', count);
+    if (line_feed != nullptr) count = static_cast<unsigned>(line_feed - bytes);
+    const unsigned char* carriage_return = builtins::find_byte(bytes, '\r', count);
+    return carriage_return != nullptr ? static_cast<unsigned>(carriage_return - bytes) : count;
 }
 }  // namespace
 
@@ -36,9 +34,9 @@ char* MapStream::get_line(char* line, int capacity) {
         // line that follows reads back faster than the pieces of a copy of
         // the exact length. What lies past the line's end does not count.
         if (capacity == kWholeLineCopy && count == 0 && stop < run)
-            __builtin_memcpy(line, read_position_, kWholeLineCopy);
+            builtins::copy(line, read_position_, kWholeLineCopy);
         else
-            __builtin_memcpy(line + count, read_position_, stop);
+            builtins::copy(line + count, read_position_, stop);
         count += stop;
         read_position_ += stop;
         if (stop == run) continue;

@@ -1,4 +1,5 @@
 #include "textin/map_stream.h"
+#include "platform/builtins.h"
 
 namespace textin {
 
@@ -37,10 +38,11 @@ bool MapStream::fill() {
         at_end_of_input_ = true;
         return false;
     }
-    const void* mark = __builtin_memchr(block, kEndOfFileMark, static_cast<unsigned>(count));
+    const unsigned char* mark =
+        builtins::find_byte(block, kEndOfFileMark, static_cast<unsigned>(count));
     if (mark != nullptr) {
         mark_seen_ = true;
-        count = static_cast<int>(static_cast<const unsigned char*>(mark) - block);
+        count = static_cast<int>(mark - block);
     }
     if (count == 0) {
         at_end_of_input_ = true;
