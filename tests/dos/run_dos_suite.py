@@ -72,6 +72,39 @@ def read(path):
         return None
 
 
+def run_readme_recipe(com, tool, environment):
+    """The README's CHECKMAP.BAT and headless DOSBox command line, as they
+    stand there, on maps with return codes of 108, 0, 255, 210 and 251; each result
+    compared with what the host build gives."""
+    batch = run_cases.readme_block("REM CHECKMAP.BAT: TELMCKSM's output in OUT.TXT, its errorlevel "
+                                   "in RC.TXT")
+    command = run_cases.readme_block("cd /path/to/the/map/folder")
+    command = command.split("\n", 1)[1]  # the folder is the one made here
+    maps = {"example": run_cases.EXAMPLE, "checksum_256": b"h\n256 0\ns\n" + run_cases.no_layers(),
+            "checksum_255": b"h\n255 0\ns\n" + run_cases.no_layers(),
+            "checksum_1234": b"h\n1234 0\ns\n" + run_cases.no_layers(),
+            "checksum_minus_5": b"h\n-5 0\ns\n" + run_cases.no_layers(),
+            "elevation_error": run_cases.example(l6=b"12")}
+    failures = 0
+    for name, content in maps.items():
+        with tempfile.TemporaryDirectory() as folder:
+            files = {"MAIN.MAP": content}
+            run_cases.populate(folder, files)
+            out, _, rc = run_cases.run_redirected(tool, folder, [])
+            shutil.copy(com, os.path.join(folder, "TELMCKSM.COM"))
+            with open(os.path.join(folder, "CHECKMAP.BAT"), "wb") as f:
+                f.write(batch.replace("\n", "\r\n").encode())
+            result = subprocess.run(["sh", "-c", command], cwd=folder, env=environment,
+                                    stdin=subprocess.DEVNULL, capture_output=True,
+                                    timeout=TIME_LIMIT_SECONDS)
+            expected = out.replace(b"\r", b"") + b"%03d\r\n" % rc
+            if result.stdout != expected:
+                print("FAIL readme_recipe_%s:\n  host %r\n  DOS  %r" % (name, expected,
+                                                                        result.stdout))
+                failures += 1
+    return len(maps), failures
+
+
 def main():
     com, runcase, tool = (os.path.abspath(p) for p in sys.argv[1:4])
     dosbox = shutil.which("dosbox")
@@ -125,7 +158,7 @@ def main():
         except subprocess.TimeoutExpired:
             print("DOSBox did not finish within %d s" % TIME_LIMIT_SECONDS)
 
-        failures = 0
+        cases, failures = run_readme_recipe(com, tool, environment)
         for name, folder, outputs, expected in suite.runs:
             path = os.path.join(root, folder)
             rc = read(os.path.join(path, "RC.TXT"))
@@ -140,7 +173,7 @@ def main():
             if actual != expected:
                 print("FAIL %s:\n  host %r\n  DOS  %r" % (name, expected, actual))
                 failures += 1
-        print("%d DOS cases, %d failed" % (len(suite.runs), failures))
+        print("%d DOS cases, %d failed" % (len(suite.runs) + cases, failures))
         return 1 if failures else 0
 
 

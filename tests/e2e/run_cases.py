@@ -25,8 +25,8 @@ BANNER = (b"Corvanth Telm Series MAIN.MAP Checksum Generator v1.1\r\n"
           b"Free to use, copy and change; no warranty.\r\n"
           b"\r\n")
 
-EXAMPLE_MAP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples",
-                           "MAIN.MAP")
+SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+EXAMPLE_MAP = os.path.join(SOURCE, "examples", "MAIN.MAP")
 with open(EXAMPLE_MAP, "rb") as example_file:
     EXAMPLE_LINES = example_file.read().split(b"\r\n")[:-1]
 
@@ -389,6 +389,41 @@ class OpenWatch:
         return names
 
 
+def readme_block(marker):
+    """The fenced code block of the README that holds the line `marker`."""
+    with open(os.path.join(SOURCE, "README.md")) as f:
+        blocks = f.read().split("```")[1::2]
+    for block in blocks:
+        language, _, body = block.partition("\n")
+        if marker in body.splitlines():
+            return body
+    raise LookupError("no block with %r in README.md" % marker)
+
+
+def run_check_maps(tool):
+    """The README's check-maps script, as it stands there, over a passing
+    map, a failing one, a checksum of 255 and a sum of exactly -1."""
+    script = readme_block("# check-maps FOLDER...: PASS and the checksum, or FAIL and why, for each")
+    folders = {"coast": EXAMPLE, "river": example(l6=b"12"),
+               "valley": b"h\n255 0\ns\n" + no_layers(),
+               "void": b"h\n2147483647 -2147483648\ns\n" + no_layers()}
+    with tempfile.TemporaryDirectory() as root:
+        bin_dir = os.path.join(root, "bin")
+        os.mkdir(bin_dir)
+        os.symlink(os.path.abspath(tool), os.path.join(bin_dir, "telmcksum"))
+        with open(os.path.join(bin_dir, "check-maps"), "w") as f:
+            f.write(script)
+        for name, content in folders.items():
+            populate(root, {name: None})
+            populate(os.path.join(root, name), {"MAIN.MAP": content})
+        environment = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ["PATH"])
+        result = subprocess.run(["sh", os.path.join(bin_dir, "check-maps"), "coast/", "river/",
+                                 "valley/", "void/", "missing/"], cwd=root, env=environment,
+                                capture_output=True)
+        lines = result.stdout.decode().splitlines()
+        return lines[:4], lines[4].split(":")[0], result.returncode
+
+
 def name_lookup_checks(tool, check):
     """Finding the map as an unprivileged user: a folder that can be entered
     but not listed, an unreadable match beside a readable one, and FIFOs
@@ -465,6 +500,11 @@ def main():
             check("map_left_unchanged", f.read(), example(l6=b"12"))
 
     name_lookup_checks(tool, check)
+    check("readme_check_maps", run_check_maps(tool),
+          (["PASS coast/: checksum 364 (return code 108)", "FAIL river/: Elevation map error!",
+            "PASS valley/: checksum 255 (return code 255)",
+            "FAIL void/: the sum is exactly -1, a failure without a message"],
+           "FAIL missing/", 1))
 
     for failure in failures:
         print("FAIL " + failure)
