@@ -5,10 +5,10 @@ set(CPACK_PACKAGE_NAME telmcksum)
 set(CPACK_PACKAGE_VENDOR "the telmcksum authors")
 set(CPACK_PACKAGE_CONTACT "the telmcksum authors")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "checksum of a hex-grid game map, as the MS-DOS tool gave it")
-set(CPACK_PACKAGE_DESCRIPTION
-    "telmcksum computes the checksum of MAIN.MAP in the current folder exactly as the old\n"
-    "MS-DOS checksum tool did: the same banner, messages, checksum and return code. The\n"
-    "package also holds TELMCKSM.COM, the same tool as a DOS program.")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "telmcksum computes the checksum of MAIN.MAP in the current folder exactly as the old\n"
+       "MS-DOS checksum tool did: the same banner, messages, checksum and return code. The\n"
+       "package also holds TELMCKSM.COM, the same tool as a DOS program.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")

@@ -1,0 +1,239 @@
+// The Windows backend, on the Win32 API alone. Windows matches file names
+// without regard to letter case, as DOS did; in a case-sensitive folder (one
+// marked so, or a Unix folder under Wine) several names may match, and the
+// pick rule of the POSIX backend decides.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <string.h>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+namespace {
+
+constexpr unsigned kMaxNameLength = 255;
+
+// The tool opens one file at a time; a few slots leave room.
+constexpr Handle kFirstFile = 3;
+constexpr int kFileSlots = 4;
+HANDLE files[kFileSlots];  // null: free
+
+HANDLE system_handle(Handle handle) {
+    if (handle == kStandardOutput) return GetStdHandle(STD_OUTPUT_HANDLE);
+    if (handle == kStandardError) return GetStdHandle(STD_ERROR_HANDLE);
+    if (handle >= kFirstFile && handle < kFirstFile + kFileSlots &&
+        files[handle - kFirstFile] != nullptr)
+        return files[handle - kFirstFile];
+    return INVALID_HANDLE_VALUE;
+}
+
+// `folder`\`name`, or `name` alone for the current folder. False when the
+// path does not fit.
+bool join_path(char (&path)[MAX_PATH], const char* folder, const char* name) {
+    const size_t name_length = strlen(name);
+    size_t folder_length = 0;
+    if (folder != nullptr) {
+        folder_length = strlen(folder);
+        if (folder_length + 1 + name_length >= sizeof path) return false;
+        memcpy(path, folder, folder_length);
+        path[folder_length++] = '\\';
+    }
+    if (folder_length + name_length >= sizeof path) return false;
+    memcpy(path + folder_length, name, name_length + 1);
+    return true;
+}
+
+bool names_a_file(DWORD attributes) {
+    return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+// Opens a name already judged a file by its attributes. The open handle is
+// then confirmed to be a file on disk, in case the name was swapped in
+// between or is a link to something else. Writers and deleters may share
+// it: checking a map must neither lock it nor fail while an editor has it
+// open.
+Handle open_file(const char* folder, const char* name) {
+    int slot = 0;
+    while (slot < kFileSlots && files[slot] != nullptr)
+        ++slot;
+    char path[MAX_PATH];
+    if (slot == kFileSlots || !join_path(path, folder, name)) return kInvalidHandle;
+    HANDLE file =
+        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return kInvalidHandle;
+    BY_HANDLE_FILE_INFORMATION information;
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information) ||
+        !names_a_file(information.dwFileAttributes)) {
+        CloseHandle(file);
+        return kInvalidHandle;
+    }
+    files[slot] = file;
+    return kFirstFile + slot;
+}
+
+char ascii_upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool same_ignoring_case(const char* a, const char* b) {
+    for (; *a != '\0' && ascii_upper(*a) == ascii_upper(*b); ++a, ++b) {
+    }
+    return *a == *b;
+}
+
+// The pick rule: the name as asked, then its upper-case form (the DOS
+// form), then the other matches in byte order.
+enum Rank { kNothingTried = -1, kAsAsked, kUpperCase, kOtherCase, kNoMatch };
+
+struct Match {
+    int rank;
+    char name[kMaxNameLength + 1];
+};
+
+int rank_of(const char* candidate, const char* name, const char* upper) {
+    if (strcmp(candidate, name) == 0) return kAsAsked;
+    return strcmp(candidate, upper) == 0 ? kUpperCase : kOtherCase;
+}
+
+bool comes_before(const Match& a, const Match& b) {
+    return a.rank != b.rank ? a.rank < b.rank : strcmp(a.name, b.name) < 0;
+}
+
+// A folder that cannot be listed still gives the name as asked, matched by
+// the system.
+Handle open_unlisted(const char* folder, const char* name) {
+    char path[MAX_PATH];
+    if (!join_path(path, folder, name)) return kInvalidHandle;
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || !names_a_file(attributes)) return kInvalidHandle;
+    return open_file(folder, name);
+}
+
+}  // namespace
+
+// The first match that opens as a file wins. Each step lists the folder
+// again for the next match after the one that failed, so that no list of
+// names has to be kept.
+Handle open_for_reading(const char* folder, const char* name) {
+    const size_t length = strlen(name);
+    char pattern[MAX_PATH];
+    if (length > kMaxNameLength || !join_path(pattern, folder, "*")) return kInvalidHandle;
+    char upper[kMaxNameLength + 1];
+    for (size_t i = 0; i <= length; ++i)
+        upper[i] = ascii_upper(name[i]);
+    Match tried = {kNothingTried, ""};
+    for (;;) {
+        WIN32_FIND_DATAA entry;
+        HANDLE search = FindFirstFileA(pattern, &entry);
+        if (search == INVALID_HANDLE_VALUE)
+            return tried.rank == kNothingTried ? open_unlisted(folder, name) : kInvalidHandle;
+        Match next = {kNoMatch, ""};
+        do {
+            const char* candidate = entry.cFileName;
+            // A name that matches has the length of `name`, so it fits.
+            if (!same_ignoring_case(candidate, name) || !names_a_file(entry.dwFileAttributes))
+                continue;
+            Match match = {rank_of(candidate, name, upper), ""};
+            strcpy(match.name, candidate);
+            if (comes_before(tried, match) && comes_before(match, next)) next = match;
+        } while (FindNextFileA(search, &entry));
+        FindClose(search);
+        if (next.rank == kNoMatch) return kInvalidHandle;
+        const Handle handle = open_file(folder, next.name);
+        if (handle != kInvalidHandle) return handle;
+        tried = next;
+    }
+}
+
+int read(Handle handle, void* buffer, unsigned size) {
+    DWORD count;
+    if (!ReadFile(system_handle(handle), buffer, size, &count, nullptr)) return -1;
+    return static_cast<int>(count);
+}
+
+int write(Handle handle, const void* buffer, unsigned size) {
+    // A pipe's reader may take a write of no bytes for the end of the data.
+    if (size == 0) return 0;
+    HANDLE system = system_handle(handle);
+    const char* bytes = static_cast<const char*>(buffer);
+    unsigned written = 0;
+    while (written < size) {
+        DWORD count;
+        if (!WriteFile(system, bytes + written, size - written, &count, nullptr)) return -1;
+        // A pipe in no-wait mode takes only what fits: offer the rest again
+        // in a moment, as a blocking handle would wait.
+        if (count == 0) Sleep(1);
+        written += count;
+    }
+    return static_cast<int>(written);
+}
+
+int close(Handle handle) {
+    HANDLE system = system_handle(handle);
+    if (handle < kFirstFile || system == INVALID_HANDLE_VALUE) return -1;
+    files[handle - kFirstFile] = nullptr;
+    return CloseHandle(system) ? 0 : -1;
+}
+
+bool is_console(Handle handle) {
+    DWORD mode;
+    return GetConsoleMode(system_handle(handle), &mode) != 0;
+}
+
+namespace {
+
+void (*exit_handler)() = nullptr;
+
+volatile LONG interrupted = 0;
+
+DWORD WINAPI report_interruption(void*) {
+    static const char kReport[] = "Interrupted\r\n";
+    DWORD written;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), kReport, sizeof kReport - 1, &written, nullptr);
+    return 0;
+}
+
+// The system calls this on a thread of its own while the run goes on. The
+// report gets a moment to go out on yet another thread: a full pipe or a
+// console held by a selection must not hold the run. TerminateProcess ends
+// the run without the exit handler and without the library's clean-up,
+// which might wait on a lock that the stopped main thread holds. A second
+// Control-C while the report is under way ends the run at once.
+BOOL WINAPI on_control(DWORD event) {
+    constexpr DWORD kReportWaitMilliseconds = 200;
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+    if (InterlockedExchange(&interrupted, 1) == 0) {
+        HANDLE reporter = CreateThread(nullptr, 0, report_interruption, nullptr, 0, nullptr);
+        if (reporter != nullptr) WaitForSingleObject(reporter, kReportWaitMilliseconds);
+    }
+    TerminateProcess(GetCurrentProcess(), 255);
+    return TRUE;
+}
+
+}  // namespace
+
+void at_exit(void (*handler)()) {
+    exit_handler = handler;
+}
+
+}  // namespace platform
+
+// The run-time start. The C run-time library's start-up calls main and
+// would end the process with all 32 bits of its result: -1 would reach
+// %ERRORLEVEL% as -1 and fail IF ERRORLEVEL 255, where DOS gave 255. The
+// program is linked with -Wl,--wrap=main (see CMakeLists.txt beside this
+// file), so the library's call comes here, __real_main is the tool's main,
+// and the process ends here with the low eight bits.
+extern "C" int __real_main();
+
+extern "C" int __wrap_main() {
+    // A process started in a new process group keeps ignoring Control-C, as
+    // its parent asked; Control-Break still ends it.
+    SetConsoleCtrlHandler(platform::on_control, TRUE);
+    const int result = __real_main();
+    if (platform::exit_handler != nullptr) platform::exit_handler();
+    ExitProcess(static_cast<UINT>(result) & 0xFF);
+}

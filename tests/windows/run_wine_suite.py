@@ -1,0 +1,276 @@
+#!/usr/bin/env python3
+"""Runs the end-to-end cases on telmcksum.exe under Wine and compares each
+case's standard output, standard error and return code with what the host
+build gives for the same files.
+
+Most cases run in one batch file under one `wine cmd /c`, with Windows
+redirections, so that the return code is the one %ERRORLEVEL% shows (all
+32 bits, where a Unix exit status keeps only eight). The cases that need a
+pipe, a console or Control-C run the program through `wine` directly.
+
+Usage: run_wine_suite.py TELMCKSUM.EXE TOOL
+Exits with 77 (skipped) when wine, TELMCKSUM.EXE or TOOL is missing, unless
+the environment sets TELMCKSUM_REQUIRE_WINE=1, as CI does.
+"""
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import run_cases  # noqa: E402
+
+SKIPPED = 77
+TIME_LIMIT_SECONDS = 240
+# The console's cursor and colour sequences, which Wine's console adds
+# around each write to a terminal.
+CONTROL_SEQUENCE = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]")
+
+
+def skip(reason):
+    if os.environ.get("TELMCKSUM_REQUIRE_WINE") == "1":
+        print("%s, and the Wine suite is required" % reason)
+        return 1
+    print("%s: Wine suite skipped" % reason)
+    return SKIPPED
+
+
+def wine_environment():
+    """A prefix of the suite's own, kept between runs: creating one takes
+    far longer than the whole suite."""
+    prefix = os.environ.get("TELMCKSUM_WINEPREFIX",
+                            os.path.join(tempfile.gettempdir(), "telmcksum-wine-%d" % os.getuid()))
+    environment = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all",
+                       WINEDLLOVERRIDES="mscoree,mshtml=")
+    environment.pop("DISPLAY", None)
+    return environment
+
+
+class Suite:
+    """Case folders C01, C02, ... under one root, and the batch file that
+    runs them all."""
+
+    def __init__(self, root):
+        self.root = root
+        self.batch = ["@echo off"]
+        self.runs = []  # (name, folder, outputs, expected)
+
+    def add(self, name, files, command, outputs, expected):
+        folder = "C%02d" % (len(self.runs) + 1)
+        path = os.path.join(self.root, folder)
+        os.mkdir(path)
+        run_cases.populate(path, files)
+        self.batch += ["cd " + folder, command, ">RC.TXT echo %ERRORLEVEL%", "cd .."]
+        self.runs.append((name, folder, outputs, expected))
+
+    def run(self, environment):
+        with open(os.path.join(self.root, "SUITE.BAT"), "wb") as f:
+            f.write("\r\n".join(self.batch + [""]).encode())
+        subprocess.run(["wine", "cmd", "/c", "SUITE.BAT"], cwd=self.root, env=environment,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=TIME_LIMIT_SECONDS)
+
+    def failures(self):
+        failures = []
+        for name, folder, outputs, expected in self.runs:
+            path = os.path.join(self.root, folder)
+            rc = read(os.path.join(path, "RC.TXT"))
+            if rc is None:
+                failures.append("%s: no return code recorded" % name)
+                continue
+            actual = tuple(read(os.path.join(path, output)) for output in outputs)
+            actual += (int(rc),)
+            if actual != expected:
+                failures.append("%s:\n  host %r\n  Wine %r" % (name, expected, actual))
+        return failures
+
+
+def read(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return None
+
+
+def on_host(files, run):
+    with tempfile.TemporaryDirectory() as directory:
+        run_cases.populate(directory, files)
+        return run(directory)
+
+
+def skip_reason(files):
+    for content in files.values():
+        if isinstance(content, tuple):
+            return "a Unix symbolic link is no Windows link: Wine shows what it points to"
+    return None
+
+
+def full_pipe():
+    reader, writer = os.pipe()
+    os.set_blocking(writer, False)
+    try:
+        while True:
+            os.write(writer, b"x" * 4096)
+    except BlockingIOError:
+        pass
+    os.set_blocking(writer, True)
+    return reader, writer
+
+
+def wait_for(condition, seconds=20):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline and not condition():
+        time.sleep(0.01)
+
+
+def writing_to_pipe(process):
+    with open("/proc/%d/wchan" % process.pid) as f:
+        return "pipe_write" in f.read()
+
+
+def run_interrupted(program, directory, error_also_full):
+    """Control-C (Wine turns SIGINT into it) while the program waits on a
+    full standard output; standard error is a file, or the same full pipe.
+    Wine reads pipes at its start, so the program is taken to be waiting
+    only once its message is out (or, with standard error full, once it
+    waits to write at all)."""
+    reader, writer = full_pipe()
+    with tempfile.TemporaryFile() as err:
+        process = subprocess.Popen([program], cwd=directory, stdin=subprocess.DEVNULL,
+                                   stdout=writer, stderr=writer if error_also_full else err)
+        os.close(writer)
+        if not error_also_full:
+            wait_for(lambda: os.fstat(err.fileno()).st_size > 0)
+        wait_for(lambda: writing_to_pipe(process))
+        process.send_signal(signal.SIGINT)
+        try:
+            rc = process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            rc = "still running 10 s after Control-C"
+        os.close(reader)
+        err.seek(0)
+        return err.read(), rc
+
+
+def run_appending_to_map(program, directory):
+    path = os.path.join(directory, "MAIN.MAP")
+    with open(path, "ab") as map_file:
+        err, rc = run_cases.run_with_stdout(program, directory, map_file)
+    return (read(path), err, rc)
+
+
+def on_console(program, directory):
+    seen, rc = run_cases.run_on_terminal(program, directory)
+    return CONTROL_SEQUENCE.sub(b"", seen), rc
+
+
+def run_readme_cmd_line(exe, tool, environment):
+    """The README's cmd line, as it stands there, with its folder replaced by
+    a folder of the example map; compared with the host build."""
+    line = run_cases.readme_block(
+        "REM The output, the message and the return code in OUT.TXT, ERR.TXT and RC.TXT").splitlines()[1]
+    match = re.fullmatch(r'cmd (/v:on) /c "(.*)"', line)
+    if match is None:
+        return ["readme_cmd_line: the README's line is not a cmd /v:on /c line: %r" % line]
+    with tempfile.TemporaryDirectory() as folder:
+        run_cases.populate(folder, {"MAIN.MAP": run_cases.EXAMPLE})
+        out, err, rc = run_cases.run_redirected(tool, folder, [])
+        shutil.copy(exe, os.path.join(folder, "telmcksum.exe"))
+        command = match.group(2).replace("C:\\Maps\\Coast", "Z:" + folder.replace("/", "\\"))
+        subprocess.run(["wine", "cmd", match.group(1), "/c", command], env=environment,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=TIME_LIMIT_SECONDS)
+        got = tuple(read(os.path.join(folder, name)) for name in ("OUT.TXT", "ERR.TXT", "RC.TXT"))
+    expected = (out, err, b"%d\r\n" % rc)
+    return [] if got == expected else ["readme_cmd_line:\n  host %r\n  Wine %r" % (expected, got)]
+
+
+def main():
+    exe, tool = (os.path.abspath(p) for p in sys.argv[1:3])
+    if shutil.which("wine") is None:
+        return skip("wine is not installed")
+    for path in (exe, tool):
+        if not os.path.isfile(path):
+            return skip("%s is missing" % path)
+    environment = wine_environment()
+    started = time.monotonic()
+    failures = []
+
+    with tempfile.TemporaryDirectory() as root:
+        shutil.copy(exe, os.path.join(root, "TELMCKSUM.EXE"))
+        suite = Suite(root)
+        program = "..\\TELMCKSUM.EXE"
+
+        for name, files, arguments, stdout, stderr, rc in run_cases.CASES:
+            reason = skip_reason(files)
+            if reason is not None:
+                print("skip %s: %s" % (name, reason))
+                continue
+            host = on_host(files, lambda d: run_cases.run_redirected(tool, d, arguments))
+            if host != (stdout, stderr, rc):
+                failures.append("%s: the host build gives %r" % (name, host))
+                continue
+            words = "".join(' "%s"' % a for a in arguments)
+            suite.add(name, files, program + words + " >OUT.TXT 2>ERR.TXT",
+                      ("OUT.TXT", "ERR.TXT"), host)
+
+        suite.add("both_streams_to_one_file", {}, program + " >ALL.TXT 2>&1", ("ALL.TXT",),
+                  on_host({}, lambda d: run_cases.run_to_one_file(tool, d)))
+        for name, content in (("stdout_to_nul", run_cases.EXAMPLE),
+                              ("stdout_to_nul_failure", run_cases.example(l6=b"12"))):
+            files = {"MAIN.MAP": content}
+            suite.add(name, files, program + " >NUL 2>ERR.TXT", ("ERR.TXT",),
+                      on_host(files, lambda d: run_cases.run_with_stdout(
+                          tool, d, subprocess.DEVNULL)))
+        # Standard output appended to the map holds it open for writing while
+        # the program reads it, as an editor would.
+        files = {"MAIN.MAP": run_cases.EXAMPLE}
+        suite.add("map_open_for_writing", files, program + " >>MAIN.MAP 2>ERR.TXT",
+                  ("MAIN.MAP", "ERR.TXT"), on_host(files, lambda d: run_appending_to_map(tool, d)))
+
+        batch_started = time.monotonic()
+        try:
+            suite.run(environment)
+        except subprocess.TimeoutExpired:
+            failures.append("the batch did not finish within %d s" % TIME_LIMIT_SECONDS)
+        batch_seconds = time.monotonic() - batch_started
+        failures += suite.failures()
+
+        # Through `wine` directly: a Unix exit status, enough for these.
+        wrapper = os.path.join(root, "telmcksum.sh")
+        with open(wrapper, "w") as f:
+            f.write('#!/bin/sh\nexec wine "%s"\n' % os.path.join(root, "TELMCKSUM.EXE"))
+        os.chmod(wrapper, 0o755)
+        os.environ.update(environment)
+        direct = [
+            ("closed_pipe", {"MAIN.MAP": run_cases.EXAMPLE}, run_cases.run_into_closed_pipe),
+            ("interrupted", {}, lambda p, d: run_interrupted(p, d, False)),
+            ("interrupted_with_standard_error_full", {},
+             lambda p, d: run_interrupted(p, d, True)),
+            ("console_missing_map", {}, on_console),
+            ("console_example", {"MAIN.MAP": run_cases.EXAMPLE}, on_console),
+        ]
+        for name, files, run in direct:
+            host = on_host(files, lambda d: run(tool, d))
+            wine = on_host(files, lambda d: run(wrapper, d))
+            if wine != host:
+                failures.append("%s:\n  host %r\n  Wine %r" % (name, host, wine))
+
+        failures += run_readme_cmd_line(exe, tool, environment)
+
+    for failure in failures:
+        print("FAIL " + failure)
+    print("%d Wine cases in %.1f s, %d of them in one Wine start in %.1f s; %d failed" %
+          (len(suite.runs) + len(direct) + 1, time.monotonic() - started, len(suite.runs),
+           batch_seconds, len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
