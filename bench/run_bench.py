@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Benchmark: telmcksum against `wc -l` (reading every byte once), against
-a port on the C library's fgets/fscanf and against the floor of the line
-interface (bench/line_floor), on the same generated ~1 GiB map with LF and
-with CR LF line ends; peak resident memory for a 1 KiB and the 1 GiB map;
-and the whole process on the small example map against /bin/true.
+"""Benchmark: telmcksum, and the tool with each of its row forms forced
+(bench/telmcksum_with), against `wc -l`, `dd bs=1M`, the floor of any
+reader (bench/byte_floor: the file read in the tool's blocks and every byte
+added once with vectors) and a port on the C library's fgets/fscanf, on the
+same generated ~1 GiB map with LF and with CR LF line ends; peak resident
+memory for a 1 KiB and the 1 GiB map; and the whole process on the small
+example map against /bin/true.
 
 Usage: bench/run_bench.py [--build build] [--size 1G] [--runs 5] [--work DIR]
 
@@ -68,34 +70,41 @@ def main():
 
     build = os.path.abspath(args.build)
     tool = os.path.join(build, "telmcksum")
+    forced = os.path.join(build, "bench", "telmcksum_with")
     port = os.path.join(build, "bench", "libc_port")
-    floor = os.path.join(build, "bench", "line_floor")
+    floor = os.path.join(build, "bench", "byte_floor")
     generator = os.path.join(build, "bench", "make_map")
     probe = os.path.join(build, "bench", "peak_rss")
     wc = shutil.which("wc")
+    dd = shutil.which("dd")
     true = shutil.which("true")
+    forms = subprocess.run([forced], capture_output=True).stderr.decode().split(":")[-1].split()
     work = args.work or tempfile.mkdtemp(prefix="telmcksum-bench-")
-    print("telmcksum benchmark: %s, %d runs each, medians" % (args.size, args.runs))
-    print()
-    print("%-8s %12s %12s %12s %12s %10s %10s %18s" % (
-        "map", "telmcksum", "wc -l", "libc port", "line floor", "vs wc -l", "floor/wc",
-        "port / telmcksum"))
+    print("telmcksum benchmark: %s, %d runs each, interleaved, medians" % (args.size, args.runs))
     big_rss = {}
     try:
         for line_end in ("lf", "crlf"):
             folder = os.path.join(work, line_end)
             path = make_map(generator, args.size, line_end, folder)
-            outputs = [subprocess.run([command], cwd=folder, capture_output=True).stdout
-                       for command in (tool, port)]
-            if outputs[0].split(b"\r\n")[-2:-1] != [outputs[1].rstrip(b"\n")]:
-                print("the port and telmcksum disagree: %r %r" % (outputs[0][-40:], outputs[1]))
+            commands = {"telmcksum": ([tool], folder)}
+            for form in forms:
+                commands["telmcksum, %s forced" % form] = ([forced, form], folder)
+            commands.update({"wc -l": ([wc, "-l", path], None),
+                             "dd bs=1M": ([dd, "if=" + path, "of=/dev/null", "bs=1M"], None),
+                             "byte floor": ([floor], folder), "libc port": ([port], folder)})
+            outputs = {subprocess.run(argv, cwd=cwd, capture_output=True).stdout.replace(
+                b"\r", b"").split(b"\n")[-2] for name, (argv, cwd) in commands.items()
+                if name.startswith("telmcksum") or name == "libc port"}
+            if len(outputs) != 1:
+                print("the tool's forms and the port disagree: %r" % outputs)
                 return 1
-            result = medians({"tool": ([tool], folder), "wc": ([wc, "-l", path], None),
-                              "port": ([port], folder), "floor": ([floor], folder)}, args.runs)
-            print("%-8s %10.3f s %10.3f s %10.3f s %10.3f s %9.2fx %9.2fx %17.1fx" % (
-                line_end.upper(), result["tool"], result["wc"], result["port"], result["floor"],
-                result["tool"] / result["wc"], result["floor"] / result["wc"],
-                result["port"] / result["tool"]))
+            result = medians(commands, args.runs)
+            print()
+            print("%s map (%s)" % (line_end.upper(), outputs.pop().decode()))
+            print("  %-26s %10s %10s %10s" % ("", "median", "/ wc -l", "/ floor"))
+            for name, seconds in result.items():
+                print("  %-26s %8.3f s %9.2fx %9.2fx" % (name, seconds, seconds / result["wc -l"],
+                                                         seconds / result["byte floor"]))
             big_rss[line_end] = peak_rss(probe, tool, folder)
             os.remove(path)
 

@@ -3,7 +3,6 @@
 
 #include <stdint.h>
 
-#include "checksum/row_values.h"
 #include "textin/map_stream.h"
 #include "textout/output_stream.h"
 
@@ -15,12 +14,6 @@ constexpr int32_t kFailure = -1;
 
 constexpr char kEofError[] = "EOF error!\n";
 
-uint32_t no_value(const unsigned char*, int32_t) {
-    return 0;
-}
-
-using RowValue = uint32_t (*)(const unsigned char* row, int32_t width);
-
 int32_t fail(const char* message) {
     textout::fprintf(&textout::standard_error, message);
     return kFailure;
@@ -30,15 +23,19 @@ bool read_line(char* line, textin::MapStream* map) {
     return textin::fgets(line, kLineCapacity, map) != nullptr;
 }
 
-// Reads the `height` rows of one block, adding `value` of each to `sum`.
-// The message of the first failure, or null.
+// Reads the `height` rows of one block, adding what each adds to `sum`. The
+// plain rows are taken where they lie; each other row is read as a line,
+// measured and added. The message of the first failure, or null.
 const char* read_block(char* line, textin::MapStream* map, int32_t width, int32_t height,
-                       const char* length_error, RowValue value, uint32_t* sum) {
+                       const char* length_error, textin::RowKind kind, uint32_t* sum) {
     const uint32_t row_length = static_cast<uint32_t>(width) + 1u;
-    for (int32_t row = 0; row < height; ++row) {
+    const uint32_t rows = height > 0 ? static_cast<uint32_t>(height) : 0;
+    for (uint32_t row = 0; row < rows; ++row) {
+        row += textin::take_plain_rows(map, width, rows - row, kind, sum);
+        if (row == rows) break;
         if (!read_line(line, map)) return kEofError;
         if (textin::strlen(line) != row_length) return length_error;
-        *sum += value(reinterpret_cast<const unsigned char*>(line), width);
+        *sum += textin::row_value(reinterpret_cast<const unsigned char*>(line), width, kind);
     }
     return nullptr;
 }
@@ -46,9 +43,7 @@ const char* read_block(char* line, textin::MapStream* map, int32_t width, int32_
 }  // namespace
 
 int32_t calculate(textin::MapStream* map) {
-    // Aligned, so that the whole-line copy of the line read goes out as
-    // aligned stores.
-    alignas(64) char line[kLineCapacity];
+    char line[kLineCapacity];
     int32_t width = 0;
     int32_t height = 0;
     int32_t layer_flag = 0;
@@ -63,9 +58,10 @@ int32_t calculate(textin::MapStream* map) {
 
     uint32_t sum = static_cast<uint32_t>(width) + static_cast<uint32_t>(height);
     const char* error = read_block(line, map, width, height, "Hex terrain map error!\n",
-                                   row_values::terrain_value, &sum);
+                                   textin::RowKind::kTerrain, &sum);
     if (error == nullptr)
-        error = read_block(line, map, width, height, "Elevation map error!\n", no_value, &sum);
+        error = read_block(line, map, width, height, "Elevation map error!\n",
+                           textin::RowKind::kElevation, &sum);
     if (error != nullptr) return fail(error);
 
     for (int32_t layer = 0; layer < kLayerCount; ++layer) {
@@ -78,7 +74,7 @@ int32_t calculate(textin::MapStream* map) {
             return fail("Hexside terrain flag error!\n");
         if (layer_flag == 0) continue;
         error = read_block(line, map, width, height, "Hexside terrain map error!\n",
-                           row_values::hexside_value, &sum);
+                           textin::RowKind::kHexside, &sum);
         if (error != nullptr) return fail(error);
     }
     return static_cast<int32_t>(sum);

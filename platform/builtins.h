@@ -1,7 +1,8 @@
 // The compiler's built-in memory and string operations, the only ones the
 // layers above platform/ use. They compile to inline code or to calls of
 // memcpy, memchr and strlen, which the C library or the backend supplies.
-// Another compiler family changes this file only.
+// Another compiler family changes this file only (and builtins_x86.h,
+// for the x86-64 hosts).
 #pragma once
 
 #include <stddef.h>

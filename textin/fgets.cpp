@@ -29,14 +29,7 @@ char* MapStream::get_line(char* line, int capacity) {
         unsigned run = static_cast<unsigned>(read_end_ - read_position_);
         if (run > room - count) run = room - count;
         const unsigned stop = find_line_stop(read_position_, run);
-        // A line that ends in a buffer of 256 is copied as 256 bytes: a copy
-        // of fixed size is a few whole stores, which the measuring of the
-        // line that follows reads back faster than the pieces of a copy of
-        // the exact length. What lies past the line's end does not count.
-        if (capacity == kWholeLineCopy && count == 0 && stop < run)
-            builtins::copy(line, read_position_, kWholeLineCopy);
-        else
-            builtins::copy(line + count, read_position_, stop);
+        builtins::copy(line + count, read_position_, stop);
         count += stop;
         read_position_ += stop;
         if (stop == run) continue;

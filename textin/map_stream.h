@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "platform/platform.h"
+#include "textin/rows.h"
 
 namespace textin {
 
@@ -18,9 +19,6 @@ constexpr int kEndOfInput = -1;
 #define TELMCKSUM_READ_BLOCK_SIZE 16384
 #endif
 constexpr unsigned kBlockSize = TELMCKSUM_READ_BLOCK_SIZE;
-
-// A line read into a buffer of this size copies it whole (see get_line).
-constexpr unsigned kWholeLineCopy = 256;
 
 class MapStream {
   public:
@@ -34,6 +32,7 @@ class MapStream {
     int unget_char(int c);
     char* get_line(char* line, int capacity);
     int scan(const char* format, va_list arguments);
+    uint32_t take_plain_rows(int32_t width, uint32_t most, RowKind kind, uint32_t* sum);
 
   private:
     enum class Conversion { kStored, kNoNumber, kNoNumberAtEnd };
@@ -53,9 +52,9 @@ class MapStream {
     unsigned char* read_position_ = nullptr;
     unsigned char* read_end_ = nullptr;
     // One byte in front of the block, so that a pushed-back byte always
-    // fits before the bytes still to be read; room behind it for a whole-
-    // line copy that starts near its end.
-    unsigned char storage_[1 + kBlockSize + kWholeLineCopy] = {};
+    // fits before the bytes still to be read; room behind it for the row
+    // work's loads past the last row.
+    unsigned char storage_[1 + kBlockSize + kWidestLoad] = {};
 };
 
 MapStream* fopen(const char* name, const char* mode);
@@ -65,5 +64,11 @@ int fscanf(MapStream* stream, const char* format, ...);
 int fgetc(MapStream* stream);
 int ungetc(int c, MapStream* stream);
 unsigned strlen(const char* text);
+
+// Takes up to `most` plain rows of `width` characters where they lie in the
+// read buffer (see RowForm), filling it first when it is empty, and adds
+// their values to *sum: the count taken. 0 for a width outside 0 to 254.
+uint32_t take_plain_rows(MapStream* stream, int32_t width, uint32_t most, RowKind kind,
+                         uint32_t* sum);
 
 }  // namespace textin

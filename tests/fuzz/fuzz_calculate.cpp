@@ -1,13 +1,12 @@
 // Runs the checksum on arbitrary bytes, with an optional failing read, and
-// compares result and message with the byte-at-a-time reference; then every
-// form of the row sums on the map's first bytes taken as a row.
+// compares result and message with the byte-at-a-time reference, with each
+// row form of the build in turn; then takes plain rows from the same bytes
+// with each form.
 //
 // Input: one byte for the read size (1 to 256), one for the read that
 // fails (0 for none), then the map's bytes.
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "tests/reference/differential.h"
@@ -26,11 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int failing_read = data[1];
     std::string map(reinterpret_cast<const char*>(data) + 2, size - 2);
     check(differential::compare_checksums(map, read_size, failing_read));
-
-    // A row of up to 254 characters, as the line buffer holds it.
-    unsigned char row[256] = {};
-    const std::size_t width = std::min<std::size_t>(map.size(), 254);
-    std::memcpy(row, map.data(), width);
-    check(differential::compare_row_values(row, static_cast<int>(width)));
+    check(differential::compare_plain_rows(map, data[0] % 255, data[1]));
     return 0;
 }

@@ -3,13 +3,14 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "checksum/TelmCkSum.h"
-#include "checksum/row_values.h"
 #include "reference_map.h"
 #include "tests/unit/fake_platform.h"
 #include "tests/unit/test_support.h"
 #include "textin/map_stream.h"
+#include "textin/rows.h"
 
 namespace differential {
 
@@ -97,44 +98,57 @@ std::string compare_streams(const std::string& bytes, unsigned read_size,
     return failure;
 }
 
+// Runs calculate with each row form of this build in turn; all must agree
+// with the reference.
 std::string compare_checksums(const std::string& bytes, unsigned read_size, int failing_read) {
-    textin::MapStream* fast = test_support::open_map(bytes, read_size, failing_read);
-    if (fast == nullptr) return "the map stream did not open";
-    const std::int32_t checksum = calculate(fast);
-    textin::fclose(fast);
-    std::string message = fake_platform::written_to(2);
     reference::Stream plain(bytes, failing_offset(read_size, failing_read));
-    reference::Outcome expected = reference::calculate(plain);
+    const reference::Outcome expected = reference::calculate(plain);
     std::string expected_message = expected.message;
     if (!expected_message.empty()) expected_message.insert(expected_message.size() - 1, "\r");
-    if (checksum != expected.checksum || message != expected_message)
-        return "calculate gives " + std::to_string(checksum) + " [" + message + "], reference " +
-               std::to_string(expected.checksum) + " [" + expected_message + "]";
-    if (fake_platform::writes().size() > 1) return "more than one message";
-    return "";
+    std::string failure;
+    for (const textin::RowForm* const* form = textin::row_forms(); *form && failure.empty();
+         ++form) {
+        textin::use_row_form(**form);
+        textin::MapStream* fast = test_support::open_map(bytes, read_size, failing_read);
+        if (fast == nullptr) return "the map stream did not open";
+        const std::int32_t checksum = calculate(fast);
+        textin::fclose(fast);
+        const std::string message = fake_platform::written_to(2);
+        if (checksum != expected.checksum || message != expected_message)
+            failure = std::string("calculate with the ") + (*form)->name + " rows gives " +
+                      std::to_string(checksum) + " [" + message + "], reference " +
+                      std::to_string(expected.checksum) + " [" + expected_message + "]";
+        else if (fake_platform::writes().size() > 1)
+            failure = "more than one message";
+    }
+    textin::use_row_form(*textin::row_forms()[0]);
+    return failure;
 }
 
-std::string compare_row_values(const unsigned char (&row)[256], int width) {
-    struct Form {
-        const char* name;
-        std::uint32_t (*terrain)(const unsigned char*, std::int32_t);
-        std::uint32_t (*hexside)(const unsigned char*, std::int32_t);
-    };
-    const Form forms[] = {
-        {"plain", row_values::plain::terrain_value, row_values::plain::hexside_value},
-#if TELMCKSUM_HOST_SIMD && defined(__SSE2__)
-        {"sse2", row_values::sse2::terrain_value, row_values::sse2::hexside_value},
-#endif
-    };
-    const std::uint32_t terrain = reference::terrain_value(row, width);
-    const std::uint32_t hexside = reference::hexside_value(row, width);
-    for (const Form& form : forms) {
-        const std::uint32_t got_terrain = form.terrain(row, width);
-        const std::uint32_t got_hexside = form.hexside(row, width);
-        if (got_terrain != terrain || got_hexside != hexside)
-            return std::string(form.name) + " row sums of width " + std::to_string(width) +
-                   " give " + std::to_string(got_terrain) + " and " + std::to_string(got_hexside) +
-                   ", reference " + std::to_string(terrain) + " and " + std::to_string(hexside);
+std::string compare_plain_rows(const std::string& bytes, int width, unsigned most) {
+    // The room behind the bytes holds other bytes, as the read buffer does.
+    std::vector<unsigned char> buffer(bytes.begin(), bytes.end());
+    buffer.resize(bytes.size() + textin::kWidestLoad, '\n');
+    const unsigned char* begin = buffer.data();
+    const unsigned char* end = begin + bytes.size();
+    for (textin::RowKind kind :
+         {textin::RowKind::kTerrain, textin::RowKind::kElevation, textin::RowKind::kHexside}) {
+        const reference::PlainRows expected =
+            reference::take_plain_rows(bytes, width, most, static_cast<int>(kind));
+        for (const textin::RowForm* const* form = textin::row_forms(); *form; ++form) {
+            std::uint32_t sum = 7;
+            const unsigned char* next = nullptr;
+            const std::uint32_t taken =
+                (*form)->take_plain_rows(begin, end, width, most, kind, &sum, &next);
+            if (taken != expected.taken || sum - 7 != expected.sum ||
+                static_cast<std::size_t>(next - begin) != expected.length)
+                return std::string("the ") + (*form)->name + " rows of width " +
+                       std::to_string(width) + ", kind " + std::to_string(int(kind)) + ": taken " +
+                       std::to_string(taken) + ", sum " + std::to_string(sum - 7) + ", next at " +
+                       std::to_string(next - begin) + "; reference " +
+                       std::to_string(expected.taken) + ", " + std::to_string(expected.sum) + ", " +
+                       std::to_string(expected.length);
+        }
     }
     return "";
 }

@@ -15,14 +15,14 @@ namespace differential {
 std::string compare_streams(const std::string& bytes, unsigned read_size,
                             const std::string& requests, int failing_read = 0);
 
-// The checksum and its message, with the `failing_read`-th read of the file
-// failing (0 for none). Returns "" when they agree.
+// The checksum and its message, with each row form of this build in turn
+// and the `failing_read`-th read of the file failing (0 for none). Returns
+// "" when they agree.
 std::string compare_checksums(const std::string& bytes, unsigned read_size, int failing_read);
 
-// Every form of the row sums that this build has (the plain loops, and the
-// vector forms) on the first `width` bytes of `row`, which stands at the
-// start of a 256-byte line buffer. Returns "" when all agree with the
-// reference.
-std::string compare_row_values(const unsigned char (&row)[256], int width);
+// Every row form of this build that the CPU runs, taking plain rows from
+// `bytes` with each row kind, against the reference. Returns "" when all
+// agree.
+std::string compare_plain_rows(const std::string& bytes, int width, unsigned most);
 
 }  // namespace differential

@@ -158,6 +158,25 @@ std::uint32_t hexside_value(const unsigned char* row, std::int32_t width) {
     return sum;
 }
 
+PlainRows take_plain_rows(const std::string& bytes, int width, unsigned most, int kind) {
+    PlainRows rows;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    while (rows.taken < most) {
+        const std::size_t start = rows.length;
+        if (width < 0 || start + static_cast<std::size_t>(width) >= bytes.size()) break;
+        const std::string row = bytes.substr(start, static_cast<std::size_t>(width));
+        if (row.find_first_of(std::string("\n\r\0", 3)) != std::string::npos) break;
+        std::size_t line_end = start + static_cast<std::size_t>(width);
+        if (bytes[line_end] == '\r' && line_end + 1 < bytes.size()) ++line_end;
+        if (bytes[line_end] != '\n') break;
+        if (kind == 0) rows.sum += terrain_value(data + start, width);
+        if (kind == 2) rows.sum += hexside_value(data + start, width);
+        rows.length = line_end + 1;
+        ++rows.taken;
+    }
+    return rows;
+}
+
 Outcome calculate(Stream& map) {
     const Outcome eof{-1, "EOF error!\n"};
     std::int32_t width = 0, height = 0, flag = 0;

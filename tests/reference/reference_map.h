@@ -46,6 +46,16 @@ struct Outcome {
 
 Outcome calculate(Stream& map);
 
+// Plain rows as the rule gives them (see textin::RowForm): how many of the
+// first `most` rows of `bytes` are plain, what they add with the row kind
+// `kind` (0 terrain, 1 elevation, 2 hexside), and the length they take.
+struct PlainRows {
+    std::uint32_t taken = 0;
+    std::uint32_t sum = 0;
+    std::size_t length = 0;
+};
+PlainRows take_plain_rows(const std::string& bytes, int width, unsigned most, int kind);
+
 // What the first `width` characters of a row add, one at a time.
 std::uint32_t terrain_value(const unsigned char* row, std::int32_t width);
 std::uint32_t hexside_value(const unsigned char* row, std::int32_t width);

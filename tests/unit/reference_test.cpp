@@ -110,15 +110,67 @@ TEST(Reference, EveryFailedReadEndsWithoutAChecksum) {
     }
 }
 
-// Every row width a row can pass with, over random bytes of every code.
-TEST(Reference, RowValuesOfEveryFormMatch) {
+// Runs of rows of every width a row can pass with, over bytes of every
+// code, some rows spoilt by a line stop or the wrong length.
+TEST(Reference, PlainRowsOfEveryFormMatch) {
     std::mt19937 random(2468);
-    unsigned char row[256];
-    for (int round = 0; round < 20000; ++round) {
-        for (unsigned char& c : row)
-            c = static_cast<unsigned char>(random());
+    for (int round = 0; round < 3000; ++round) {
         const int width = static_cast<int>(random() % 256) - 1;
-        ASSERT_EQ(differential::compare_row_values(row, width), "") << "round " << round;
+        std::string bytes;
+        for (int row = static_cast<int>(random() % 6); row >= 0; --row) {
+            for (int i = 0; i < width; ++i)
+                bytes +=
+                    static_cast<char>(random() % 8 == 0 ? kAlphabet[random() % sizeof kAlphabet]
+                                                        : static_cast<char>(random()));
+            bytes += random() % 3 == 0 ? "\r\n" : "\n";
+        }
+        if (random() % 2 == 0 && !bytes.empty())
+            bytes[random() % bytes.size()] = kAlphabet[random() % sizeof kAlphabet];
+        if (random() % 4 == 0) bytes.resize(random() % (bytes.size() + 1));
+        ASSERT_EQ(differential::compare_plain_rows(bytes, width < 0 ? 0 : width, random() % 8), "")
+            << "round " << round;
+    }
+}
+
+// A CR, CR CR, NUL, end-of-file mark, stray character, line end or long
+// line put at each offset around the 16- and 32-byte chunk edges of a row
+// and around its line end, with the block ending just before, at and just
+// after it.
+TEST(Reference, ChecksumMatchesAroundChunkAndBlockEdges) {
+    const std::string kSpecials[] = {"\r", "\r\r", std::string(1, '\0'), "\x1a",
+                                     "x",  "\n",   std::string(300, 'w')};
+    for (int width : {0, 1, 15, 16, 17, 31, 32, 33, 47, 48, 64, 100, 253, 254}) {
+        std::string map = "edges\n" + std::to_string(width) + " 3\nnotes\n";
+        std::string row;
+        for (int i = 0; i < width; ++i)
+            row += " wfostdrW!~A\x80\xff"[i % 14];
+        for (int block = 0; block < 12; ++block) {
+            if (block >= 2) map += "1\r\n";
+            for (int r = 0; r < 3; ++r)
+                map += row + (r == 1 ? "\r\n" : "\n");
+        }
+        // The second row of the first present layer.
+        const std::size_t row_start = map.find("1\r\n") + 3 + row.size() + 1;
+        std::vector<std::size_t> offsets;
+        for (int edge : {0, 16, 32, width}) {
+            for (int delta = -2; delta <= 2; ++delta) {
+                const int at = edge + delta;
+                if (at >= 0 && at <= width + 2) offsets.push_back(static_cast<std::size_t>(at));
+            }
+        }
+        for (const std::string& special : kSpecials) {
+            for (std::size_t at : offsets) {
+                std::string spoilt = map;
+                spoilt.insert(row_start + at, special);
+                for (std::size_t block_end :
+                     {row_start + at - 1, row_start + at, row_start + at + 1}) {
+                    const unsigned read_size = static_cast<unsigned>(block_end);
+                    ASSERT_EQ(differential::compare_checksums(spoilt, read_size, 0), "")
+                        << "width " << width << ", " << special.size() << "-byte special at " << at
+                        << ", block end at " << block_end;
+                }
+            }
+        }
     }
 }
 

@@ -1,0 +1,20 @@
+#include "textin/map_stream.h"
+
+namespace textin {
+
+uint32_t MapStream::take_plain_rows(int32_t width, uint32_t most, RowKind kind, uint32_t* sum) {
+    if (width < 0 || width > kMaxRowWidth || most == 0) return 0;
+    if (buffer_empty() && !fill()) return 0;
+    const unsigned char* next;
+    const uint32_t taken =
+        row_form().take_plain_rows(read_position_, read_end_, width, most, kind, sum, &next);
+    read_position_ += next - read_position_;
+    return taken;
+}
+
+uint32_t take_plain_rows(MapStream* stream, int32_t width, uint32_t most, RowKind kind,
+                         uint32_t* sum) {
+    return stream->take_plain_rows(width, most, kind, sum);
+}
+
+}  // namespace textin
