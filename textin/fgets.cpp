@@ -36,6 +36,7 @@ char* MapStream::get_line(char* line, int capacity) {
         if (*read_position_ == '\n') {
             ++read_position_;
             line[count++] = '\n';
+            ++lines_ended_;
             break;
         }
         // The CR is dropped; the byte after it is taken as it is.
@@ -46,7 +47,10 @@ char* MapStream::get_line(char* line, int capacity) {
             break;
         }
         line[count++] = static_cast<char>(c);
-        if (c == '\n') break;
+        if (c == '\n') {
+            ++lines_ended_;
+            break;
+        }
     }
     if (met_end && count == 0) return nullptr;
     line[count] = '\0';

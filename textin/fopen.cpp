@@ -10,7 +10,11 @@ MapStream the_map_stream;
 // Only plain reading is offered: the stream is always in text mode.
 MapStream* fopen(const char* name, const char* mode) {
     if (mode[0] != 'r' || mode[1] != '\0') return nullptr;
-    if (the_map_stream.is_open() || !the_map_stream.open(name)) return nullptr;
+    return open_map(nullptr, name);
+}
+
+MapStream* open_map(const char* folder, const char* name) {
+    if (the_map_stream.is_open() || !the_map_stream.open(folder, name)) return nullptr;
     return &the_map_stream;
 }
 

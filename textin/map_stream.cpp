@@ -8,13 +8,19 @@ constexpr unsigned char kEndOfFileMark = 0x1A;
 constexpr int kCarriageReturn = '\r';
 }  // namespace
 
-bool MapStream::open(const char* name) {
-    handle_ = platform::open_for_reading(nullptr, name);
+bool MapStream::open(const char* folder, const char* name) {
+    handle_ = platform::open_for_reading(folder, name);
     is_open_ = handle_ != platform::kInvalidHandle;
     if (!is_open_) return false;
     at_end_of_input_ = mark_seen_ = false;
     read_position_ = read_end_ = storage_ + 1;
+    offset_of_block_ = lines_ended_ = 0;
     return true;
+}
+
+// A pushed-back byte stands in front of the block, one before its start.
+Position MapStream::position() const {
+    return {offset_of_block_ + static_cast<uint64_t>(read_position_ - storage_) - 1u, lines_ended_};
 }
 
 int MapStream::close() {
@@ -33,6 +39,8 @@ bool MapStream::fill() {
         return false;
     }
     unsigned char* block = storage_ + 1;
+    offset_of_block_ += static_cast<uint64_t>(read_end_ - block);
+    read_position_ = read_end_ = block;
     int count = platform::read(handle_, block, kBlockSize);
     if (count < 0) {
         at_end_of_input_ = true;
@@ -62,11 +70,13 @@ int MapStream::next_byte() {
 int MapStream::get_char() {
     int c = next_byte();
     if (c == kCarriageReturn) c = next_byte();
+    if (c == '\n') ++lines_ended_;
     return c;
 }
 
 int MapStream::unget_char(int c) {
     if (c == kEndOfInput || read_position_ == storage_) return kEndOfInput;
+    if (c == '\n') --lines_ended_;
     *--read_position_ = static_cast<unsigned char>(c);
     return static_cast<unsigned char>(c);
 }

@@ -20,13 +20,24 @@ constexpr int kEndOfInput = -1;
 #endif
 constexpr unsigned kBlockSize = TELMCKSUM_READ_BLOCK_SIZE;
 
+// Where a stream stands: the offset in the file of the next byte to be
+// read, and the count of line feeds read so far (so the next line is line
+// `lines_ended + 1`).
+struct Position {
+    uint64_t offset;
+    uint64_t lines_ended;
+};
+
 class MapStream {
   public:
     constexpr MapStream() = default;
 
     bool is_open() const { return is_open_; }
-    bool open(const char* name);
+    // `name` in `folder`, the current folder when null (see
+    // platform::open_for_reading).
+    bool open(const char* folder, const char* name);
     int close();
+    Position position() const;
 
     int get_char();
     int unget_char(int c);
@@ -51,6 +62,8 @@ class MapStream {
     bool mark_seen_ = false;
     unsigned char* read_position_ = nullptr;
     unsigned char* read_end_ = nullptr;
+    uint64_t offset_of_block_ = 0;
+    uint64_t lines_ended_ = 0;
     // One byte in front of the block, so that a pushed-back byte always
     // fits before the bytes still to be read; room behind it for the row
     // work's loads past the last row.
@@ -58,6 +71,9 @@ class MapStream {
 };
 
 MapStream* fopen(const char* name, const char* mode);
+// The stream over `name` in `folder`, for reading only, as fopen opens it
+// in the current folder; null when it cannot be opened.
+MapStream* open_map(const char* folder, const char* name);
 int fclose(MapStream* stream);
 char* fgets(char* line, int capacity, MapStream* stream);
 int fscanf(MapStream* stream, const char* format, ...);

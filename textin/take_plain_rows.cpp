@@ -9,6 +9,7 @@ uint32_t MapStream::take_plain_rows(int32_t width, uint32_t most, RowKind kind, 
     const uint32_t taken =
         row_form().take_plain_rows(read_position_, read_end_, width, most, kind, sum, &next);
     read_position_ += next - read_position_;
+    lines_ended_ += taken;
     return taken;
 }
 
