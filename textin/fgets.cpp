@@ -22,11 +22,11 @@ char* MapStream::get_line(char* line, int capacity) {
     unsigned count = 0;
     bool met_end = false;
     while (count < room) {
-        if (buffer_empty() && !fill()) {
+        if (read_position_ == data_end_ && !more()) {
             met_end = true;
             break;
         }
-        unsigned run = static_cast<unsigned>(read_end_ - read_position_);
+        unsigned run = static_cast<unsigned>(data_end_ - read_position_);
         if (run > room - count) run = room - count;
         const unsigned stop = find_line_stop(read_position_, run);
         builtins::copy(line + count, read_position_, stop);

@@ -6,6 +6,9 @@ namespace textin {
 namespace {
 constexpr unsigned char kEndOfFileMark = 0x1A;
 constexpr int kCarriageReturn = '\r';
+// How far ahead a line read or a scan has the mark looked for: a line and
+// its CR LF, so that most lines need one search.
+constexpr unsigned kMarkSearch = 512;
 }  // namespace
 
 bool MapStream::open(const char* folder, const char* name) {
@@ -13,7 +16,7 @@ bool MapStream::open(const char* folder, const char* name) {
     is_open_ = handle_ != platform::kInvalidHandle;
     if (!is_open_) return false;
     at_end_of_input_ = mark_seen_ = false;
-    read_position_ = read_end_ = storage_ + 1;
+    read_position_ = read_end_ = data_end_ = storage_ + 1;
     offset_of_block_ = lines_ended_ = 0;
     return true;
 }
@@ -28,10 +31,9 @@ int MapStream::close() {
     return platform::close(handle_);
 }
 
-// Refills an empty buffer with the next block. The bytes from the first
-// end-of-file mark on are never delivered, so the file is not read past a
-// block that holds one. A failed read ends the input for good: reading on
-// would skip the bytes it lost, and a damaged map could pass.
+// Refills an empty buffer with the next block. A failed read ends the
+// input for good: reading on would skip the bytes it lost, and a damaged
+// map could pass. No block is read once the mark has been found.
 bool MapStream::fill() {
     if (at_end_of_input_) return false;
     if (mark_seen_) {
@@ -40,29 +42,35 @@ bool MapStream::fill() {
     }
     unsigned char* block = storage_ + 1;
     offset_of_block_ += static_cast<uint64_t>(read_end_ - block);
-    read_position_ = read_end_ = block;
+    read_position_ = read_end_ = data_end_ = block;
     int count = platform::read(handle_, block, kBlockSize);
-    if (count < 0) {
+    if (count <= 0) {
         at_end_of_input_ = true;
         return false;
     }
-    const unsigned char* mark =
-        builtins::find_byte(block, kEndOfFileMark, static_cast<unsigned>(count));
-    if (mark != nullptr) {
-        mark_seen_ = true;
-        count = static_cast<int>(mark - block);
-    }
-    if (count == 0) {
-        at_end_of_input_ = true;
-        return false;
-    }
-    read_position_ = block;
     read_end_ = block + count;
     return true;
 }
 
+// Makes more bytes known to be data: the next stretch of the block is
+// searched for the end-of-file mark, which ends the data there, or at the
+// block's end the next block is read. False at the end of input.
+bool MapStream::more() {
+    if (data_end_ == read_end_ && !fill()) return false;
+    unsigned stretch = static_cast<unsigned>(read_end_ - data_end_);
+    if (stretch > kMarkSearch) stretch = kMarkSearch;
+    const unsigned char* mark = builtins::find_byte(data_end_, kEndOfFileMark, stretch);
+    if (mark == nullptr) {
+        data_end_ += stretch;
+        return true;
+    }
+    read_end_ = data_end_ += mark - data_end_;
+    mark_seen_ = true;
+    return read_position_ < data_end_ || fill();
+}
+
 int MapStream::next_byte() {
-    if (buffer_empty() && !fill()) return kEndOfInput;
+    if (read_position_ == data_end_ && !more()) return kEndOfInput;
     return *read_position_++;
 }
 

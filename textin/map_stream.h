@@ -49,8 +49,8 @@ class MapStream {
     enum class Conversion { kStored, kNoNumber, kNoNumberAtEnd };
 
     bool fill();
+    bool more();
     int next_byte();
-    bool buffer_empty() const { return read_position_ == read_end_; }
     void skip_scan_space();
     Conversion convert_integer(int32_t* destination);
 
@@ -61,7 +61,10 @@ class MapStream {
     bool at_end_of_input_ = false;
     bool mark_seen_ = false;
     unsigned char* read_position_ = nullptr;
+    // The end of the block's bytes, and the end of those known to be data:
+    // the end-of-file mark is looked for only where the bytes are needed.
     unsigned char* read_end_ = nullptr;
+    unsigned char* data_end_ = nullptr;
     uint64_t offset_of_block_ = 0;
     uint64_t lines_ended_ = 0;
     // One byte in front of the block, so that a pushed-back byte always

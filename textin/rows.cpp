@@ -19,8 +19,9 @@ uint32_t byte_value(unsigned char c, RowKind kind) {
     return 0;
 }
 
+// A row that holds the end-of-file mark is not plain: the data end there.
 bool is_line_stop(unsigned char c) {
-    return c == '\n' || c == '\r' || c == '\0';
+    return c == '\n' || c == '\r' || c == '\0' || c == 0x1A;
 }
 
 uint32_t take_plain_rows(const unsigned char* bytes, const unsigned char* end, int32_t width,

@@ -62,7 +62,8 @@ struct RowForm {
     const char* name;
     // Takes up to `most` plain rows of `width` (0 to 254) characters from
     // [bytes, end): a row is plain when its byte `width` is LF, or CR and
-    // then LF, and its first `width` bytes hold no LF, CR or NUL. Adds what
+    // then LF, and its first `width` bytes hold no LF, CR, NUL or end-of-
+    // file mark (the bytes may run past the mark). Adds what
     // each row adds to *sum and returns the count taken; *next is the byte
     // after the last of them. Stops at the first row that is not plain or
     // not wholly before `end`. May load up to kWidestLoad bytes past `end`.

@@ -22,6 +22,15 @@ struct Avx2 {
     static Vector both(Vector a, Vector b) { return _mm256_and_si256(a, b); }
     static Vector add(Vector a, Vector b) { return _mm256_add_epi64(a, b); }
     static bool any(Vector v) { return _mm256_movemask_epi8(v) != 0; }
+    static Vector ones() { return _mm256_set1_epi8(-1); }
+    static Vector flip(Vector v) { return _mm256_xor_si256(v, ones()); }
+    static Vector least(Vector a, Vector b) { return _mm256_min_epu8(a, b); }
+    static bool any_below_0x1b(Vector least) {
+        return any(_mm256_cmpeq_epi8(_mm256_min_epu8(least, _mm256_set1_epi8(0x1A)), least));
+    }
+    static Vector stops_or_mark(Vector bytes) {
+        return _mm256_or_si256(line_stops(bytes), _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(0x1A)));
+    }
     static Vector first_bytes(int32_t count) {
         const __m256i index =
             _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,

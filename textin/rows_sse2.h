@@ -22,6 +22,15 @@ struct Sse2 {
     static Vector both(Vector a, Vector b) { return _mm_and_si128(a, b); }
     static Vector add(Vector a, Vector b) { return _mm_add_epi64(a, b); }
     static bool any(Vector v) { return _mm_movemask_epi8(v) != 0; }
+    static Vector ones() { return _mm_set1_epi8(-1); }
+    static Vector flip(Vector v) { return _mm_xor_si128(v, ones()); }
+    static Vector least(Vector a, Vector b) { return _mm_min_epu8(a, b); }
+    static bool any_below_0x1b(Vector least) {
+        return any(_mm_cmpeq_epi8(_mm_min_epu8(least, _mm_set1_epi8(0x1A)), least));
+    }
+    static Vector stops_or_mark(Vector bytes) {
+        return _mm_or_si128(line_stops(bytes), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x1A)));
+    }
     // All ones in the first `count` bytes.
     static Vector first_bytes(int32_t count) {
         const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);

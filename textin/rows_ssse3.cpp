@@ -1,5 +1,5 @@
-// The row work in 16-byte vectors with SSSE3's byte shuffle: a line stop
-// is found in two instructions, a terrain weight in two table lookups.
+// The row work in 16-byte vectors with SSSE3's byte shuffle: a terrain
+// weight in two table lookups on the low nibble.
 // Compiled with -mssse3, and run only where the CPU has
 // it (see row_forms_x86.cpp).
 #include <tmmintrin.h>
@@ -13,10 +13,6 @@ namespace {
 struct Ssse3 : Sse2 {
     static __m128i table(const NibbleTable& table) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(table.of));
-    }
-    static Vector line_stops(Vector bytes) {
-        static constexpr NibbleTable kStops = line_stop_table();
-        return _mm_cmpeq_epi8(_mm_shuffle_epi8(table(kStops), bytes), bytes);
     }
     // The bytes of column 0xN_ go to 0x70-0x7F, keeping their low nibble;
     // every other byte saturates at 0x80 or above, which shuffles to 0.

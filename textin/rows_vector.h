@@ -47,10 +47,27 @@ constexpr NibbleTable line_stop_table() {
     return table;
 }
 
+// Whether the row's first `width` bytes hold a line stop or the end-of-file
+// mark: the exact test, for the rows that the quick one cannot clear.
+template <class V>
+bool holds_stop(const unsigned char* row, int32_t width, typename V::Vector last_mask) {
+    using Vector = typename V::Vector;
+    const int32_t whole_chunks = width / V::kLanes;
+    Vector stops = V::zero();
+    const unsigned char* chunk = row;
+    for (int32_t i = 0; i < whole_chunks; ++i, chunk += V::kLanes)
+        stops = V::either(stops, V::stops_or_mark(V::load(chunk)));
+    if (width % V::kLanes != 0)
+        stops = V::either(stops, V::both(V::stops_or_mark(V::load(chunk)), last_mask));
+    return V::any(stops);
+}
+
 // Takes plain rows as RowForm::take_plain_rows says, with the vectors of
 // `V`: for each row, its whole chunks and its last chunk, which is loaded
-// whole and masked. A row's sum joins the total only once the row has
-// proved plain.
+// whole and masked. Every line stop and the end-of-file mark lie below
+// 0x1B, so the quick test keeps the row's least byte alone, and only a row
+// with a byte that low (a tab, say) gets the exact test. A row's sum joins
+// the total once the row has proved plain.
 template <class V, RowKind kKind>
 uint32_t take_rows(const unsigned char* bytes, const unsigned char* end, int32_t width,
                    uint32_t most, uint32_t* sum, const unsigned char** next) {
@@ -60,16 +77,18 @@ uint32_t take_rows(const unsigned char* bytes, const unsigned char* end, int32_t
     const int32_t whole_chunks = width / kLanes;
     const int32_t last_chunk = width % kLanes;
     const Vector last_mask = V::first_bytes(last_chunk);
+    // The bytes past the row count as 0xFF for the least byte.
+    const Vector past_row = V::flip(last_mask);
     const unsigned char* row = bytes;
     Vector total = V::zero();
     uint32_t taken = 0;
     while (taken < most && end - row > width) {
-        Vector stops = V::zero();
+        Vector least = V::ones();
         Vector row_sum = V::zero();
         const unsigned char* chunk = row;
         for (int32_t i = 0; i < whole_chunks; ++i, chunk += kLanes) {
             const Vector loaded = V::load(chunk);
-            stops = V::either(stops, V::line_stops(loaded));
+            least = V::least(least, loaded);
             if constexpr (kKind != RowKind::kElevation)
                 row_sum = V::add_byte_sum(row_sum, V::template values<kKind>(loaded));
         }
@@ -77,12 +96,12 @@ uint32_t take_rows(const unsigned char* bytes, const unsigned char* end, int32_t
             // Ends at most kLanes - 2 bytes past `end`, in the room behind
             // the block: the row's byte `width` lies before `end`.
             const Vector loaded = V::load(chunk);
-            stops = V::either(stops, V::both(V::line_stops(loaded), last_mask));
+            least = V::least(least, V::either(loaded, past_row));
             if constexpr (kKind != RowKind::kElevation)
                 row_sum =
                     V::add_byte_sum(row_sum, V::both(V::template values<kKind>(loaded), last_mask));
         }
-        if (V::any(stops)) break;
+        if (V::any_below_0x1b(least) && holds_stop<V>(row, width, last_mask)) break;
         const unsigned char* after = after_line_end(row + width, end);
         if (after == nullptr) break;
         total = V::add(total, row_sum);

@@ -165,7 +165,7 @@ PlainRows take_plain_rows(const std::string& bytes, int width, unsigned most, in
         const std::size_t start = rows.length;
         if (width < 0 || start + static_cast<std::size_t>(width) >= bytes.size()) break;
         const std::string row = bytes.substr(start, static_cast<std::size_t>(width));
-        if (row.find_first_of(std::string("\n\r\0", 3)) != std::string::npos) break;
+        if (row.find_first_of(std::string("\n\r\0\x1a", 4)) != std::string::npos) break;
         std::size_t line_end = start + static_cast<std::size_t>(width);
         if (bytes[line_end] == '\r' && line_end + 1 < bytes.size()) ++line_end;
         if (bytes[line_end] != '\n') break;
