@@ -65,7 +65,7 @@ struct Avx2 {
             return _mm256_xor_si256(bytes, _mm256_set1_epi8(static_cast<char>(0x80)));
         static constexpr NibbleTable k6 = weights_of_column(6), k7 = weights_of_column(7);
         const __m256i blank = _mm256_and_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' ')),
-                                               _mm256_set1_epi8(kTerrainWeights.of[' ']));
+                                               _mm256_set1_epi8(kBlankWeight));
         return _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(table(k6), column(bytes, 6)),
                                                _mm256_shuffle_epi8(table(k7), column(bytes, 7))),
                                blank);

@@ -24,8 +24,8 @@ struct Ssse3 : Sse2 {
     static Vector values(Vector bytes) {
         if constexpr (kKind == RowKind::kHexside) return Sse2::values<kKind>(bytes);
         static constexpr NibbleTable k6 = weights_of_column(6), k7 = weights_of_column(7);
-        const __m128i blank = _mm_and_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
-                                            _mm_set1_epi8(kTerrainWeights.of[' ']));
+        const __m128i blank =
+            _mm_and_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), _mm_set1_epi8(kBlankWeight));
         return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(table(k6), column(bytes, 6)),
                                          _mm_shuffle_epi8(table(k7), column(bytes, 7))),
                             blank);

@@ -34,6 +34,8 @@ constexpr bool letters_fit_the_columns() {
 }
 static_assert(letters_fit_the_columns());
 
+constexpr uint8_t kBlankWeight = kTerrainWeights.of[static_cast<unsigned char>(' ')];
+
 // A byte that the shuffle on its low nibble maps back to itself is LF, CR
 // or NUL: every other entry holds 0x80, which no byte below 0x80 equals, and
 // a byte from 0x80 up shuffles to 0.
@@ -42,8 +44,8 @@ constexpr NibbleTable line_stop_table() {
     for (uint8_t& entry : table.of)
         entry = 0x80;
     table.of[0] = '\0';
-    table.of['\n'] = '\n';
-    table.of['\r'] = '\r';
+    table.of[static_cast<unsigned char>('\n')] = '\n';
+    table.of[static_cast<unsigned char>('\r')] = '\r';
     return table;
 }
 
