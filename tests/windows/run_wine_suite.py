@@ -110,18 +110,6 @@ def skip_reason(files):
     return None
 
 
-def full_pipe():
-    reader, writer = os.pipe()
-    os.set_blocking(writer, False)
-    try:
-        while True:
-            os.write(writer, b"x" * 4096)
-    except BlockingIOError:
-        pass
-    os.set_blocking(writer, True)
-    return reader, writer
-
-
 def wait_for(condition, seconds=20):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline and not condition():
@@ -139,7 +127,8 @@ def run_interrupted(program, directory, error_also_full):
     Wine reads pipes at its start, so the program is taken to be waiting
     only once its message is out (or, with standard error full, once it
     waits to write at all)."""
-    reader, writer = full_pipe()
+    reader, writer = run_cases.full_pipe()
+    os.set_blocking(writer, True)
     with tempfile.TemporaryFile() as err:
         process = subprocess.Popen([program], cwd=directory, stdin=subprocess.DEVNULL,
                                    stdout=writer, stderr=writer if error_also_full else err)
