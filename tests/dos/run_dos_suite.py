@@ -3,7 +3,7 @@
 and compares each case's standard output, standard error and return code
 with what the host build gives for the same map.
 
-Usage: run_dos_suite.py TELMCKSM.COM RUNCASE.COM TOOL
+Usage: run_dos_suite.py TELMCKSM.COM RUNCASE.COM TOOL [DOSBOX]
 Exits with 77 (skipped) when dosbox is not installed, unless the
 environment sets TELMCKSUM_REQUIRE_DOSBOX=1, as CI does.
 """
@@ -107,7 +107,10 @@ def run_readme_recipe(com, tool, environment):
 
 def main():
     com, runcase, tool = (os.path.abspath(p) for p in sys.argv[1:4])
-    dosbox = shutil.which("dosbox")
+    # The dosbox that the build found, or the one on the PATH.
+    dosbox = sys.argv[4] if len(sys.argv) > 4 else shutil.which("dosbox")
+    if dosbox is not None and not os.path.isfile(dosbox):
+        dosbox = None
     if dosbox is None:
         if os.environ.get("TELMCKSUM_REQUIRE_DOSBOX") == "1":
             print("dosbox is not installed, and the DOS suite is required")
