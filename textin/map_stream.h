@@ -38,6 +38,9 @@ class MapStream {
     bool open(const char* folder, const char* name);
     int close();
     Position position() const;
+    // Whether the data ended at an end-of-file mark, where the stream now
+    // stands.
+    bool ended_at_mark() const { return mark_seen_ && read_position_ == read_end_; }
 
     int get_char();
     int unget_char(int c);

@@ -225,15 +225,17 @@ void at_exit(void (*handler)()) {
 // would end the process with all 32 bits of its result: -1 would reach
 // %ERRORLEVEL% as -1 and fail IF ERRORLEVEL 255, where DOS gave 255. The
 // program is linked with -Wl,--wrap=main (see CMakeLists.txt beside this
-// file), so the library's call comes here, __real_main is the tool's main,
-// and the process ends here with the low eight bits.
-extern "C" int __real_main();
+// file), so the library's call comes here, __real_main is the program's main,
+// and the process ends here with the low eight bits. The arguments are
+// passed on for a program that takes them; one whose main takes none
+// ignores them, as the C calling convention allows.
+extern "C" int __real_main(int argc, char** argv, char** envp);
 
-extern "C" int __wrap_main() {
+extern "C" int __wrap_main(int argc, char** argv, char** envp) {
     // A process started in a new process group keeps ignoring Control-C, as
     // its parent asked; Control-Break still ends it.
     SetConsoleCtrlHandler(platform::on_control, TRUE);
-    const int result = __real_main();
+    const int result = __real_main(argc, argv, envp);
     if (platform::exit_handler != nullptr) platform::exit_handler();
     ExitProcess(static_cast<UINT>(result) & 0xFF);
 }

@@ -1,0 +1,97 @@
+// What telmcksum-explain finds out about one map: the tool's verdict, what
+// each block adds, and where and why a failing map fails.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "checksum/TelmCkSum.h"
+
+namespace explain {
+
+// A likely cause, or a warning about a passing map: a stable kind for
+// scripts and a sentence for people.
+struct Hint {
+    std::string kind;
+    std::string text;
+};
+
+// One block and what it adds to the checksum.
+struct BlockSum {
+    enum class Kind { kDimensions, kTerrain, kElevation, kLayer };
+    Kind kind = Kind::kDimensions;
+    int32_t layer = 0;  // from 0, for kLayer
+    bool present = true;
+    uint64_t flag_line = 0;  // for kLayer
+    // The lines of its rows, or of the header to the skipped line for
+    // kDimensions; 0 when it has none.
+    uint64_t first_line = 0;
+    uint64_t last_line = 0;
+    uint32_t rows = 0;
+    int64_t adds = 0;       // without wrapping around
+    int32_t sum_after = 0;  // the 32-bit sum once it is added
+    bool wraps = false;     // the 32-bit sum wraps around in it
+};
+
+// Where and why a map fails.
+struct Failure {
+    MapPart section = MapPart::kHeader;
+    int32_t layer = 0;  // from 0
+    bool has_row = false;
+    uint32_t row = 0;  // from 0
+    uint64_t line = 0;
+    uint64_t offset = 0;
+    // Rows measured against W + 1.
+    std::optional<uint32_t> expected_length;
+    std::optional<uint32_t> found_length;
+    // The line as read (up to a NUL), or nothing where the data ended.
+    std::optional<std::string> text;
+    bool nul = false;  // the line goes on after a NUL
+    // Dimension and flag lines: how many numbers the scan stored (-1 at the
+    // end of the data), and the flag.
+    std::optional<int> numbers;
+    std::optional<int32_t> flag;
+    std::optional<uint64_t> data_end;
+    std::vector<Hint> hints;
+};
+
+struct Report {
+    std::string path;
+    bool found = false;  // the map could be opened
+    bool passes = false;
+    int32_t checksum = 0;  // when it passes
+    std::string message;   // the tool's message, without its line end
+    int return_code = 255;
+    // How many numbers the dimension line gave (0 to 2), and W and H.
+    int dimension_numbers = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<BlockSum> blocks;  // those read to their end
+    int64_t exact_sum = 0;
+    bool wrapped = false;
+    uint64_t terrain_counts[256] = {};
+    std::optional<Failure> failure;
+    std::vector<Hint> warnings;
+    // For the picture: one byte per hex of the terrain rows that passed, and
+    // the characters of a failing terrain row.
+    std::vector<unsigned char> cells;
+    uint32_t cell_rows = 0;
+    std::optional<std::string> failing_terrain_row;
+};
+
+struct MapSource {
+    const char* folder;  // null: the current folder
+    const char* name;
+};
+
+// Reads the map once through the tool's own checksum. `keep_cells` keeps
+// the terrain rows for a picture.
+Report explain_map(const std::string& path, const MapSource& source, bool keep_cells);
+
+// How a section of the map is named in a sentence: "the hex terrain map",
+// "layer 4", "the flag line of layer 4".
+std::string section_name(MapPart section, int32_t layer);
+
+}  // namespace explain

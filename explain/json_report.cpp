@@ -1,0 +1,202 @@
+// The report for programs: the same facts as the text, under field names
+// that stay (see doc/telmcksum-explain.1).
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "explain/reports.h"
+#include "explain/text.h"
+#include "textin/rows.h"
+
+namespace explain {
+
+namespace {
+
+std::string indent(int depth) {
+    return std::string(2 * static_cast<std::size_t>(depth), ' ');
+}
+
+// The members of one JSON object, laid out on lines of their own at
+// `depth`, or on one line.
+class Object {
+  public:
+    explicit Object(int depth, bool one_line = false) : depth_(depth), one_line_(one_line) {}
+
+    Object& raw(const char* key, std::string value) {
+        members_.push_back(json_string(key) + ": " + std::move(value));
+        return *this;
+    }
+    Object& text(const char* key, std::string_view value) { return raw(key, json_string(value)); }
+    Object& number(const char* key, int64_t value) { return raw(key, std::to_string(value)); }
+    Object& number(const char* key, std::optional<int64_t> value) {
+        return raw(key, value ? std::to_string(*value) : "null");
+    }
+    Object& flag(const char* key, bool value) { return raw(key, value ? "true" : "false"); }
+
+    std::string str() const {
+        if (members_.empty()) return "{}";
+        const std::string between = one_line_ ? ", " : ",\n" + indent(depth_ + 1);
+        std::string text = one_line_ ? "{" : "{\n" + indent(depth_ + 1);
+        for (std::size_t i = 0; i < members_.size(); ++i)
+            text += (i == 0 ? "" : between) + members_[i];
+        return text + (one_line_ ? "}" : "\n" + indent(depth_) + "}");
+    }
+
+  private:
+    int depth_;
+    bool one_line_;
+    std::vector<std::string> members_;
+};
+
+std::string array(const std::vector<std::string>& items, int depth) {
+    if (items.empty()) return "[]";
+    std::string text = "[\n";
+    for (std::size_t i = 0; i < items.size(); ++i)
+        text += indent(depth + 1) + items[i] + (i + 1 < items.size() ? ",\n" : "\n");
+    return text + indent(depth) + "]";
+}
+
+std::string hints(const std::vector<Hint>& list, int depth) {
+    std::vector<std::string> items;
+    for (const Hint& hint : list)
+        items.push_back(
+            Object(depth + 1, true).text("kind", hint.kind).text("text", hint.text).str());
+    return array(items, depth);
+}
+
+std::optional<int64_t> line_or_null(uint64_t line) {
+    if (line == 0) return std::nullopt;
+    return static_cast<int64_t>(line);
+}
+
+const char* block_name(BlockSum::Kind kind) {
+    switch (kind) {
+        case BlockSum::Kind::kDimensions:
+            return "dimensions";
+        case BlockSum::Kind::kTerrain:
+            return "terrain";
+        case BlockSum::Kind::kElevation:
+            return "elevation";
+        case BlockSum::Kind::kLayer:
+            break;
+    }
+    return "layer";
+}
+
+const char* section_key(MapPart section) {
+    switch (section) {
+        case MapPart::kHeader:
+            return "header";
+        case MapPart::kDimensions:
+            return "dimensions";
+        case MapPart::kSkipped:
+            return "skipped";
+        case MapPart::kTerrain:
+            return "terrain";
+        case MapPart::kElevation:
+            return "elevation";
+        case MapPart::kFlag:
+        case MapPart::kRestOfFlagLine:
+            return "flag";
+        case MapPart::kHexside:
+            break;
+    }
+    return "hexside";
+}
+
+std::string characters(const Report& report, int depth) {
+    std::vector<std::string> items;
+    for (unsigned c = 0; c < 256; ++c) {
+        if (report.terrain_counts[c] == 0) continue;
+        const unsigned weight = textin::kTerrainWeights.of[c];
+        const auto count = static_cast<int64_t>(report.terrain_counts[c]);
+        items.push_back(Object(depth + 1, true)
+                            .text("character", std::string(1, static_cast<char>(c)))
+                            .number("code", c)
+                            .number("count", count)
+                            .number("weight", weight)
+                            .number("adds", count * weight)
+                            .str());
+    }
+    return array(items, depth);
+}
+
+std::string block_object(const Report& report, const BlockSum& block, int depth) {
+    const bool layer = block.kind == BlockSum::Kind::kLayer;
+    Object object(depth);
+    object.text("block", block_name(block.kind))
+        .number("layer", layer ? std::optional<int64_t>(block.layer + 1) : std::nullopt)
+        .flag("present", block.present)
+        .number("flag_line", layer ? line_or_null(block.flag_line) : std::nullopt)
+        .number("first_line", line_or_null(block.first_line))
+        .number("last_line", line_or_null(block.last_line))
+        .number("rows", block.kind == BlockSum::Kind::kDimensions
+                            ? std::nullopt
+                            : std::optional<int64_t>(block.rows))
+        .number("adds", block.adds)
+        .number("sum_after", block.sum_after)
+        .flag("wraps", block.wraps);
+    if (block.kind == BlockSum::Kind::kTerrain)
+        object.raw("characters", characters(report, depth + 1));
+    return object.str();
+}
+
+std::string failure_object(const Report& report, const Failure& failure, int depth) {
+    const auto optional_number = [](const auto& value) {
+        return value ? std::optional<int64_t>(*value) : std::nullopt;
+    };
+    Object object(depth);
+    object.text("block", section_key(failure.section))
+        .number("layer", failure.section == MapPart::kFlag ||
+                                 failure.section == MapPart::kHexside ||
+                                 failure.section == MapPart::kRestOfFlagLine
+                             ? std::optional<int64_t>(failure.layer + 1)
+                             : std::nullopt)
+        .number("row", failure.has_row ? std::optional<int64_t>(failure.row + 1) : std::nullopt)
+        .number("rows", failure.has_row ? std::optional<int64_t>(report.height) : std::nullopt)
+        .text("where", where_in_map(report, failure))
+        .number("line", static_cast<int64_t>(failure.line))
+        .number("offset", static_cast<int64_t>(failure.offset))
+        .number("expected_length", optional_number(failure.expected_length))
+        .number("found_length", optional_number(failure.found_length))
+        .raw("text", failure.text ? json_string(*failure.text) : "null")
+        .raw("shown", failure.text ? json_string(shown(*failure.text)) : "null")
+        .flag("nul", failure.nul)
+        .number("numbers", optional_number(failure.numbers))
+        .number("flag", optional_number(failure.flag))
+        .number("data_end", optional_number(failure.data_end))
+        .raw("hints", hints(failure.hints, depth + 1));
+    return object.str();
+}
+
+}  // namespace
+
+std::string json_object(const Report& report) {
+    constexpr int kDepth = 1;
+    const bool failing = report.failure.has_value() || !report.found;
+    std::vector<std::string> blocks;
+    for (const BlockSum& block : report.blocks)
+        blocks.push_back(block_object(report, block, kDepth + 2));
+    const int numbers = report.dimension_numbers;
+    Object object(kDepth);
+    object.raw("path", json_string(report.path, true))
+        .flag("found", report.found)
+        .flag("passes", report.passes)
+        .raw("message", report.message.empty() ? "null" : json_string(report.message))
+        .number("checksum", report.passes ? std::optional<int64_t>(report.checksum) : std::nullopt)
+        .number("return_code", report.return_code)
+        .number("width", numbers >= 1 ? std::optional<int64_t>(report.width) : std::nullopt)
+        .number("height", numbers >= 2 ? std::optional<int64_t>(report.height) : std::nullopt)
+        .raw("blocks", array(blocks, kDepth + 1))
+        .number("sum", failing || report.blocks.empty()
+                           ? std::nullopt
+                           : std::optional<int64_t>(report.blocks.back().sum_after))
+        .number("exact_sum", failing ? std::nullopt : std::optional<int64_t>(report.exact_sum))
+        .flag("wrapped", report.wrapped)
+        .raw("failure",
+             report.failure ? failure_object(report, *report.failure, kDepth + 1) : "null")
+        .raw("warnings", hints(report.warnings, kDepth + 1));
+    return object.str();
+}
+
+}  // namespace explain

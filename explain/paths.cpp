@@ -1,0 +1,91 @@
+#include "explain/paths.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <system_error>
+
+namespace explain {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kMapName[] = "main.map";
+constexpr char kUpperMapName[] = "MAIN.MAP";
+
+bool is_map_name(const std::string& name) {
+    const std::size_t length = sizeof kMapName - 1;
+    if (name.size() != length) return false;
+    for (std::size_t i = 0; i < length; ++i) {
+        const char c = name[i];
+        const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        if (lower != kMapName[i]) return false;
+    }
+    return true;
+}
+
+// The regular files of `folder` that the lookup may take for main.map. The
+// two names it tries directly count even where the folder cannot be listed.
+std::vector<fs::path> map_files_in(const fs::path& folder) {
+    std::vector<std::string> names = {kMapName, kUpperMapName};
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        try {
+            std::string name = entry->path().filename().string();
+            if (is_map_name(name)) names.push_back(std::move(name));
+        } catch (const std::exception&) {
+            // A name that does not convert is no letter case of main.map.
+        }
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    std::vector<fs::path> files;
+    for (const std::string& name : names)
+        if (fs::is_regular_file(folder / name, error)) files.push_back(folder / name);
+    return files;
+}
+
+}  // namespace
+
+Resolved resolve(const char* path) {
+    Target target;
+    if (path == nullptr) {
+        target.shown_as = ".";
+        target.is_folder = target.in_current_folder = true;
+        target.name = kMapName;
+        target.map_files = map_files_in(".");
+        return {target, ""};
+    }
+    target.shown_as = path;
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (status.type() == fs::file_type::not_found) return {std::nullopt, std::strerror(ENOENT)};
+    if (error) return {std::nullopt, error.message()};
+    if (fs::is_directory(status)) {
+        target.is_folder = true;
+        target.folder = path;
+        target.name = kMapName;
+        target.map_files = map_files_in(path);
+        return {target, ""};
+    }
+    if (!fs::is_regular_file(status)) return {std::nullopt, "neither a map file nor a folder"};
+    // The lookup would go on to another letter case of a name it cannot
+    // open; the map asked for is this file.
+    errno = 0;
+    std::FILE* opened = std::fopen(path, "rb");
+    if (opened == nullptr)
+        return {std::nullopt, errno != 0 ? std::strerror(errno) : "cannot be opened"};
+    std::fclose(opened);
+    const fs::path file(path);
+    target.folder = file.parent_path().string();
+    target.in_current_folder = target.folder.empty();
+    target.name = file.filename().string();
+    target.map_files = {file};
+    return {target, ""};
+}
+
+}  // namespace explain

@@ -1,0 +1,31 @@
+// What a PATH on the command line names: a map file of any name, or a
+// folder whose map is found as the tool finds MAIN.MAP.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace explain {
+
+struct Target {
+    std::string shown_as;  // the PATH as given, "." for none
+    bool is_folder = false;
+    bool in_current_folder = false;
+    std::string folder;
+    std::string name;
+    // The files the map may be read from, so that none is written to.
+    std::vector<std::filesystem::path> map_files;
+};
+
+struct Resolved {
+    std::optional<Target> target;
+    std::string error;  // why PATH cannot be read, when there is no target
+};
+
+// PATH, or the current folder when `path` is null.
+Resolved resolve(const char* path);
+
+}  // namespace explain

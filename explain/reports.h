@@ -1,0 +1,23 @@
+// The three forms of a report: text for people, JSON for programs, and a
+// picture of the hex terrain map.
+#pragma once
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+
+#include "explain/explain.h"
+
+namespace explain {
+
+void write_text(std::FILE* out, const Report& report);
+
+// One element of the JSON array, indented for its place in it.
+std::string json_object(const Report& report);
+
+void write_svg(std::ostream& out, const Report& report);
+
+// "row 2 of 3 of the hex terrain map", "the flag line of layer 4".
+std::string where_in_map(const Report& report, const Failure& failure);
+
+}  // namespace explain

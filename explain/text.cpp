@@ -1,0 +1,145 @@
+#include "explain/text.h"
+
+#include <cstdio>
+
+namespace explain {
+
+namespace {
+
+std::string hex_escape(const char* form, unsigned value) {
+    char escape[8];
+    std::snprintf(escape, sizeof escape, form, value);
+    return escape;
+}
+
+// The length of the UTF-8 sequence that starts at `at`, or 0 when none
+// does: no overlong forms, no surrogates, nothing past U+10FFFF.
+std::size_t utf8_length(std::string_view bytes, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned lead = byte(at);
+    if (lead < 0x80) return 1;
+    std::size_t length;
+    unsigned low = 0x80;
+    unsigned high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (at + length > bytes.size()) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        const unsigned next = byte(at + i);
+        if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return 0;
+    }
+    return length;
+}
+
+}  // namespace
+
+std::string shown(std::string_view bytes) {
+    std::string text;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (byte) {
+            case '\n':
+                text += "\\n";
+                break;
+            case '\r':
+                text += "\\r";
+                break;
+            case '\t':
+                text += "\\t";
+                break;
+            case '\0':
+                text += "\\0";
+                break;
+            case '\\':
+                text += "\\\\";
+                break;
+            case '"':
+                text += "\\\"";
+                break;
+            default:
+                if (byte < 0x20 || byte >= 0x7F)
+                    text += hex_escape("\\x%02x", byte);
+                else
+                    text += c;
+        }
+    }
+    return text;
+}
+
+bool is_utf8(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t length = utf8_length(bytes, i);
+        if (length == 0) return false;
+        i += length;
+    }
+    return true;
+}
+
+std::string json_string(std::string_view bytes, bool utf8) {
+    const bool as_is = utf8 && is_utf8(bytes);
+    std::string text = "\"";
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            text += '\\';
+            text += c;
+        } else if (c == '\n') {
+            text += "\\n";
+        } else if (c == '\r') {
+            text += "\\r";
+        } else if (c == '\t') {
+            text += "\\t";
+        } else if (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && !as_is)) {
+            text += hex_escape("\\u%04x", byte);
+        } else {
+            text += c;
+        }
+    }
+    return text + "\"";
+}
+
+std::string xml_text(std::string_view bytes) {
+    const std::string visible = is_utf8(bytes) ? std::string(bytes) : shown(bytes);
+    std::string text;
+    for (const char c : visible) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+            case '&':
+                text += "&amp;";
+                break;
+            case '<':
+                text += "&lt;";
+                break;
+            case '>':
+                text += "&gt;";
+                break;
+            case '"':
+                text += "&quot;";
+                break;
+            default:
+                // XML 1.0 has no place for the other control characters.
+                if (byte < 0x20 || byte == 0x7F)
+                    text += hex_escape("\\x%02x", byte);
+                else
+                    text += c;
+        }
+    }
+    return text;
+}
+
+std::string count_of(uint64_t count, std::string_view one, std::string_view many) {
+    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+}  // namespace explain

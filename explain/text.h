@@ -1,0 +1,65 @@
+// Text for people and for other programs: a map's bytes shown visibly, JSON
+// and XML strings, and sentences with numbers in them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace explain {
+
+// The bytes with every control byte, backslash, quote and byte of 128 and
+// above written as an escape: "wf\r\n", "\0", "\x1a", "\xe9".
+std::string shown(std::string_view bytes);
+
+// A quoted JSON string. A map's bytes are not text in any encoding, so each
+// byte of 128 and above becomes the code point of that number, unless
+// `utf8` allows text that is valid UTF-8 through as it is.
+std::string json_string(std::string_view bytes, bool utf8 = false);
+
+// Text for an XML attribute or element: ASCII, or valid UTF-8, as it is;
+// anything else shown as above.
+std::string xml_text(std::string_view bytes);
+
+bool is_utf8(std::string_view bytes);
+
+namespace detail {
+inline std::string piece(std::string_view text) {
+    return std::string(text);
+}
+inline std::string piece(const char* text) {
+    return text;
+}
+inline std::string piece(const std::string& text) {
+    return text;
+}
+template <class Number, class = std::enable_if_t<std::is_integral_v<Number>>>
+std::string piece(Number number) {
+    return std::to_string(number);
+}
+}  // namespace detail
+
+// `pattern` with each "{}" replaced by the next argument: say("row {} of
+// {}", 2, 3). Type-safe where printf is not portable for 64-bit numbers.
+template <class... Args>
+std::string say(std::string_view pattern, const Args&... args) {
+    const std::string pieces[] = {detail::piece(args)..., std::string()};
+    std::string text;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '{' && i + 1 < pattern.size() && pattern[i + 1] == '}' &&
+            next < sizeof...(Args)) {
+            text += pieces[next++];
+            ++i;
+        } else {
+            text += pattern[i];
+        }
+    }
+    return text;
+}
+
+// "1 row", "2 rows".
+std::string count_of(uint64_t count, std::string_view one, std::string_view many);
+
+}  // namespace explain

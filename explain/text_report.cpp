@@ -1,0 +1,155 @@
+// The report for people: a verdict line, then the blocks of a passing map,
+// or where and why a failing one fails.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "explain/reports.h"
+#include "explain/text.h"
+#include "textin/rows.h"
+
+namespace explain {
+
+namespace {
+
+std::string padded(std::string text, std::size_t width) {
+    if (text.size() < width) text.append(width - text.size(), ' ');
+    return text;
+}
+
+std::string right_aligned(std::string text, std::size_t width) {
+    if (text.size() < width) text.insert(0, width - text.size(), ' ');
+    return text;
+}
+
+std::string lines_label(uint64_t first, uint64_t last) {
+    if (first == 0) return "";
+    return first == last ? say("line {}", first) : say("lines {}-{}", first, last);
+}
+
+std::string character_counts(const Report& report) {
+    std::string text;
+    for (unsigned c = 0; c < 256; ++c) {
+        const uint64_t count = report.terrain_counts[c];
+        if (count == 0) continue;
+        const unsigned weight = textin::kTerrainWeights.of[c];
+        text += say(text.empty() ? "'{}' {} (weight {})" : ", '{}' {} ({})",
+                    shown(std::string(1, static_cast<char>(c))), count, weight);
+    }
+    return text;
+}
+
+std::string block_text(const Report& report, const BlockSum& block) {
+    switch (block.kind) {
+        case BlockSum::Kind::kDimensions:
+            return say("W + H, W = {} and H = {}", report.width, report.height);
+        case BlockSum::Kind::kTerrain:
+            return "hex terrain map, " + count_of(block.rows, "row", "rows");
+        case BlockSum::Kind::kElevation:
+            return "elevation map, " + count_of(block.rows, "row", "rows");
+        case BlockSum::Kind::kLayer:
+            break;
+    }
+    if (!block.present) return say("layer {}: absent", block.layer + 1);
+    return say("layer {}: flag on line {}, {}", block.layer + 1, block.flag_line,
+               count_of(block.rows, "row", "rows"));
+}
+
+// The blocks as a table: their lines, what they are, and what they add.
+void write_blocks(std::FILE* out, const Report& report) {
+    struct Row {
+        std::string lines, what, adds, note;
+    };
+    std::vector<Row> rows;
+    for (const BlockSum& block : report.blocks) {
+        const bool layer = block.kind == BlockSum::Kind::kLayer;
+        const uint64_t first = layer ? block.flag_line : block.first_line;
+        const uint64_t last = block.last_line != 0 ? block.last_line : first;
+        Row row = {lines_label(first, last), block_text(report, block), "", ""};
+        if (!layer || block.present) row.adds = std::to_string(block.adds);
+        if (block.wraps) row.note = "  (the 32-bit sum wraps around)";
+        rows.push_back(row);
+        if (block.kind == BlockSum::Kind::kTerrain && block.rows != 0)
+            rows.push_back({"", "  " + character_counts(report), "", ""});
+    }
+    std::string total = "the sum";
+    if (report.wrapped) total += say(", which wraps to {}", report.blocks.back().sum_after);
+    rows.push_back({"", total, std::to_string(report.exact_sum), ""});
+    std::size_t lines_width = 0, what_width = 0, adds_width = 0;
+    for (const Row& row : rows) {
+        lines_width = std::max(lines_width, row.lines.size());
+        if (!row.adds.empty()) what_width = std::max(what_width, row.what.size());
+        adds_width = std::max(adds_width, row.adds.size());
+    }
+    for (const Row& row : rows) {
+        std::string line = "  " + padded(row.lines, lines_width) + "  " + row.what;
+        if (!row.adds.empty())
+            line = padded(line, 4 + lines_width + what_width) + "  " +
+                   right_aligned(row.adds, adds_width);
+        std::fputs((line + row.note + "\n").c_str(), out);
+    }
+}
+
+void write_failure(std::FILE* out, const Report& report, const Failure& failure) {
+    const auto item = [out](const char* label, const std::string& text) {
+        std::fputs(("  " + padded(label, 8) + text + "\n").c_str(), out);
+    };
+    item("where", say("line {}, offset {}: {}", failure.line, failure.offset,
+                      where_in_map(report, failure)));
+    if (failure.expected_length)
+        item("length", say("{} expected (W = {} and the line end), {} found",
+                           *failure.expected_length, report.width, *failure.found_length));
+    if (failure.section == MapPart::kDimensions && failure.text)
+        item("read",
+             (*failure.numbers == 0 ? std::string("no number") : say("W = {}", report.width)) +
+                 ", then \"" + shown(*failure.text) + "\"");
+    else if (failure.section == MapPart::kFlag && failure.numbers && *failure.numbers >= 0 &&
+             failure.text)
+        item("read", (failure.flag ? say("the flag {}", *failure.flag) : "no number") +
+                         std::string(", then \"") + shown(*failure.text) + "\"");
+    else if (failure.text)
+        item("line", "\"" + shown(*failure.text) +
+                         (failure.nul ? "\\0\", and the line goes on "
+                                        "after the NUL"
+                                      : "\""));
+    else if (failure.data_end)
+        item("read", say("nothing: the data end at offset {}", *failure.data_end));
+    for (const Hint& hint : failure.hints)
+        item("hint", hint.text);
+}
+
+}  // namespace
+
+std::string where_in_map(const Report& report, const Failure& failure) {
+    const std::string block = section_name(failure.section, failure.layer);
+    if (!failure.has_row) return block;
+    return say("row {} of {} of {}", failure.row + 1, report.height, block);
+}
+
+void write_text(std::FILE* out, const Report& report) {
+    std::string verdict;
+    if (report.passes)
+        verdict = say("passes, checksum {}", report.checksum);
+    else if (!report.message.empty())
+        verdict = report.message;
+    else
+        verdict = "fails without a message";
+    std::fputs(say("{}: {}, return code {}\n", report.path, verdict, report.return_code).c_str(),
+               out);
+    if (!report.found) {
+        std::fputs(
+            "  hint    no regular file main.map, in any letter case, can be read in this "
+            "folder\n",
+            out);
+        return;
+    }
+    if (report.failure)
+        write_failure(out, report, *report.failure);
+    else
+        write_blocks(out, report);
+    for (const Hint& warning : report.warnings)
+        std::fputs(("  warning " + warning.text + "\n").c_str(), out);
+}
+
+}  // namespace explain

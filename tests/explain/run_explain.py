@@ -1,0 +1,525 @@
+#!/usr/bin/env python3
+"""Tests of telmcksum-explain: its verdict against the tool's, on every
+end-to-end case and on seeded random and damaged maps; where and why faulty
+maps fail; what the blocks of passing maps add; the JSON, the picture and
+the command line.
+
+Usage: run_explain.py TELMCKSUM-EXPLAIN TELMCKSUM
+"""
+import json
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+import xml.etree.ElementTree as ElementTree
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import run_cases  # noqa: E402
+from run_cases import example, join, no_layers  # noqa: E402
+
+EXPLAIN = None
+TOOL = None
+SOURCE = os.path.abspath(run_cases.SOURCE)
+LINES = run_cases.EXAMPLE_LINES
+CANT_FIND = "Can't find MAIN.MAP file!"
+
+
+def run(arguments, cwd=None):
+    result = subprocess.run([EXPLAIN] + arguments, cwd=cwd, stdin=subprocess.DEVNULL,
+                            capture_output=True)
+    return result.stdout, result.stderr, result.returncode
+
+
+def explain_json(paths, cwd=None):
+    out, err, status = run(["--json"] + paths, cwd)
+    return json.loads(out), err, status
+
+
+def tool_verdict(directory):
+    """The tool's message, checksum and return code in `directory`."""
+    out, err, rc = run_cases.run_redirected(TOOL, directory, [])
+    match = re.search(rb"^Checksum:  (-?\d+)\r$", out, re.M)
+    message = err.decode().removesuffix("\r\n") or None
+    return message, int(match.group(1)) if match else None, rc
+
+
+def verdict(report):
+    return report["message"], report["checksum"], report["return_code"]
+
+
+def in_folders(root, maps):
+    """Each map as MAIN.MAP in a folder of its own under `root`; the folders."""
+    folders = []
+    for index, files in enumerate(maps):
+        folder = os.path.join(root, "m%04d" % index)
+        os.mkdir(folder)
+        run_cases.populate(folder, files if isinstance(files, dict) else {"MAIN.MAP": files})
+        folders.append(folder)
+    return folders
+
+
+def explain_one(data):
+    """The JSON report on one map."""
+    with tempfile.TemporaryDirectory() as root:
+        folder, = in_folders(root, [data])
+        reports, err, status = explain_json([folder])
+        assert err == b"" and status in (0, 1), (err, status)
+        return reports[0]
+
+
+def damaged_map(rng):
+    """A small map, well formed or not, then damaged the ways maps get
+    damaged: bytes lost or added, line ends changed, lines inserted or cut,
+    a wrong count, the file cut short."""
+    width, height = rng.choice([0, 1, 2, 3, 5, 8, 254]), rng.choice([0, 1, 2, 3, 4])
+    def rows(alphabet):
+        return [bytes(rng.choice(alphabet) for _ in range(width)) for _ in range(height)]
+    lines = [b"random map", b"%d %d" % (width, height), b"notes"]
+    lines += rows(b" wfostdrWX#") + rows(b"0123456789")
+    for _ in range(10):
+        present = rng.random() < 0.3
+        lines.append(rng.choice([b"1", b" 1", b"+1", b"01"]) if present else b"0")
+        if present:
+            lines += rows(bytes(range(33, 127)) + b"\xa0\xff\t")
+    if rng.random() < 0.35:
+        return join(lines, rng.choice([b"\n", b"\r\n"]))
+    if rng.random() < 0.3:
+        lines[1] = b"%d %d" % (width + rng.choice([-1, 1]), height + rng.choice([-1, 0, 1]))
+    for _ in range(rng.choice([0, 1, 1, 2, 3])):
+        at = rng.randrange(len(lines))
+        choice = rng.randrange(4)
+        if choice == 0:
+            lines.insert(at, rng.choice([b"", b" ", b"0", b"1", b"2", b"x"]))
+        elif choice == 1:
+            del lines[at]
+        elif choice == 2:
+            lines[at] += rng.choice([b" ", b"\r", b"\0", b"\x1a", b"\t", b"w"])
+        else:
+            lines[at] = lines[at][:-1]
+    data = join(lines, rng.choice([b"\n", b"\r\n"]))
+    for _ in range(rng.choice([0, 0, 1, 2])):
+        at = rng.randrange(len(data) + 1)
+        if rng.random() < 0.5:
+            data = data[:at] + rng.choice([b"\r", b"\n", b"\0", b"\x1a", b"\xff", b"5"]) + data[at:]
+        else:
+            data = data[:at] + data[at + rng.randint(1, 3):]
+    if rng.random() < 0.15:
+        data = data[:rng.randrange(len(data) + 1)]
+    return data
+
+
+class SameVerdictAsTheTool(unittest.TestCase):
+    def check_maps(self, maps, names):
+        """The tool in each folder, and one run of explain over all of them."""
+        with tempfile.TemporaryDirectory() as root:
+            folders = in_folders(root, maps)
+            reports, err, status = explain_json(folders)
+            self.assertEqual(err, b"")
+            self.assertEqual([r["path"] for r in reports], folders)
+            passing = 0
+            for name, folder, report in zip(names, folders, reports):
+                with self.subTest(name):
+                    self.assertEqual(verdict(report), tool_verdict(folder))
+                    passing += report["passes"]
+                    if report["passes"]:
+                        self.assertEqual(sum(b["adds"] for b in report["blocks"]),
+                                         report["exact_sum"])
+                        self.assertEqual(report["exact_sum"] % 2**32, report["checksum"] % 2**32)
+            self.assertEqual(status, 0 if passing == len(maps) else 1)
+            return passing
+
+    def test_end_to_end_cases(self):
+        cases = run_cases.CASES
+        self.check_maps([files for _, files, *_ in cases], [name for name, *_ in cases])
+
+    def test_end_to_end_cases_in_the_current_folder(self):
+        for name, files, *_ in run_cases.CASES:
+            with self.subTest(name), tempfile.TemporaryDirectory() as folder:
+                run_cases.populate(folder, files)
+                reports, _, _ = explain_json([], cwd=folder)
+                self.assertEqual(reports[0]["path"], ".")
+                self.assertEqual(verdict(reports[0]), tool_verdict(folder))
+
+    def test_random_and_damaged_maps(self):
+        rng = random.Random(20261231)
+        maps = [damaged_map(rng) for _ in range(400)]
+        passing = self.check_maps(maps, ["map %d" % i for i in range(len(maps))])
+        # Both verdicts, in good number, or the maps test little.
+        self.assertTrue(100 < passing < 300, passing)
+
+
+def with_example_lines(at, inserted=(), removed=0):
+    """The example map with lines inserted before, or removed from, line `at`."""
+    lines = list(LINES)
+    lines[at - 1:at - 1 + removed] = list(inserted)
+    return join(lines)
+
+
+# (name, map, message, failure fields, hint kinds). The hint kinds must all
+# be among the failure's hints.
+FAULTY_MAPS = [
+    ("blank_line_in_block", with_example_lines(5, [b""]), "Hex terrain map error!",
+     dict(line=5, offset=30, block="terrain", row=2, rows=2, expected_length=4, found_length=1,
+          text="\n"), ["blank_line"]),
+    ("blank_line_after_flag_line", with_example_lines(9, [b""]), "Hexside terrain map error!",
+     dict(line=9, block="hexside", layer=1, row=1, found_length=1), ["blank_line"]),
+    ("trailing_blank", example(l4=b"wfo "), "Hex terrain map error!",
+     dict(line=4, offset=25, row=1, expected_length=4, found_length=5, text="wfo \n"),
+     ["trailing_blank"]),
+    ("row_longer", example(l6=b"1234"), "Elevation map error!",
+     dict(line=6, block="elevation", row=1, found_length=5), ["row_longer"]),
+    ("row_shorter", example(l13=b"+-"), "Hexside terrain map error!",
+     dict(line=13, block="hexside", layer=3, row=1, found_length=3), ["row_shorter"]),
+    ("row_over_254", b"h\n10 1\ns\n" + b"w" * 300 + b"\n", "Hex terrain map error!",
+     dict(line=4, expected_length=11, found_length=255), ["row_too_wide"]),
+    ("width_255", b"h\n255 1\ns\n" + b"w" * 255 + b"\n", "Hex terrain map error!",
+     dict(line=4, expected_length=256, found_length=255), ["width_too_large"]),
+    ("width_negative", b"h\n-3 1\ns\nw\n", "Hex terrain map error!",
+     dict(line=4, expected_length=4294967294, found_length=2), ["width_negative"]),
+    # The first 255 characters pass as row 1; the rest of the line is row 2.
+    ("line_in_pieces", b"h\n254 2\ns\n" + b"w" * 300 + b"\n" + b"w" * 254 + b"\n",
+     "Hex terrain map error!", dict(line=4, offset=265, row=2, found_length=46),
+     ["line_in_pieces"]),
+    ("header_in_pieces", b"h" * 300 + b"\n3 2\nnotes\n", "Map dimension error!",
+     dict(line=1, block="dimensions", numbers=0), ["line_in_pieces", "number_missing"]),
+    # A row that ends in CR alone, as an old Mac editor writes it, runs
+    # into the next.
+    ("lone_cr", with_example_lines(4, [b"wfo\rW t"], removed=2), "Hex terrain map error!",
+     dict(line=4, row=1, found_length=7, text="wfoW t\n"), ["lone_cr"]),
+    ("lone_cr_line_ends", run_cases.EXAMPLE.replace(b"\r\n", b"\r"), "EOF error!",
+     dict(line=1, block="dimensions", numbers=-1), ["lone_cr"]),
+    ("cr_cr_lf", example(l4=b"wfo\r"), "Hex terrain map error!",
+     dict(line=4, found_length=5, text="wfo\r\n"), ["cr_cr_lf"]),
+    ("nul", example(l4=b"w\0o"), "Hex terrain map error!",
+     dict(line=4, found_length=1, text="w", nul=True), ["nul"]),
+    ("mark_between_rows", join(LINES[:6]) + b"\x1a" + join(LINES[6:]), "EOF error!",
+     dict(line=7, offset=40, block="elevation", row=2, data_end=40),
+     ["end_of_file_mark", "file_ends_in_block"]),
+    ("mark_in_row", example(l4=b"wf\x1ao"), "Hex terrain map error!",
+     dict(line=4, found_length=2, text="wf", nul=False, data_end=27), ["end_of_file_mark"]),
+    ("file_ends_in_block", join(LINES[:13]), "EOF error!",
+     dict(line=14, offset=69, block="hexside", layer=3, row=2, rows=2), ["file_ends_in_block"]),
+    ("empty_file", b"", "EOF error!", dict(line=1, offset=0, block="header"),
+     ["file_ends_early"]),
+    ("file_ends_after_dimensions", b"h\n3 2\n", "EOF error!", dict(block="skipped"),
+     ["file_ends_early"]),
+    ("file_ends_before_a_flag", join(LINES[:14]), "EOF error!",
+     dict(line=15, block="flag", layer=4, numbers=-1), ["file_ends_early"]),
+    # H = 3 for blocks of two rows: the flag line is read as a row.
+    ("height_too_large", example(l2=b"3 3"), "Elevation map error!",
+     dict(line=8, row=2, rows=3, text="1\n"), ["height_too_large"]),
+    # W = 1: flag lines pass as rows, and the file ends in a block.
+    ("height_too_large_file_ends", b"h\n1 3\ns\nw\nf\n1\n2\n" + b"0\n" * 10, "EOF error!",
+     dict(block="flag", layer=9), ["height_too_large", "file_ends_early"]),
+    ("height_too_small", example(l2=b"3 1"), "Hexside terrain flag error!",
+     dict(line=6, offset=35, block="flag", layer=1, flag=123), ["flag_value", "height_too_small"]),
+    ("last_row_without_line_end", join(LINES[:13]) + b"x=x", "Hexside terrain map error!",
+     dict(line=14, found_length=3, text="x=x"), ["missing_line_end"]),
+    ("last_flag_without_line_end", run_cases.EXAMPLE[:-2], "EOF error!",
+     dict(line=21, block="flag", layer=10), ["missing_line_end"]),
+    ("flag_2", example(l11=b"2"), "Hexside terrain flag error!",
+     dict(line=11, offset=58, block="flag", layer=2, flag=2, numbers=1, text="\n"),
+     ["flag_value"]),
+    ("flag_without_number", example(l11=b"x"), "Hexside terrain flag error!",
+     dict(line=11, block="flag", layer=2, numbers=0, flag=None, text="x\n"), ["number_missing"]),
+    ("row_count_missing", example(l2=b"3 x"), "Map dimension error!",
+     dict(line=2, offset=13, block="dimensions", numbers=1, text="x\n"), ["number_missing"]),
+    ("no_dimensions", example(l2=b"size"), "Map dimension error!",
+     dict(line=2, numbers=0, text="size\n"), ["number_missing"]),
+    # The read of the dimension line passes over an empty skipped line.
+    ("empty_skipped_line", example(l3=b""), "Elevation map error!",
+     dict(line=8, row=2, text="1\n"), ["empty_skipped_line"]),
+    ("missing_skipped_line", with_example_lines(3, removed=1), "Elevation map error!",
+     dict(line=7, row=2), ["missing_skipped_line"]),
+]
+
+
+class WhereFaultyMapsFail(unittest.TestCase):
+    def test_faulty_maps(self):
+        for name, data, message, fields, kinds in FAULTY_MAPS:
+            with self.subTest(name):
+                report = explain_one(data)
+                self.assertEqual(report["message"], message)
+                failure = report["failure"]
+                self.assertEqual({key: failure[key] for key in fields}, fields)
+                found = [hint["kind"] for hint in failure["hints"]]
+                self.assertEqual([kind for kind in kinds if kind not in found], [], found)
+
+    def test_shown_line(self):
+        report = explain_one(example(l4=b"w\tf\xe9\r"))
+        self.assertEqual(report["failure"]["shown"], "w\\tf\\xe9\\r\\n")
+        self.assertEqual(report["failure"]["text"], "w\tf\u00e9\r\n")
+
+    def test_readme_output(self):
+        """The README's two faulty maps, with the output it shows."""
+        command = "$ telmcksum-explain river shore"
+        shown = run_cases.readme_block(command).splitlines()
+        with tempfile.TemporaryDirectory() as root:
+            for name, data in (("river", example(l6=b"12")), ("shore", example(l2=b"3 3"))):
+                os.mkdir(os.path.join(root, name))
+                run_cases.populate(os.path.join(root, name), {"MAIN.MAP": data})
+            out, err, status = run(command.split()[2:], cwd=root)
+        self.assertEqual((err, status), (b"", 1))
+        self.assertEqual(out.decode().splitlines(), shown[shown.index(command) + 1:])
+
+
+def example_blocks():
+    """The adds of the example: W + H, terrain, elevation, then each layer."""
+    return [5, 16, 0, 103, 0, 240] + [0] * 7
+
+
+# (name, map, checksum or None for a failure without a message, the adds of
+# each block, wrapped, warning kinds).
+PASSING_MAPS = [
+    ("example", run_cases.EXAMPLE, 364, example_blocks(), False, []),
+    ("example_lf", example(b"\n"), 364, example_blocks(), False, []),
+    ("negative_layer", b"h\n3 1\ns\nXXX\nXXX\n1\n\t\t\t\n" + b"0\n" * 9, -65,
+     [4, 0, 0, -69] + [0] * 9, False, []),
+    ("every_code", run_cases.EVERY_CODE_MAP, run_cases.EVERY_CODE_SUM, None, False, []),
+    ("checksum_255", b"h\n255 0\ns\n" + no_layers(), 255, [255] + [0] * 12, False,
+     ["return_code_255"]),
+    ("sum_of_minus_one", b"h\n2147483647 -2147483648\ns\n" + no_layers(), None,
+     [-1] + [0] * 12, False, ["sum_minus_one"]),
+    ("wraps_below", b"h\n-1 -2147483648\ns\n" + no_layers(), 2147483647,
+     [-2147483649] + [0] * 12, True, ["wrapped", "return_code_255"]),
+    ("wraps_to_zero", b"h\n-2147483648 -2147483648\ns\n" + no_layers(), 0,
+     [-4294967296] + [0] * 12, True, ["wrapped"]),
+]
+
+
+class WhatPassingMapsAdd(unittest.TestCase):
+    def test_passing_maps(self):
+        for name, data, checksum, adds, wrapped, warnings in PASSING_MAPS:
+            with self.subTest(name):
+                report = explain_one(data)
+                self.assertIsNone(report["failure"])
+                self.assertEqual(report["passes"], checksum is not None)
+                self.assertEqual(report["checksum"], checksum)
+                blocks = report["blocks"]
+                if adds is not None:
+                    self.assertEqual([b["adds"] for b in blocks], adds)
+                total = sum(b["adds"] for b in blocks)
+                self.assertEqual(report["exact_sum"], total)
+                self.assertEqual(report["sum"], checksum if checksum is not None else -1)
+                self.assertEqual(blocks[-1]["sum_after"], report["sum"])
+                self.assertEqual((total - report["sum"]) % 2**32, 0)
+                self.assertEqual(report["wrapped"], wrapped)
+                self.assertEqual(any(b["wraps"] for b in blocks), wrapped)
+                self.assertEqual([w["kind"] for w in report["warnings"]], warnings)
+
+    def test_example_lines_and_characters(self):
+        report = explain_one(run_cases.EXAMPLE)
+        lines = [(b["block"], b["layer"], b["present"], b["flag_line"], b["first_line"],
+                  b["last_line"], b["rows"]) for b in report["blocks"][:6]]
+        self.assertEqual(lines, [
+            ("dimensions", None, True, None, 1, 3, None),
+            ("terrain", None, True, None, 4, 5, 2),
+            ("elevation", None, True, None, 6, 7, 2),
+            ("layer", 1, True, 8, 9, 10, 2),
+            ("layer", 2, False, 11, None, None, 0),
+            ("layer", 3, True, 12, 13, 14, 2)])
+        characters = report["blocks"][1]["characters"]
+        self.assertEqual({c["character"]: (c["count"], c["weight"]) for c in characters},
+                         {" ": (1, 1), "W": (1, 0), "f": (1, 3), "o": (1, 4), "t": (1, 6),
+                          "w": (1, 2)})
+        self.assertEqual(sum(c["adds"] for c in characters), report["blocks"][1]["adds"])
+
+
+def man_page_json_fields():
+    """The field names that the man page's JSON section lists."""
+    with open(os.path.join(SOURCE, "doc", "telmcksum-explain.1")) as f:
+        page = f.read()
+    section = page.split(".SH JSON")[1].split("\n.SH ")[0]
+    return set(re.findall(r"^\.BR? ([a-z_]+)\b", section, re.M))
+
+
+def man_page_hint_kinds():
+    with open(os.path.join(SOURCE, "doc", "telmcksum-explain.1")) as f:
+        section = f.read().split(".SH HINTS")[1].split("\n.SH ")[0]
+    names = re.findall(r"^\.BR? (.*)$", section, re.M)
+    return set(re.findall(r"\b[a-z][a-z0-9_]*\b", " ".join(names)))
+
+
+def all_keys(value):
+    if isinstance(value, dict):
+        return set(value) | set().union(*(all_keys(v) for v in value.values()))
+    if isinstance(value, list):
+        return set().union(*(all_keys(v) for v in value))
+    return set()
+
+
+def hexagon_count(group):
+    return sum(path.get("d").count("M") for path in group.iter(SVG + "path"))
+
+
+SVG = "{http://www.w3.org/2000/svg}"
+
+
+class JsonAndPicture(unittest.TestCase):
+    def test_fields_are_the_documented_ones(self):
+        with tempfile.TemporaryDirectory() as root:
+            folders = in_folders(root, [run_cases.EXAMPLE, example(l6=b"12"), {}])
+            reports, _, _ = explain_json(folders)
+        self.assertEqual(all_keys(reports), man_page_json_fields())
+
+    def test_hint_kinds_are_documented(self):
+        kinds = {kind for *_, kinds in FAULTY_MAPS for kind in kinds}
+        kinds |= {kind for *_, warnings in PASSING_MAPS for kind in warnings}
+        self.assertEqual(kinds - man_page_hint_kinds(), set())
+
+    def draw(self, data):
+        with tempfile.TemporaryDirectory() as root:
+            folder, = in_folders(root, [data])
+            picture = os.path.join(root, "map.svg")
+            _, err, _ = run(["--svg", picture, folder])
+            self.assertEqual(err, b"")
+            return ElementTree.parse(picture).getroot(), os.path.getsize(picture)
+
+    def test_picture_of_a_passing_map(self):
+        svg, _ = self.draw(run_cases.EVERY_CODE_MAP)
+        width = len(run_cases.EVERY_CODE_MAP.split(b"\r\n")[3])
+        hexes = svg.find(".//" + SVG + "g[@id='hexes']")
+        self.assertEqual(hexagon_count(hexes), width * 2)
+        characters = {int(path.get("data-character")) for path in hexes}
+        legend = svg.find(".//" + SVG + "g[@id='legend']")
+        self.assertEqual(len(legend.findall(SVG + "text")), len(characters))
+        self.assertIsNone(svg.find(".//" + SVG + "g[@id='failure']"))
+
+    def test_picture_marks_the_failing_row(self):
+        svg, _ = self.draw(example(l5=b"W tt"))
+        self.assertEqual(hexagon_count(svg.find(".//" + SVG + "g[@id='hexes']")), 3)
+        failure = svg.find(".//" + SVG + "g[@id='failure']")
+        self.assertEqual(hexagon_count(failure), 4)
+        self.assertEqual(len(failure.findall(SVG + "rect")), 1)
+
+    def test_picture_of_the_largest_maps(self):
+        width, height = 254, 1000
+        rng = random.Random(7)
+        rows = [bytes(rng.choice(b" wfostdr") for _ in range(width)) for _ in range(height)]
+        data = join([b"h", b"%d %d" % (width, height), b"s"] + rows + rows + [b"0"] * 10)
+        svg, size = self.draw(data)
+        self.assertEqual(hexagon_count(svg.find(".//" + SVG + "g[@id='hexes']")), width * height)
+        self.assertLess(size, 20 * 1024 * 1024)
+
+    def test_committed_picture_is_current(self):
+        with tempfile.TemporaryDirectory() as root:
+            picture = os.path.join(root, "example-map.svg")
+            run(["--svg", picture, "examples/MAIN.MAP"], cwd=SOURCE)
+            with open(picture, "rb") as new, \
+                    open(os.path.join(SOURCE, "doc", "example-map.svg"), "rb") as committed:
+                self.assertEqual(new.read(), committed.read())
+
+
+def run_unprivileged(arguments, cwd):
+    """As nobody when the tests run as root, so that file modes count, from a
+    copy that nobody can run; as the user otherwise."""
+    if os.geteuid() != 0:
+        return run(arguments, cwd)
+    with tempfile.TemporaryDirectory() as bin_dir:
+        os.chmod(bin_dir, 0o755)
+        copy = os.path.join(bin_dir, "telmcksum-explain")
+        shutil.copy(EXPLAIN, copy)
+        os.chmod(copy, 0o755)
+        result = subprocess.run([copy] + arguments, cwd=cwd, stdin=subprocess.DEVNULL,
+                                capture_output=True, user=run_cases.NOBODY,
+                                group=run_cases.NOBODY, extra_groups=[])
+        return result.stdout, result.stderr, result.returncode
+
+
+TRY_HELP = b"Try 'telmcksum-explain --help' for more information.\n"
+
+
+class CommandLine(unittest.TestCase):
+    def setUp(self):
+        self.root = tempfile.mkdtemp()
+        os.chmod(self.root, 0o755)
+        self.addCleanup(shutil.rmtree, self.root)
+
+    def folder(self, name, content):
+        path = os.path.join(self.root, name)
+        os.mkdir(path)
+        if content is not None:
+            run_cases.populate(path, {"MAIN.MAP": content})
+        return path
+
+    def test_help_and_version(self):
+        out, err, status = run(["--help"])
+        self.assertTrue(out.startswith(b"Usage: telmcksum-explain [OPTION]... [PATH]...\n"))
+        self.assertEqual((err, status), (b"", 0))
+        self.assertEqual(run(["--version"]), (b"telmcksum-explain (telmcksum) 1.1\n", b"", 0))
+
+    def test_usage_errors(self):
+        coast = self.folder("coast", run_cases.EXAMPLE)
+        for arguments, message in [
+                (["--bogus"], b"--bogus: unknown option"),
+                ([coast, "-j"], b"-j: unknown option"),
+                (["--svg"], b"--svg: needs a file name"),
+                (["--svg", "x.svg", coast, coast], b"--svg: draws one map, and 2 were given")]:
+            with self.subTest(arguments=arguments):
+                self.assertEqual(run(arguments),
+                                 (b"", b"telmcksum-explain: " + message + b"\n" + TRY_HELP, 2))
+
+    def test_exit_status_and_paths(self):
+        coast = self.folder("coast", run_cases.EXAMPLE)
+        river = self.folder("river", example(l6=b"12"))
+        empty = self.folder("empty", None)
+        named = os.path.join(self.root, "coast.txt")
+        shutil.copy(os.path.join(coast, "MAIN.MAP"), named)
+        dashed = os.path.join(self.root, "-x.map")
+        shutil.copy(named, dashed)
+        missing = os.path.join(self.root, "nowhere")
+        for arguments, status in [([coast, named], 0), ([coast, river], 1), ([empty], 1),
+                                  (["--json", coast, "--", dashed], 0), ([missing, coast], 2),
+                                  ([missing, river], 2)]:
+            with self.subTest(arguments=arguments):
+                self.assertEqual(run(arguments)[2], status)
+        out, err, _ = run(["--json", missing, coast, empty])
+        self.assertEqual(err, b"telmcksum-explain: %s: No such file or directory\n"
+                         % missing.encode())
+        reports = json.loads(out)
+        self.assertEqual([(r["path"], r["found"], r["message"]) for r in reports],
+                         [(coast, True, None), (empty, False, CANT_FIND)])
+
+    def test_unreadable_file(self):
+        named = os.path.join(self.root, "coast.map")
+        with open(named, "wb") as f:
+            f.write(run_cases.EXAMPLE)
+        os.chmod(named, 0)
+        out, err, status = run_unprivileged([named], self.root)
+        if os.geteuid() != 0 and os.access(named, os.R_OK):
+            self.skipTest("file modes do not count for this user")
+        self.assertEqual((out, err, status),
+                         (b"", b"telmcksum-explain: %s: Permission denied\n" % named.encode(), 2))
+
+    def test_not_a_file_nor_a_folder(self):
+        fifo = os.path.join(self.root, "fifo.map")
+        os.mkfifo(fifo)
+        self.assertEqual(run([fifo]),
+                         (b"", b"telmcksum-explain: %s: neither a map file nor a folder\n"
+                          % fifo.encode(), 2))
+
+    def test_picture_never_written_over_the_map(self):
+        coast = self.folder("coast", run_cases.EXAMPLE)
+        for target, path in [(os.path.join(coast, "MAIN.MAP"), coast),
+                             (os.path.join(coast, "MAIN.MAP"), os.path.join(coast, "MAIN.MAP"))]:
+            with self.subTest(path=path):
+                out, err, status = run(["--svg", target, path])
+                self.assertEqual((err, status), (b"telmcksum-explain: %s: is the map itself, "
+                                                 b"and a map is never written to\n"
+                                                 % target.encode(), 2))
+                with open(target, "rb") as f:
+                    self.assertEqual(f.read(), run_cases.EXAMPLE)
+
+
+def main():
+    global EXPLAIN, TOOL
+    EXPLAIN, TOOL = (os.path.abspath(path) for path in sys.argv[1:3])
+    unittest.main(argv=sys.argv[:1], verbosity=1)
+
+
+if __name__ == "__main__":
+    main()
