@@ -502,7 +502,8 @@ class Observer : public QuietObserver {
                                  read.line())});
             explained = true;
         }
-        if (text == "\n") {
+        // The rest of a line cut in pieces is no blank line of its own.
+        if (text == "\n" && !read.after_piece) {
             hints.push_back({"blank_line", blank_line_text(read)});
             explained = true;
         } else if (ends && text.size() >= 2 && text[text.size() - 2] == '\r') {
