@@ -4,7 +4,6 @@
 namespace textin {
 
 namespace {
-constexpr unsigned char kEndOfFileMark = 0x1A;
 constexpr int kCarriageReturn = '\r';
 // How far ahead a line read or a scan has the mark looked for: a line and
 // its CR LF, so that most lines need one search.

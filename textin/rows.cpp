@@ -21,7 +21,7 @@ uint32_t byte_value(unsigned char c, RowKind kind) {
 
 // A row that holds the end-of-file mark is not plain: the data end there.
 bool is_line_stop(unsigned char c) {
-    return c == '\n' || c == '\r' || c == '\0' || c == 0x1A;
+    return c == '\n' || c == '\r' || c == '\0' || c == kEndOfFileMark;
 }
 
 uint32_t take_plain_rows(const unsigned char* bytes, const unsigned char* end, int32_t width,

@@ -12,6 +12,9 @@ namespace textin {
 
 enum class RowKind { kTerrain, kElevation, kHexside };
 
+// The data end at the first end-of-file mark.
+constexpr unsigned char kEndOfFileMark = 0x1A;
+
 // A line read takes 255 characters with the line end, so no wider row can
 // pass.
 constexpr int32_t kMaxRowWidth = 254;

@@ -25,11 +25,16 @@ struct Avx2 {
     static Vector ones() { return _mm256_set1_epi8(-1); }
     static Vector flip(Vector v) { return _mm256_xor_si256(v, ones()); }
     static Vector least(Vector a, Vector b) { return _mm256_min_epu8(a, b); }
-    static bool any_below_0x1b(Vector least) {
-        return any(_mm256_cmpeq_epi8(_mm256_min_epu8(least, _mm256_set1_epi8(0x1A)), least));
+    static Vector mark() { return _mm256_set1_epi8(static_cast<char>(kEndOfFileMark)); }
+    static bool any_at_most_mark(Vector least) {
+        return any(_mm256_cmpeq_epi8(_mm256_min_epu8(least, mark()), least));
     }
+    // NUL, LF, CR or the end-of-file mark.
     static Vector stops_or_mark(Vector bytes) {
-        return _mm256_or_si256(line_stops(bytes), _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(0x1A)));
+        return _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_setzero_si256()),
+                                               _mm256_cmpeq_epi8(bytes, mark())),
+                               _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n')),
+                                               _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r'))));
     }
     static Vector first_bytes(int32_t count) {
         const __m256i index =
@@ -49,10 +54,6 @@ struct Avx2 {
     static Vector table(const NibbleTable& table) {
         return _mm256_broadcastsi128_si256(
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(table.of)));
-    }
-    static Vector line_stops(Vector bytes) {
-        static constexpr NibbleTable kStops = line_stop_table();
-        return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table(kStops), bytes), bytes);
     }
     static Vector column(Vector bytes, unsigned column) {
         return _mm256_adds_epu8(

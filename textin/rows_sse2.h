@@ -1,5 +1,5 @@
 // The row work in 16-byte vectors with SSE2, which every x86-64 CPU has:
-// compares where SSSE3 has byte shuffles. Included by the files of the
+// compares where SSSE3 has byte shuffles for the terrain weights. Included by the files of the
 // 16-byte forms only (see rows_vector.h).
 #pragma once
 
@@ -25,11 +25,16 @@ struct Sse2 {
     static Vector ones() { return _mm_set1_epi8(-1); }
     static Vector flip(Vector v) { return _mm_xor_si128(v, ones()); }
     static Vector least(Vector a, Vector b) { return _mm_min_epu8(a, b); }
-    static bool any_below_0x1b(Vector least) {
-        return any(_mm_cmpeq_epi8(_mm_min_epu8(least, _mm_set1_epi8(0x1A)), least));
+    static Vector mark() { return _mm_set1_epi8(static_cast<char>(kEndOfFileMark)); }
+    static bool any_at_most_mark(Vector least) {
+        return any(_mm_cmpeq_epi8(_mm_min_epu8(least, mark()), least));
     }
+    // NUL, LF, CR or the end-of-file mark.
     static Vector stops_or_mark(Vector bytes) {
-        return _mm_or_si128(line_stops(bytes), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x1A)));
+        return _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()), _mm_cmpeq_epi8(bytes, mark())),
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
     }
     // All ones in the first `count` bytes.
     static Vector first_bytes(int32_t count) {
@@ -43,11 +48,6 @@ struct Sse2 {
     static uint32_t low_32_bits_of_sum(Vector sums) {
         return static_cast<uint32_t>(_mm_cvtsi128_si32(sums)) +
                static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
-    }
-    static Vector line_stops(Vector bytes) {
-        return _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()),
-                            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
-                                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
     }
     template <RowKind kKind>
     static Vector values(Vector bytes) {

@@ -36,18 +36,9 @@ static_assert(letters_fit_the_columns());
 
 constexpr uint8_t kBlankWeight = kTerrainWeights.of[static_cast<unsigned char>(' ')];
 
-// A byte that the shuffle on its low nibble maps back to itself is LF, CR
-// or NUL: every other entry holds 0x80, which no byte below 0x80 equals, and
-// a byte from 0x80 up shuffles to 0.
-constexpr NibbleTable line_stop_table() {
-    NibbleTable table{};
-    for (uint8_t& entry : table.of)
-        entry = 0x80;
-    table.of[0] = '\0';
-    table.of[static_cast<unsigned char>('\n')] = '\n';
-    table.of[static_cast<unsigned char>('\r')] = '\r';
-    return table;
-}
+// The quick test keeps a row's least byte: every line stop lies below the
+// end-of-file mark.
+static_assert('\0' < kEndOfFileMark && '\n' < kEndOfFileMark && '\r' < kEndOfFileMark);
 
 // Whether the row's first `width` bytes hold a line stop or the end-of-file
 // mark: the exact test, for the rows that the quick one cannot clear.
@@ -66,9 +57,9 @@ bool holds_stop(const unsigned char* row, int32_t width, typename V::Vector last
 
 // Takes plain rows as RowForm::take_plain_rows says, with the vectors of
 // `V`: for each row, its whole chunks and its last chunk, which is loaded
-// whole and masked. Every line stop and the end-of-file mark lie below
-// 0x1B, so the quick test keeps the row's least byte alone, and only a row
-// with a byte that low (a tab, say) gets the exact test. A row's sum joins
+// whole and masked. Every line stop lies below the end-of-file mark, so
+// the quick test keeps the row's least byte alone, and only a row with a
+// byte no higher than the mark (a tab, say) gets the exact test. A row's sum joins
 // the total once the row has proved plain.
 template <class V, RowKind kKind>
 uint32_t take_rows(const unsigned char* bytes, const unsigned char* end, int32_t width,
@@ -103,7 +94,7 @@ uint32_t take_rows(const unsigned char* bytes, const unsigned char* end, int32_t
                 row_sum =
                     V::add_byte_sum(row_sum, V::both(V::template values<kKind>(loaded), last_mask));
         }
-        if (V::any_below_0x1b(least) && holds_stop<V>(row, width, last_mask)) break;
+        if (V::any_at_most_mark(least) && holds_stop<V>(row, width, last_mask)) break;
         const unsigned char* after = after_line_end(row + width, end);
         if (after == nullptr) break;
         total = V::add(total, row_sum);
