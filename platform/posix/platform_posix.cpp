@@ -12,29 +12,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/join_path.h"
 #include "platform/platform.h"
 
 namespace platform {
 
 namespace {
 
+constexpr char kSeparator = '/';
 constexpr unsigned kMaxNameLength = 255;
-
-// `folder`/`name`, or `name` alone for the current folder. False when the
-// path does not fit.
-bool join_path(char (&path)[PATH_MAX], const char* folder, const char* name) {
-    const size_t name_length = strlen(name);
-    size_t folder_length = 0;
-    if (folder != nullptr) {
-        folder_length = strlen(folder);
-        if (folder_length + 1 + name_length >= sizeof path) return false;
-        memcpy(path, folder, folder_length);
-        path[folder_length++] = '/';
-    }
-    if (folder_length + name_length >= sizeof path) return false;
-    memcpy(path + folder_length, name, name_length + 1);
-    return true;
-}
 
 // The type is checked before the open, so that no device or FIFO is ever
 // opened (a device may act on an open). The open handle is then confirmed
@@ -42,7 +28,7 @@ bool join_path(char (&path)[PATH_MAX], const char* folder, const char* name) {
 // O_NONBLOCK keeps a FIFO swapped in from blocking the open.
 Handle open_regular_file(const char* folder, const char* name) {
     char path[PATH_MAX];
-    if (!join_path(path, folder, name)) return kInvalidHandle;
+    if (!join_path(path, folder, name, kSeparator)) return kInvalidHandle;
     struct stat named;
     if (stat(path, &named) != 0 || !S_ISREG(named.st_mode)) return kInvalidHandle;
     int fd = ::open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

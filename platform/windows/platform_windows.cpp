@@ -7,12 +7,14 @@
 
 #include <string.h>
 
+#include "platform/join_path.h"
 #include "platform/platform.h"
 
 namespace platform {
 
 namespace {
 
+constexpr char kSeparator = '\\';
 constexpr unsigned kMaxNameLength = 255;
 
 // The tool opens one file at a time; a few slots leave room.
@@ -29,22 +31,6 @@ HANDLE system_handle(Handle handle) {
     return INVALID_HANDLE_VALUE;
 }
 
-// `folder`\`name`, or `name` alone for the current folder. False when the
-// path does not fit.
-bool join_path(char (&path)[MAX_PATH], const char* folder, const char* name) {
-    const size_t name_length = strlen(name);
-    size_t folder_length = 0;
-    if (folder != nullptr) {
-        folder_length = strlen(folder);
-        if (folder_length + 1 + name_length >= sizeof path) return false;
-        memcpy(path, folder, folder_length);
-        path[folder_length++] = '\\';
-    }
-    if (folder_length + name_length >= sizeof path) return false;
-    memcpy(path + folder_length, name, name_length + 1);
-    return true;
-}
-
 bool names_a_file(DWORD attributes) {
     return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
@@ -59,7 +45,7 @@ Handle open_file(const char* folder, const char* name) {
     while (slot < kFileSlots && files[slot] != nullptr)
         ++slot;
     char path[MAX_PATH];
-    if (slot == kFileSlots || !join_path(path, folder, name)) return kInvalidHandle;
+    if (slot == kFileSlots || !join_path(path, folder, name, kSeparator)) return kInvalidHandle;
     HANDLE file =
         CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
@@ -106,7 +92,7 @@ bool comes_before(const Match& a, const Match& b) {
 // the system.
 Handle open_unlisted(const char* folder, const char* name) {
     char path[MAX_PATH];
-    if (!join_path(path, folder, name)) return kInvalidHandle;
+    if (!join_path(path, folder, name, kSeparator)) return kInvalidHandle;
     const DWORD attributes = GetFileAttributesA(path);
     if (attributes == INVALID_FILE_ATTRIBUTES || !names_a_file(attributes)) return kInvalidHandle;
     return open_file(folder, name);
@@ -120,7 +106,8 @@ Handle open_unlisted(const char* folder, const char* name) {
 Handle open_for_reading(const char* folder, const char* name) {
     const size_t length = strlen(name);
     char pattern[MAX_PATH];
-    if (length > kMaxNameLength || !join_path(pattern, folder, "*")) return kInvalidHandle;
+    if (length > kMaxNameLength || !join_path(pattern, folder, "*", kSeparator))
+        return kInvalidHandle;
     char upper[kMaxNameLength + 1];
     for (size_t i = 0; i <= length; ++i)
         upper[i] = ascii_upper(name[i]);
