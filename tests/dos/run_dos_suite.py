@@ -44,32 +44,11 @@ def screen_lines(text):
     return rows
 
 
-class Suite:
-    def __init__(self, root):
-        self.root = root
-        self.batch = ["@echo off"]
-        self.runs = []  # (name, folder, outputs, expected)
+class Suite(run_cases.BatchSuite):
+    """Each case through RUNCASE.COM, given its words."""
 
-    def add(self, name, files, runcase_words, outputs, expected):
-        folder = "C%02d" % (len(self.runs) + 1)
-        path = os.path.join(self.root, folder)
-        os.mkdir(path)
-        run_cases.populate(path, files)
-        self.batch += ["cd \\" + folder, "\\RUNCASE.COM " + runcase_words, "cd \\"]
-        self.runs.append((name, folder, outputs, expected))
-
-    def host(self, files, run):
-        with tempfile.TemporaryDirectory() as directory:
-            run_cases.populate(directory, files)
-            return run(directory)
-
-
-def read(path):
-    try:
-        with open(path, "rb") as f:
-            return f.read()
-    except FileNotFoundError:
-        return None
+    def case_lines(self, folder, runcase_words):
+        return ["cd \\" + folder, "\\RUNCASE.COM " + runcase_words, "cd \\"]
 
 
 def run_readme_recipe(com, tool, environment):
@@ -127,7 +106,8 @@ def main():
             if not fits_dos(files):
                 continue
             words = " ".join(a for a in arguments if a)
-            host = suite.host(files, lambda d: run_cases.run_redirected(tool, d, arguments))
+            host = run_cases.in_folder(files,
+                                       lambda d: run_cases.run_redirected(tool, d, arguments))
             if host != (stdout, stderr, rc):
                 print("FAIL %s: the host build gives %r" % (name, host))
                 return 1
@@ -135,17 +115,16 @@ def main():
                       ("OUT.TXT", "ERR.TXT"), host)
 
         suite.add("both_streams_to_one_file", {}, "ALL.TXT = RC.TXT -", ("ALL.TXT",),
-                  suite.host({}, lambda d: run_cases.run_to_one_file(tool, d)))
+                  run_cases.in_folder({}, lambda d: run_cases.run_to_one_file(tool, d)))
         # Console cases: standard output line-buffered on the screen.
         for name, files in (("console_example", {"MAIN.MAP": run_cases.EXAMPLE}),
                             ("console_missing_map", {})):
-            seen, rc = suite.host(files, lambda d: run_cases.run_on_terminal(tool, d))
+            seen, rc = run_cases.in_folder(files, lambda d: run_cases.run_on_terminal(tool, d))
             suite.batch.append("cls")
             suite.add(name, files, "- - RC.TXT SCREEN.TXT", ("SCREEN.TXT",),
                       (screen_lines(seen), rc))
 
-        with open(os.path.join(root, "SUITE.BAT"), "wb") as f:
-            f.write("\r\n".join(suite.batch + [""]).encode())
+        suite.write_batch()
         with open(os.path.join(root, "dosbox.conf"), "w") as f:
             f.write(CONFIG)
         home = os.path.join(root, "home")
@@ -164,12 +143,12 @@ def main():
         cases, failures = run_readme_recipe(com, tool, environment)
         for name, folder, outputs, expected in suite.runs:
             path = os.path.join(root, folder)
-            rc = read(os.path.join(path, "RC.TXT"))
+            rc = run_cases.read_file(os.path.join(path, "RC.TXT"))
             if rc is None:
                 print("FAIL %s: no return code recorded (the run hung or never started)" % name)
                 failures += 1
                 continue
-            captured = [read(os.path.join(path, output)) for output in outputs]
+            captured = [run_cases.read_file(os.path.join(path, output)) for output in outputs]
             if outputs == ("SCREEN.TXT",):
                 captured = [screen_lines(captured[0])]
             actual = tuple(captured) + (int(rc),)

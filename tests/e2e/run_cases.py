@@ -183,6 +183,46 @@ def populate(directory, files):
                 f.write(content)
 
 
+def read_file(path):
+    """The bytes of a file, or None when there is none."""
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return None
+
+
+def in_folder(files, run):
+    """`run` on a temporary folder that holds `files`."""
+    with tempfile.TemporaryDirectory() as directory:
+        populate(directory, files)
+        return run(directory)
+
+
+class BatchSuite:
+    """Case folders C01, C02, ... under one root, each with its files, and
+    one batch file that runs them all, for the suites that run the cases in
+    one start of an emulator. A suite says how one case is run
+    (case_lines)."""
+
+    def __init__(self, root):
+        self.root = root
+        self.batch = ["@echo off"]
+        self.runs = []  # (name, folder, outputs, expected)
+
+    def add(self, name, files, command, outputs, expected):
+        folder = "C%02d" % (len(self.runs) + 1)
+        path = os.path.join(self.root, folder)
+        os.mkdir(path)
+        populate(path, files)
+        self.batch += self.case_lines(folder, command)
+        self.runs.append((name, folder, outputs, expected))
+
+    def write_batch(self):
+        with open(os.path.join(self.root, "SUITE.BAT"), "wb") as f:
+            f.write("\r\n".join(self.batch + [""]).encode())
+
+
 def run_redirected(tool, directory, arguments):
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
         rc = subprocess.run([tool] + arguments, cwd=directory, stdin=subprocess.DEVNULL,
@@ -279,20 +319,25 @@ def drain(reader):
         data += chunk
 
 
-def run_interrupted(tool, directory, stderr_to_pipe=False):
+def run_interrupted(tool, directory, stderr_to_pipe=False, waiting=None):
     """Standard output is a pipe that is already full and nobody reads, so
     the tool waits in its exit flush until Control-C comes; with
-    `stderr_to_pipe`, standard error is the same full pipe (2>&1)."""
+    `stderr_to_pipe`, standard error is the same full pipe (2>&1).
+    `waiting(process, err)` returns once the tool waits on the pipe; by
+    default, once it sleeps in a pipe write."""
     reader, writer = full_pipe()
     os.set_blocking(writer, True)
     with tempfile.TemporaryFile() as err:
         process = subprocess.Popen([tool], cwd=directory, stdin=subprocess.DEVNULL,
                                    stdout=writer, stderr=writer if stderr_to_pipe else err)
         os.close(writer)
-        wait_in_kernel(process, ("pipe",))
+        if waiting is None:
+            wait_in_kernel(process, ("pipe",))
+        else:
+            waiting(process, err)
         process.send_signal(signal.SIGINT)
         try:
-            rc = process.wait(timeout=5)
+            rc = process.wait(timeout=10)
         except subprocess.TimeoutExpired:
             process.kill()
             process.wait()

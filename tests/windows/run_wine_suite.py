@@ -15,7 +15,6 @@ the environment sets TELMCKSUM_REQUIRE_WINE=1, as CI does.
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -50,26 +49,14 @@ def wine_environment():
     return environment
 
 
-class Suite:
-    """Case folders C01, C02, ... under one root, and the batch file that
-    runs them all."""
+class Suite(run_cases.BatchSuite):
+    """Each case as a cmd command line, its return code recorded after it."""
 
-    def __init__(self, root):
-        self.root = root
-        self.batch = ["@echo off"]
-        self.runs = []  # (name, folder, outputs, expected)
-
-    def add(self, name, files, command, outputs, expected):
-        folder = "C%02d" % (len(self.runs) + 1)
-        path = os.path.join(self.root, folder)
-        os.mkdir(path)
-        run_cases.populate(path, files)
-        self.batch += ["cd " + folder, command, ">RC.TXT echo %ERRORLEVEL%", "cd .."]
-        self.runs.append((name, folder, outputs, expected))
+    def case_lines(self, folder, command):
+        return ["cd " + folder, command, ">RC.TXT echo %ERRORLEVEL%", "cd .."]
 
     def run(self, environment):
-        with open(os.path.join(self.root, "SUITE.BAT"), "wb") as f:
-            f.write("\r\n".join(self.batch + [""]).encode())
+        self.write_batch()
         subprocess.run(["wine", "cmd", "/c", "SUITE.BAT"], cwd=self.root, env=environment,
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=TIME_LIMIT_SECONDS)
@@ -78,29 +65,15 @@ class Suite:
         failures = []
         for name, folder, outputs, expected in self.runs:
             path = os.path.join(self.root, folder)
-            rc = read(os.path.join(path, "RC.TXT"))
+            rc = run_cases.read_file(os.path.join(path, "RC.TXT"))
             if rc is None:
                 failures.append("%s: no return code recorded" % name)
                 continue
-            actual = tuple(read(os.path.join(path, output)) for output in outputs)
+            actual = tuple(run_cases.read_file(os.path.join(path, output)) for output in outputs)
             actual += (int(rc),)
             if actual != expected:
                 failures.append("%s:\n  host %r\n  Wine %r" % (name, expected, actual))
         return failures
-
-
-def read(path):
-    try:
-        with open(path, "rb") as f:
-            return f.read()
-    except FileNotFoundError:
-        return None
-
-
-def on_host(files, run):
-    with tempfile.TemporaryDirectory() as directory:
-        run_cases.populate(directory, files)
-        return run(directory)
 
 
 def skip_reason(files):
@@ -110,48 +83,24 @@ def skip_reason(files):
     return None
 
 
-def wait_for(condition, seconds=20):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline and not condition():
-        time.sleep(0.01)
-
-
-def writing_to_pipe(process):
-    with open("/proc/%d/wchan" % process.pid) as f:
-        return "pipe_write" in f.read()
-
-
-def run_interrupted(program, directory, error_also_full):
-    """Control-C (Wine turns SIGINT into it) while the program waits on a
-    full standard output; standard error is a file, or the same full pipe.
-    Wine reads pipes at its start, so the program is taken to be waiting
+def waiting_under_wine(error_also_full):
+    """Wine reads pipes at its start, so the program is taken to be waiting
     only once its message is out (or, with standard error full, once it
     waits to write at all)."""
-    reader, writer = run_cases.full_pipe()
-    os.set_blocking(writer, True)
-    with tempfile.TemporaryFile() as err:
-        process = subprocess.Popen([program], cwd=directory, stdin=subprocess.DEVNULL,
-                                   stdout=writer, stderr=writer if error_also_full else err)
-        os.close(writer)
-        if not error_also_full:
-            wait_for(lambda: os.fstat(err.fileno()).st_size > 0)
-        wait_for(lambda: writing_to_pipe(process))
-        process.send_signal(signal.SIGINT)
-        try:
-            rc = process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            rc = "still running 10 s after Control-C"
-        os.close(reader)
-        err.seek(0)
-        return err.read(), rc
+    def waiting(process, err):
+        deadline = time.monotonic() + 20
+        while (not error_also_full and os.fstat(err.fileno()).st_size == 0
+               and time.monotonic() < deadline):
+            time.sleep(0.01)
+        run_cases.wait_in_kernel(process, ("pipe_write",), seconds=20)
+    return waiting
 
 
 def run_appending_to_map(program, directory):
     path = os.path.join(directory, "MAIN.MAP")
     with open(path, "ab") as map_file:
         err, rc = run_cases.run_with_stdout(program, directory, map_file)
-    return (read(path), err, rc)
+    return (run_cases.read_file(path), err, rc)
 
 
 def on_console(program, directory):
@@ -162,8 +111,8 @@ def on_console(program, directory):
 def run_readme_cmd_line(exe, tool, environment):
     """The README's cmd line, as it stands there, with its folder replaced by
     a folder of the example map; compared with the host build."""
-    line = run_cases.readme_block(
-        "REM The output, the message and the return code in OUT.TXT, ERR.TXT and RC.TXT").splitlines()[1]
+    marker = "REM The output, the message and the return code in OUT.TXT, ERR.TXT and RC.TXT"
+    line = run_cases.readme_block(marker).splitlines()[1]
     match = re.fullmatch(r'cmd (/v:on) /c "(.*)"', line)
     if match is None:
         return ["readme_cmd_line: the README's line is not a cmd /v:on /c line: %r" % line]
@@ -175,7 +124,8 @@ def run_readme_cmd_line(exe, tool, environment):
         subprocess.run(["wine", "cmd", match.group(1), "/c", command], env=environment,
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=TIME_LIMIT_SECONDS)
-        got = tuple(read(os.path.join(folder, name)) for name in ("OUT.TXT", "ERR.TXT", "RC.TXT"))
+        got = tuple(run_cases.read_file(os.path.join(folder, name))
+                    for name in ("OUT.TXT", "ERR.TXT", "RC.TXT"))
     expected = (out, err, b"%d\r\n" % rc)
     return [] if got == expected else ["readme_cmd_line:\n  host %r\n  Wine %r" % (expected, got)]
 
@@ -201,7 +151,8 @@ def main():
             if reason is not None:
                 print("skip %s: %s" % (name, reason))
                 continue
-            host = on_host(files, lambda d: run_cases.run_redirected(tool, d, arguments))
+            host = run_cases.in_folder(files,
+                                       lambda d: run_cases.run_redirected(tool, d, arguments))
             if host != (stdout, stderr, rc):
                 failures.append("%s: the host build gives %r" % (name, host))
                 continue
@@ -210,18 +161,19 @@ def main():
                       ("OUT.TXT", "ERR.TXT"), host)
 
         suite.add("both_streams_to_one_file", {}, program + " >ALL.TXT 2>&1", ("ALL.TXT",),
-                  on_host({}, lambda d: run_cases.run_to_one_file(tool, d)))
+                  run_cases.in_folder({}, lambda d: run_cases.run_to_one_file(tool, d)))
         for name, content in (("stdout_to_nul", run_cases.EXAMPLE),
                               ("stdout_to_nul_failure", run_cases.example(l6=b"12"))):
             files = {"MAIN.MAP": content}
             suite.add(name, files, program + " >NUL 2>ERR.TXT", ("ERR.TXT",),
-                      on_host(files, lambda d: run_cases.run_with_stdout(
+                      run_cases.in_folder(files, lambda d: run_cases.run_with_stdout(
                           tool, d, subprocess.DEVNULL)))
         # Standard output appended to the map holds it open for writing while
         # the program reads it, as an editor would.
         files = {"MAIN.MAP": run_cases.EXAMPLE}
         suite.add("map_open_for_writing", files, program + " >>MAIN.MAP 2>ERR.TXT",
-                  ("MAIN.MAP", "ERR.TXT"), on_host(files, lambda d: run_appending_to_map(tool, d)))
+                  ("MAIN.MAP", "ERR.TXT"),
+                  run_cases.in_folder(files, lambda d: run_appending_to_map(tool, d)))
 
         batch_started = time.monotonic()
         try:
@@ -239,15 +191,16 @@ def main():
         os.environ.update(environment)
         direct = [
             ("closed_pipe", {"MAIN.MAP": run_cases.EXAMPLE}, run_cases.run_into_closed_pipe),
-            ("interrupted", {}, lambda p, d: run_interrupted(p, d, False)),
+            ("interrupted", {},
+             lambda p, d: run_cases.run_interrupted(p, d, False, waiting_under_wine(False))),
             ("interrupted_with_standard_error_full", {},
-             lambda p, d: run_interrupted(p, d, True)),
+             lambda p, d: run_cases.run_interrupted(p, d, True, waiting_under_wine(True))),
             ("console_missing_map", {}, on_console),
             ("console_example", {"MAIN.MAP": run_cases.EXAMPLE}, on_console),
         ]
         for name, files, run in direct:
-            host = on_host(files, lambda d: run(tool, d))
-            wine = on_host(files, lambda d: run(wrapper, d))
+            host = run_cases.in_folder(files, lambda d: run(tool, d))
+            wine = run_cases.in_folder(files, lambda d: run(wrapper, d))
             if wine != host:
                 failures.append("%s:\n  host %r\n  Wine %r" % (name, host, wine))
 
