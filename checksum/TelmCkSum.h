@@ -134,6 +134,9 @@ int32_t calculate(textin::MapStream* map, Observer& observer) {
                            "Hexside terrain map error!\n", textin::RowKind::kHexside, &sum);
         if (error != nullptr) return fail(observer, error);
     }
+    // A failed read may have cut the last row to a length that passes; a
+    // map that could not be read whole has no checksum.
+    if (textin::ferror(map)) return fail(observer, kEofError);
     return static_cast<int32_t>(sum);
 }
 

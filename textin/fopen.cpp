@@ -30,4 +30,8 @@ int ungetc(int c, MapStream* stream) {
     return stream->unget_char(c);
 }
 
+int ferror(MapStream* stream) {
+    return stream->read_failed() ? 1 : 0;
+}
+
 }  // namespace textin

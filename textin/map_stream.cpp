@@ -14,7 +14,7 @@ bool MapStream::open(const char* folder, const char* name) {
     handle_ = platform::open_for_reading(folder, name);
     is_open_ = handle_ != platform::kInvalidHandle;
     if (!is_open_) return false;
-    at_end_of_input_ = mark_seen_ = false;
+    at_end_of_input_ = mark_seen_ = read_failed_ = false;
     read_position_ = read_end_ = data_end_ = storage_ + 1;
     offset_of_block_ = lines_ended_ = 0;
     return true;
@@ -44,6 +44,7 @@ bool MapStream::fill() {
     read_position_ = read_end_ = data_end_ = block;
     int count = platform::read(handle_, block, kBlockSize);
     if (count <= 0) {
+        read_failed_ = count < 0;
         at_end_of_input_ = true;
         return false;
     }

@@ -41,6 +41,8 @@ class MapStream {
     // Whether the data ended at an end-of-file mark, where the stream now
     // stands.
     bool ended_at_mark() const { return mark_seen_ && read_position_ == read_end_; }
+    // Whether a read of the file failed: what was delivered may be short.
+    bool read_failed() const { return read_failed_; }
 
     int get_char();
     int unget_char(int c);
@@ -62,6 +64,7 @@ class MapStream {
     bool is_open_ = false;
     platform::Handle handle_ = 0;
     bool at_end_of_input_ = false;
+    bool read_failed_ = false;
     bool mark_seen_ = false;
     unsigned char* read_position_ = nullptr;
     // The end of the block's bytes, and the end of those known to be data:
@@ -84,6 +87,8 @@ int fclose(MapStream* stream);
 char* fgets(char* line, int capacity, MapStream* stream);
 int fscanf(MapStream* stream, const char* format, ...);
 int fgetc(MapStream* stream);
+// Nonzero once a read of the file has failed.
+int ferror(MapStream* stream);
 int ungetc(int c, MapStream* stream);
 unsigned strlen(const char* text);
 

@@ -22,7 +22,13 @@ int Stream::next_byte() {
         pushback_ = -1;
         return c;
     }
-    if (position_ == data_.size() || (failing_offset_ && position_ == *failing_offset_)) return -1;
+    // The read at the failing offset is made even where the data end there:
+    // the stream cannot know that before it reads.
+    if (failing_offset_ && position_ == *failing_offset_) {
+        read_failed_ = true;
+        return -1;
+    }
+    if (position_ == data_.size()) return -1;
     return static_cast<unsigned char>(data_[position_++]);
 }
 
@@ -209,6 +215,7 @@ Outcome calculate(Stream& map) {
         if (flag == 0) continue;
         if (auto failure = block(kHexside, "Hexside terrain map error!\n")) return *failure;
     }
+    if (map.read_failed()) return eof;
     return {static_cast<std::int32_t>(sum), ""};
 }
 

@@ -23,6 +23,8 @@ class Stream {
     int scan_one(std::int32_t* value);
     // Everything still to be read, by character reads.
     std::string rest();
+    // Whether the failing read was met.
+    bool read_failed() const { return read_failed_; }
 
   private:
     enum class Conversion { kStored, kNoNumber, kNoNumberAtEnd };
@@ -36,6 +38,7 @@ class Stream {
     std::size_t position_ = 0;
     int pushback_ = -1;
     std::optional<std::size_t> failing_offset_;
+    bool read_failed_ = false;
 };
 
 struct Outcome {

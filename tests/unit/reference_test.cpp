@@ -89,11 +89,17 @@ TEST(Reference, ChecksumMatchesOnDamagedMaps) {
 
 // The k-th read fails, for every k up to one past the last read: the run
 // ends by the rules at that point, and never with a checksum. The damaged
-// example would pass with a wrong checksum if a failed read were skipped.
+// example would pass with a wrong checksum if a failed read were skipped;
+// the last map's last row is one too long, and passes when a failed read
+// takes its line feed.
 TEST(Reference, EveryFailedReadEndsWithoutAChecksum) {
     std::string damaged = kExample;
     damaged.replace(damaged.find("123\r\n456"), 8, "abc\r\ndef");
-    for (const std::string& map : {kExample, damaged}) {
+    std::string last_row_too_long = "h\n2 1\ns\nwf\n12\n";
+    for (int layer = 1; layer < 10; ++layer)
+        last_row_too_long += "0\n";
+    last_row_too_long += "1\nabc\n";
+    for (const std::string& map : {kExample, damaged, last_row_too_long}) {
         for (unsigned read_size : {1u, 7u, 16u, 100u}) {
             fake_platform::reset();
             ASSERT_EQ(differential::compare_checksums(map, read_size, 0), "");
