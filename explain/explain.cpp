@@ -83,8 +83,8 @@ class Observer : public QuietObserver {
     // Every row comes as a line, with its text.
     static constexpr bool kTakesPlainRows = false;
 
-    Observer(textin::MapStream* map, Report& report, bool keep_cells)
-        : map_(map), report_(report), keep_cells_(keep_cells) {}
+    Observer(textin::MapStream* map, Report& report, uint64_t most_cells)
+        : map_(map), report_(report), most_cells_(most_cells) {}
 
     void line(MapPart section, int32_t layer, uint32_t row, const char* text) {
         Read read = begin_read(section, layer, row);
@@ -199,9 +199,12 @@ class Observer : public QuietObserver {
         const uint32_t cells = width_ > 0 ? static_cast<uint32_t>(width_) : 0;
         for (uint32_t i = 0; i < cells; ++i)
             ++report_.terrain_counts[bytes[i]];
-        if (keep_cells_) {
+        if (most_cells_ == 0) return;
+        if (report_.rows_left_out == 0 && report_.cells.size() + cells <= most_cells_) {
             report_.cells.insert(report_.cells.end(), bytes, bytes + cells);
             ++report_.cell_rows;
+        } else {
+            ++report_.rows_left_out;
         }
     }
 
@@ -293,6 +296,10 @@ class Observer : public QuietObserver {
         more_data_ = next != textin::kEndOfInput || now > last_.end.offset;
         if (next == textin::kEndOfInput) data_end_ = now;
         failure.data_end = data_end_;
+        if (textin::ferror(map_))
+            failure.hints.push_back({"read_error",
+                                     "a read of the file failed, so the map could not be read "
+                                     "whole: the tool gives no checksum for it"});
         if (at_end_)
             describe_end(failure);
         else if (message_ == kDimensionError)
@@ -588,7 +595,7 @@ class Observer : public QuietObserver {
 
     textin::MapStream* map_;
     Report& report_;
-    bool keep_cells_;
+    uint64_t most_cells_;
     int32_t width_ = 0;
     int32_t height_ = 0;
     uint32_t sum_ = 0;
@@ -638,19 +645,30 @@ std::string section_name(MapPart section, int32_t layer) {
     return layer_name(layer);
 }
 
-Report explain_map(const std::string& path, const MapSource& source, bool keep_cells) {
+namespace {
+// The one map stream is closed however the explaining ends, a failed
+// allocation included, so that the next map can be opened.
+struct OpenMap {
+    textin::MapStream* stream;
+    ~OpenMap() {
+        if (stream != nullptr) textin::fclose(stream);
+    }
+};
+}  // namespace
+
+Report explain_map(const std::string& path, const MapSource& source, uint64_t most_cells) {
     Report report;
     report.path = path;
-    textin::MapStream* map = textin::open_map(source.folder, source.name);
-    if (map == nullptr) {
+    const OpenMap map = {source.exact ? textin::open_map_exactly(source.folder, source.name)
+                                      : textin::open_map(source.folder, source.name)};
+    if (map.stream == nullptr) {
         report.message = "Can't find MAIN.MAP file!";
         return report;
     }
     report.found = true;
-    Observer observer(map, report, keep_cells);
-    const int32_t result = calculate(map, observer);
-    observer.finish(result, map->ended_at_mark());
-    textin::fclose(map);
+    Observer observer(map.stream, report, most_cells);
+    const int32_t result = calculate(map.stream, observer);
+    observer.finish(result, map.stream->ended_at_mark());
     return report;
 }
 

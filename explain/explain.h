@@ -78,17 +78,22 @@ struct Report {
     // the characters of a failing terrain row.
     std::vector<unsigned char> cells;
     uint32_t cell_rows = 0;
+    // Terrain rows that passed but are not kept: the picture is full.
+    uint64_t rows_left_out = 0;
     std::optional<std::string> failing_terrain_row;
 };
 
 struct MapSource {
     const char* folder;  // null: the current folder
     const char* name;
+    // The name exactly as it is spelt (a file that a user named), or found
+    // as the tool finds MAIN.MAP.
+    bool exact;
 };
 
-// Reads the map once through the tool's own checksum. `keep_cells` keeps
-// the terrain rows for a picture.
-Report explain_map(const std::string& path, const MapSource& source, bool keep_cells);
+// Reads the map once through the tool's own checksum. `most_cells` is how
+// many terrain characters to keep for a picture, in whole rows.
+Report explain_map(const std::string& path, const MapSource& source, uint64_t most_cells);
 
 // How a section of the map is named in a sentence: "the hex terrain map",
 // "layer 4", "the flag line of layer 4".

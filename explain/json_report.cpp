@@ -179,7 +179,8 @@ std::string json_object(const Report& report) {
         blocks.push_back(block_object(report, block, kDepth + 2));
     const int numbers = report.dimension_numbers;
     Object object(kDepth);
-    object.raw("path", json_string(report.path, true))
+    object.raw("path", json_name(report.path))
+        .raw("path_bytes", is_utf8(report.path) ? "null" : json_string(hex_bytes(report.path)))
         .flag("found", report.found)
         .flag("passes", report.passes)
         .raw("message", report.message.empty() ? "null" : json_string(report.message))

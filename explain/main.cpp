@@ -3,17 +3,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <new>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "explain/explain.h"
+#include "explain/host/host.h"
 #include "explain/paths.h"
+#include "explain/picture_file.h"
 #include "explain/reports.h"
+#include "explain/text.h"
 
 namespace {
 
@@ -39,8 +42,11 @@ constexpr char kHelp[] =
     "Exit status: 0 when every map passes, 1 when any fails, 2 for a usage\n"
     "error or a PATH that cannot be read.\n";
 
+// A name that is given or found is shown so that it cannot drive the
+// terminal.
 void complain(const std::string& subject, const std::string& reason) {
-    std::fprintf(stderr, "%s: %s: %s\n", kProgram, subject.c_str(), reason.c_str());
+    std::fprintf(stderr, "%s: %s: %s\n", kProgram, explain::shown_name(subject).c_str(),
+                 reason.c_str());
 }
 
 int usage_error(const std::string& subject, const std::string& reason) {
@@ -88,20 +94,52 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
     return std::nullopt;
 }
 
-// Whether `file` is one that the map may be read from.
-bool is_a_map_file(const std::string& file, const explain::Target& target) {
-    std::error_code error;
-    for (const std::filesystem::path& map : target.map_files)
-        if (std::filesystem::equivalent(file, map, error)) return true;
-    return false;
-}
-
-bool write_picture(const std::string& file, const explain::Report& report) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    explain::write_svg(out, report);
-    out.close();
-    return !out.fail();
+// One PATH: its report on standard output, and its picture when asked for.
+int explain_path(const Options& options, const char* path, bool& first) {
+    const explain::Resolved resolved = explain::resolve(path);
+    if (!resolved.target) {
+        complain(path, resolved.error);
+        return kTrouble;
+    }
+    const explain::Target& target = *resolved.target;
+    if (options.svg) {
+        if (std::optional<std::string> refusal = explain::picture_refusal(*options.svg, target)) {
+            complain(*options.svg, *refusal);
+            return kTrouble;
+        }
+    }
+    const explain::MapSource source = {target.in_current_folder ? nullptr : target.folder.c_str(),
+                                       target.name.c_str(), !target.is_folder};
+    const explain::Report report =
+        explain::explain_map(target.shown_as, source, options.svg ? explain::kMostHexagons : 0);
+    if (!report.found && !target.is_folder) {
+        complain(target.shown_as, "cannot be opened");
+        return kTrouble;
+    }
+    int status = report.passes ? kAllPass : kSomeFail;
+    // Each report is made whole before any of it is written.
+    if (options.json) {
+        const std::string object = explain::json_object(report);
+        std::fputs(first ? "\n  " : ",\n  ", stdout);
+        std::fputs(object.c_str(), stdout);
+    } else {
+        if (!first) std::fputs("\n", stdout);
+        explain::write_text(stdout, report);
+    }
+    first = false;
+    if (options.svg) {
+        if (std::optional<std::string> error = explain::write_picture(*options.svg, report)) {
+            complain(*options.svg, *error);
+            status = kTrouble;
+        } else if (report.rows_left_out != 0) {
+            complain(*options.svg,
+                     explain::say("holds the first {} rows of {}: a picture holds at most {} "
+                                  "hexagons",
+                                  report.cell_rows, report.cell_rows + report.rows_left_out,
+                                  explain::kMostHexagons));
+        }
+    }
+    return status;
 }
 
 int run(const Options& options) {
@@ -112,50 +150,26 @@ int run(const Options& options) {
     if (paths.empty()) paths.push_back(nullptr);
     bool first = true;
     if (options.json) std::fputs("[", stdout);
-    for (const char* path : paths) {
-        const explain::Resolved resolved = explain::resolve(path);
-        if (!resolved.target) {
-            complain(path, resolved.error);
-            status = kTrouble;
-            continue;
-        }
-        const explain::Target& target = *resolved.target;
-        if (options.svg && is_a_map_file(*options.svg, target)) {
-            complain(*options.svg, "is the map itself, and a map is never written to");
-            status = kTrouble;
-            continue;
-        }
-        const explain::MapSource source = {
-            target.in_current_folder ? nullptr : target.folder.c_str(), target.name.c_str()};
-        const explain::Report report =
-            explain::explain_map(target.shown_as, source, options.svg.has_value());
-        if (!report.found && !target.is_folder) {
-            complain(target.shown_as, "cannot be opened");
-            status = kTrouble;
-            continue;
-        }
-        if (!report.passes) status = std::max(status, kSomeFail);
-        if (options.json) {
-            std::fputs(first ? "\n  " : ",\n  ", stdout);
-            std::fputs(explain::json_object(report).c_str(), stdout);
-        } else {
-            if (!first) std::fputs("\n", stdout);
-            explain::write_text(stdout, report);
-        }
-        first = false;
-        if (options.svg && !write_picture(*options.svg, report)) {
-            complain(*options.svg, errno != 0 ? std::strerror(errno) : "cannot be written");
-            status = kTrouble;
-        }
-    }
+    for (const char* path : paths)
+        status = std::max(status, explain_path(options, path, first));
     if (options.json) std::fputs(first ? "]\n" : "\n]\n", stdout);
     return status;
+}
+
+// Where memory runs out, even an exception may find none: the run ends
+// here instead, with what was reported so far, a message and status 2.
+void on_no_memory() {
+    explain::host::remove_pending();
+    std::fflush(stdout);
+    std::fputs("telmcksum-explain: not enough memory\n", stderr);
+    std::_Exit(kTrouble);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     Options options;
+    std::set_new_handler(on_no_memory);
     int status;
     if (const std::optional<int> early = parse(argc, argv, options))
         status = *early;

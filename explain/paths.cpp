@@ -16,6 +16,8 @@ namespace {
 constexpr char kMapName[] = "main.map";
 constexpr char kUpperMapName[] = "MAIN.MAP";
 
+}  // namespace
+
 bool is_map_name(const std::string& name) {
     const std::size_t length = sizeof kMapName - 1;
     if (name.size() != length) return false;
@@ -26,6 +28,8 @@ bool is_map_name(const std::string& name) {
     }
     return true;
 }
+
+namespace {
 
 // The regular files of `folder` that the lookup may take for main.map. The
 // two names it tries directly count even where the folder cannot be listed.

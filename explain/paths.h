@@ -28,4 +28,8 @@ struct Resolved {
 // PATH, or the current folder when `path` is null.
 Resolved resolve(const char* path);
 
+// Whether `name` is main.map in some ASCII letter case, as the tool's
+// lookup matches it.
+bool is_map_name(const std::string& name);
+
 }  // namespace explain

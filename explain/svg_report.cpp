@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "explain/picture_file.h"
 #include "explain/reports.h"
 #include "explain/text.h"
 #include "textin/rows.h"
@@ -95,7 +96,9 @@ std::string verdict_line(const Report& report) {
 std::optional<uint32_t> marked_row(const Report& report) {
     if (!report.failure || !report.failure->has_row) return std::nullopt;
     const Failure& failure = *report.failure;
-    if (failure.section == MapPart::kTerrain) return failure.row;
+    // Rows past a full picture are not drawn, nor is a mark there.
+    if (failure.section == MapPart::kTerrain)
+        return report.rows_left_out == 0 ? std::optional<uint32_t>(failure.row) : std::nullopt;
     if (failure.row < report.cell_rows) return failure.row;
     return std::nullopt;
 }
@@ -124,6 +127,9 @@ void write_svg(std::ostream& out, const Report& report) {
     std::string subtitle;
     if (report.failure)
         subtitle = say("line {}: {}", report.failure->line, where_in_map(report, *report.failure));
+    else if (report.rows_left_out != 0)
+        subtitle = say("the first {} of {} rows: a picture holds at most {} hexagons",
+                       report.cell_rows, report.cell_rows + report.rows_left_out, kMostHexagons);
     const uint64_t units_wide = columns == 0 ? 0 : uint64_t{kHexWidth} * columns + kHexWidth / 2;
     const uint64_t units_high = rows == 0 ? 0 : uint64_t{kRowStep} * rows + kHexHeight / 2;
     const uint64_t scale =

@@ -86,6 +86,54 @@ bool is_utf8(std::string_view bytes) {
     return true;
 }
 
+std::string shown_name(std::string_view bytes) {
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        const std::size_t length = utf8_length(bytes, i);
+        // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F.
+        const bool c1 =
+            length == 2 && byte == 0xC2 && static_cast<unsigned char>(bytes[i + 1]) < 0xA0;
+        if (length == 0 || c1 || byte < 0x20 || byte == 0x7F) {
+            const std::size_t count = c1 ? 2 : 1;
+            for (std::size_t j = 0; j < count; ++j) {
+                const char c = bytes[i + j];
+                text += c == '\n'   ? std::string("\\n")
+                        : c == '\r' ? std::string("\\r")
+                        : c == '\t' ? std::string("\\t")
+                                    : hex_escape("\\x%02x", static_cast<unsigned char>(c));
+            }
+            i += count;
+            continue;
+        }
+        text.append(bytes.substr(i, length));
+        i += length;
+    }
+    return text;
+}
+
+std::string json_name(std::string_view bytes) {
+    std::string valid;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t length = utf8_length(bytes, i);
+        if (length == 0) {
+            valid += "\xef\xbf\xbd";
+            ++i;
+        } else {
+            valid.append(bytes.substr(i, length));
+            i += length;
+        }
+    }
+    return json_string(valid, true);
+}
+
+std::string hex_bytes(std::string_view bytes) {
+    std::string text;
+    for (const char c : bytes)
+        text += hex_escape("%02x", static_cast<unsigned char>(c));
+    return text;
+}
+
 std::string json_string(std::string_view bytes, bool utf8) {
     const bool as_is = utf8 && is_utf8(bytes);
     std::string text = "\"";

@@ -24,6 +24,19 @@ std::string xml_text(std::string_view bytes);
 
 bool is_utf8(std::string_view bytes);
 
+// A file or folder name for a terminal: text as it is, but every control
+// character (C0, DEL and C1) and every byte that is not part of valid UTF-8
+// written as an escape, so that no name moves the cursor, sets a title or
+// starts a line of its own: "e\x1b[2J", "a\nb", "\xe9.map".
+std::string shown_name(std::string_view bytes);
+
+// A name as a quoted JSON string: valid UTF-8 as it is, each other byte as
+// U+FFFD, so that the string never claims characters the name lacks.
+std::string json_name(std::string_view bytes);
+
+// The bytes in hexadecimal, two lower-case digits a byte.
+std::string hex_bytes(std::string_view bytes);
+
 namespace detail {
 inline std::string piece(std::string_view text) {
     return std::string(text);

@@ -135,7 +135,8 @@ void write_text(std::FILE* out, const Report& report) {
         verdict = report.message;
     else
         verdict = "fails without a message";
-    std::fputs(say("{}: {}, return code {}\n", report.path, verdict, report.return_code).c_str(),
+    std::fputs(say("{}: {}, return code {}\n", shown_name(report.path), verdict, report.return_code)
+                   .c_str(),
                out);
     if (!report.found) {
         std::fputs(

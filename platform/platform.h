@@ -33,6 +33,11 @@ constexpr Handle kStandardError = 2;
 // found, and is not opened to find that out. kInvalidHandle on failure.
 Handle open_for_reading(const char* folder, const char* name);
 
+// As open_for_reading, but `name` exactly as it is spelt, with no lookup in
+// another letter case: a file that a user named is the file read. For the
+// host companion; the DOS backend, which has none, leaves it out.
+Handle open_exactly(const char* folder, const char* name);
+
 // Reads up to `size` bytes at the current position: the count read, 0 at
 // the end of the file, -1 on failure.
 int read(Handle handle, void* buffer, unsigned size);

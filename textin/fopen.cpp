@@ -13,9 +13,20 @@ MapStream* fopen(const char* name, const char* mode) {
     return open_map(nullptr, name);
 }
 
-MapStream* open_map(const char* folder, const char* name) {
-    if (the_map_stream.is_open() || !the_map_stream.open(folder, name)) return nullptr;
+namespace {
+MapStream* open_with(platform::Handle (*open_file)(const char*, const char*), const char* folder,
+                     const char* name) {
+    if (the_map_stream.is_open() || !the_map_stream.open(open_file(folder, name))) return nullptr;
     return &the_map_stream;
+}
+}  // namespace
+
+MapStream* open_map(const char* folder, const char* name) {
+    return open_with(platform::open_for_reading, folder, name);
+}
+
+MapStream* open_map_exactly(const char* folder, const char* name) {
+    return open_with(platform::open_exactly, folder, name);
 }
 
 int fclose(MapStream* stream) {

@@ -10,8 +10,8 @@ constexpr int kCarriageReturn = '\r';
 constexpr unsigned kMarkSearch = 512;
 }  // namespace
 
-bool MapStream::open(const char* folder, const char* name) {
-    handle_ = platform::open_for_reading(folder, name);
+bool MapStream::open(platform::Handle handle) {
+    handle_ = handle;
     is_open_ = handle_ != platform::kInvalidHandle;
     if (!is_open_) return false;
     at_end_of_input_ = mark_seen_ = read_failed_ = false;

@@ -33,9 +33,8 @@ class MapStream {
     constexpr MapStream() = default;
 
     bool is_open() const { return is_open_; }
-    // `name` in `folder`, the current folder when null (see
-    // platform::open_for_reading).
-    bool open(const char* folder, const char* name);
+    // Takes over a handle open for reading; false for kInvalidHandle.
+    bool open(platform::Handle handle);
     int close();
     Position position() const;
     // Whether the data ended at an end-of-file mark, where the stream now
@@ -83,6 +82,9 @@ MapStream* fopen(const char* name, const char* mode);
 // The stream over `name` in `folder`, for reading only, as fopen opens it
 // in the current folder; null when it cannot be opened.
 MapStream* open_map(const char* folder, const char* name);
+// As open_map, but `name` exactly as it is spelt (see
+// platform::open_exactly).
+MapStream* open_map_exactly(const char* folder, const char* name);
 int fclose(MapStream* stream);
 char* fgets(char* line, int capacity, MapStream* stream);
 int fscanf(MapStream* stream, const char* format, ...);

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -12,26 +11,40 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/join_path.h"
 #include "platform/platform.h"
 
 namespace platform {
 
 namespace {
 
-constexpr char kSeparator = '/';
 constexpr unsigned kMaxNameLength = 255;
+
+// A folder's handle, through which its names are looked up and opened, so
+// that a map is found however long the folder's own path is. Only looking
+// up is needed, which a folder that cannot be listed allows too.
+#ifdef O_PATH
+constexpr int kLookUpOnly = O_PATH;
+#else
+constexpr int kLookUpOnly = O_RDONLY;
+#endif
+
+int open_folder(const char* folder) {
+    if (folder == nullptr) return AT_FDCWD;
+    return ::open(folder, kLookUpOnly | O_DIRECTORY | O_CLOEXEC);
+}
+
+void close_folder(int folder) {
+    if (folder != AT_FDCWD) ::close(folder);
+}
 
 // The type is checked before the open, so that no device or FIFO is ever
 // opened (a device may act on an open). The open handle is then confirmed
 // to be the same regular file, in case the name was swapped in between;
 // O_NONBLOCK keeps a FIFO swapped in from blocking the open.
-Handle open_regular_file(const char* folder, const char* name) {
-    char path[PATH_MAX];
-    if (!join_path(path, folder, name, kSeparator)) return kInvalidHandle;
+Handle open_regular_file(int folder, const char* name) {
     struct stat named;
-    if (stat(path, &named) != 0 || !S_ISREG(named.st_mode)) return kInvalidHandle;
-    int fd = ::open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fstatat(folder, name, &named, 0) != 0 || !S_ISREG(named.st_mode)) return kInvalidHandle;
+    int fd = openat(folder, name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return kInvalidHandle;
     struct stat opened;
     if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != named.st_dev ||
@@ -51,9 +64,14 @@ char ascii_upper(char c) {
 // byte order, each tried in turn until one opens. The two names tried
 // directly are left out. Each step lists the folder again, so that no list
 // of names has to be kept.
-Handle open_other_match(const char* folder, const char* name, const char* upper) {
-    DIR* directory = opendir(folder != nullptr ? folder : ".");
-    if (directory == nullptr) return kInvalidHandle;
+Handle open_other_match(int folder, const char* name, const char* upper) {
+    const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return kInvalidHandle;
+    DIR* directory = fdopendir(listing);
+    if (directory == nullptr) {
+        ::close(listing);
+        return kInvalidHandle;
+    }
     Handle handle = kInvalidHandle;
     char tried[kMaxNameLength + 1] = "";
     for (bool first = true; handle == kInvalidHandle; first = false) {
@@ -131,16 +149,27 @@ bool wait_until_writable(Handle handle) {
 // entered but not listed still gives them.
 Handle open_for_reading(const char* folder, const char* name) {
     if (strlen(name) > kMaxNameLength) return kInvalidHandle;
-    Handle handle = open_regular_file(folder, name);
-    if (handle != kInvalidHandle) return handle;
+    const int folder_handle = open_folder(folder);
+    if (folder_handle < 0 && folder_handle != AT_FDCWD) return kInvalidHandle;
+    Handle handle = open_regular_file(folder_handle, name);
     char upper[kMaxNameLength + 1];
     size_t i = 0;
     for (; name[i] != '\0'; ++i)
         upper[i] = ascii_upper(name[i]);
     upper[i] = '\0';
-    if (strcmp(upper, name) != 0) handle = open_regular_file(folder, upper);
-    if (handle != kInvalidHandle) return handle;
-    return open_other_match(folder, name, upper);
+    if (handle == kInvalidHandle && strcmp(upper, name) != 0)
+        handle = open_regular_file(folder_handle, upper);
+    if (handle == kInvalidHandle) handle = open_other_match(folder_handle, name, upper);
+    close_folder(folder_handle);
+    return handle;
+}
+
+Handle open_exactly(const char* folder, const char* name) {
+    const int folder_handle = open_folder(folder);
+    if (folder_handle < 0 && folder_handle != AT_FDCWD) return kInvalidHandle;
+    const Handle handle = open_regular_file(folder_handle, name);
+    close_folder(folder_handle);
+    return handle;
 }
 
 int read(Handle handle, void* buffer, unsigned size) {

@@ -88,8 +88,8 @@ bool comes_before(const Match& a, const Match& b) {
     return a.rank != b.rank ? a.rank < b.rank : strcmp(a.name, b.name) < 0;
 }
 
-// A folder that cannot be listed still gives the name as asked, matched by
-// the system.
+// The name as asked, matched by the system: what a folder that cannot be
+// listed still gives, and a file named exactly.
 Handle open_unlisted(const char* folder, const char* name) {
     char path[MAX_PATH];
     if (!join_path(path, folder, name, kSeparator)) return kInvalidHandle;
@@ -133,6 +133,10 @@ Handle open_for_reading(const char* folder, const char* name) {
         if (handle != kInvalidHandle) return handle;
         tried = next;
     }
+}
+
+Handle open_exactly(const char* folder, const char* name) {
+    return open_unlisted(folder, name);
 }
 
 int read(Handle handle, void* buffer, unsigned size) {

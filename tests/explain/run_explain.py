@@ -10,10 +10,15 @@ import json
 import os
 import random
 import re
+import resource
 import shutil
+import signal
+import stat
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 import unittest
 import xml.etree.ElementTree as ElementTree
 
@@ -513,6 +518,251 @@ class CommandLine(unittest.TestCase):
                                                  % target.encode(), 2))
                 with open(target, "rb") as f:
                     self.assertEqual(f.read(), run_cases.EXAMPLE)
+
+
+def is_sanitized(program):
+    """Sanitizer builds reserve terabytes of address space at start."""
+    with open(program, "rb") as f:
+        return b"AddressSanitizer" in f.read()
+
+
+def tall_map(width, height):
+    row = b"wf" * (width // 2) + b"o" * (width % 2)
+    return join([b"h", b"%d %d" % (width, height), b"s"] + [row] * (2 * height) + [b"0"] * 10)
+
+
+def leftovers(folder, *expected):
+    """The names in `folder` beyond the expected ones: a temporary picture
+    left behind shows here."""
+    return sorted(set(os.listdir(folder)) - set(expected))
+
+
+class UnderAttack(unittest.TestCase):
+    """What a hostile name, file or run does to the companion."""
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp()
+        os.chmod(self.root, 0o755)
+        self.addCleanup(shutil.rmtree, self.root)
+
+    def folder(self, name, files):
+        path = os.path.join(self.root, name)
+        os.mkdir(path)
+        run_cases.populate(path, files)
+        return path
+
+    def test_a_file_path_names_one_file(self):
+        """While an editor saves x.map (remove, then rename into place), the
+        report is on x.map or on nothing, never on X.MAP beside it."""
+        folder = self.folder("maps", {"X.MAP": b"h\n5 0\ns\n" + no_layers(),
+                                      "x.map": run_cases.EXAMPLE})
+        named, fresh = os.path.join(folder, "x.map"), os.path.join(folder, "x.new")
+        stop = threading.Event()
+
+        def save_again_and_again():
+            while not stop.is_set():
+                with open(fresh, "wb") as f:
+                    f.write(run_cases.EXAMPLE)
+                os.remove(named)
+                os.rename(fresh, named)
+
+        saver = threading.Thread(target=save_again_and_again)
+        saver.start()
+        try:
+            outcomes = set()
+            for _ in range(300):
+                out, err, status = run(["--json", named])
+                reports = json.loads(out)
+                outcomes.add((reports[0]["checksum"], status) if reports else (None, status))
+        finally:
+            stop.set()
+            saver.join()
+        self.assertLessEqual(outcomes, {(364, 0), (None, 2)})
+
+    def test_picture_names_that_shadow_the_map(self):
+        for name, files, picture, path in [
+                ("lower_case_beside_upper", {"MAIN.MAP": run_cases.EXAMPLE}, "main.map", "."),
+                ("mixed_case_beside_upper", {"MAIN.MAP": run_cases.EXAMPLE}, "Main.Map",
+                 "MAIN.MAP"),
+                ("upper_case_beside_mixed", {"Main.Map": run_cases.EXAMPLE}, "MAIN.MAP", "."),
+                ("in_a_folder_without_a_map", {}, "MAIN.MAP", ".")]:
+            with self.subTest(name):
+                folder = self.folder(name, files)
+                target = os.path.join(folder, picture)
+                out, err, status = run(["--svg", target, os.path.join(folder, path)])
+                self.assertEqual((out, status), (b"", 2))
+                self.assertEqual(err, b"telmcksum-explain: %s: would be taken for the map: "
+                                 b"beside a map, no picture is named main.map in any letter "
+                                 b"case\n" % target.encode())
+                self.assertEqual(leftovers(folder), sorted(files))
+                if files:
+                    self.assertEqual(tool_verdict(folder)[1], 364)
+
+    def test_picture_is_never_opened_unless_a_regular_file(self):
+        coast = self.folder("coast", {"MAIN.MAP": run_cases.EXAMPLE})
+        fifo, directory = os.path.join(self.root, "p.svg"), os.path.join(self.root, "d.svg")
+        os.mkfifo(fifo)
+        os.mkdir(directory)
+        for target in (fifo, directory, "/dev/null"):
+            with self.subTest(target):
+                result = subprocess.run([EXPLAIN, "--svg", target, coast], capture_output=True,
+                                        stdin=subprocess.DEVNULL, timeout=20)
+                self.assertEqual((result.stdout, result.returncode), (b"", 2))
+                self.assertEqual(result.stderr, b"telmcksum-explain: %s: is not a regular file: "
+                                 b"a picture is written only to a regular file or a new name\n"
+                                 % target.encode())
+        self.assertTrue(stat.S_ISFIFO(os.stat(fifo).st_mode))
+        self.assertEqual(leftovers(self.root), ["coast", "d.svg", "p.svg"])
+
+    def test_picture_through_a_link_replaces_the_linked_file(self):
+        coast = self.folder("coast", {"MAIN.MAP": run_cases.EXAMPLE})
+        real, link = os.path.join(self.root, "real.svg"), os.path.join(self.root, "link.svg")
+        with open(real, "wb") as f:
+            f.write(b"old")
+        os.symlink("real.svg", link)
+        self.assertEqual(run(["--svg", link, coast])[1:], (b"", 0))
+        self.assertEqual(os.readlink(link), "real.svg")
+        ElementTree.parse(real)
+
+    def test_picture_holds_at_most_a_million_hexagons(self):
+        coast = self.folder("coast", {"MAIN.MAP": tall_map(254, 4000)})
+        picture = os.path.join(self.root, "map.svg")
+        out, err, status = run(["--svg", picture, coast])
+        self.assertEqual(status, 0)
+        self.assertEqual(err, b"telmcksum-explain: %s: holds the first 3937 rows of 4000: a "
+                         b"picture holds at most 1000000 hexagons\n" % picture.encode())
+        svg = ElementTree.parse(picture).getroot()
+        self.assertEqual(hexagon_count(svg.find(".//" + SVG + "g[@id='hexes']")), 3937 * 254)
+        self.assertIn("the first 3937 of 4000 rows",
+                      "".join(svg.find(".//" + SVG + "g").itertext()))
+
+    def test_picture_is_whole_or_not_there(self):
+        """Under a file-size limit the old picture stays as it was, and no
+        piece of the new one is left behind."""
+        coast = self.folder("coast", {"MAIN.MAP": tall_map(254, 300)})
+        picture = os.path.join(coast, "map.svg")
+        with open(picture, "wb") as f:
+            f.write(b"the old picture")
+        limit = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (65536, 65536))  # noqa: E731
+        result = subprocess.run([EXPLAIN, "--svg", picture, coast], capture_output=True,
+                                stdin=subprocess.DEVNULL, preexec_fn=limit)
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.stderr, b"telmcksum-explain: %s: File too large\n"
+                         % picture.encode())
+        self.assertEqual(leftovers(coast, "MAIN.MAP"), ["map.svg"])
+        with open(picture, "rb") as f:
+            self.assertEqual(f.read(), b"the old picture")
+
+    def test_interrupted_picture_leaves_nothing(self):
+        coast = self.folder("coast", {"MAIN.MAP": tall_map(254, 3900)})
+        picture = os.path.join(coast, "map.svg")
+        process = subprocess.Popen([EXPLAIN, "--svg", picture, coast], stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        deadline = time.monotonic() + 20
+        while not leftovers(coast, "MAIN.MAP") and process.poll() is None:
+            self.assertLess(time.monotonic(), deadline)
+            time.sleep(0.001)
+        process.send_signal(signal.SIGINT)
+        _, err = process.communicate(timeout=20)
+        if process.returncode == 0:
+            self.skipTest("the picture was done before Control-C came")
+        self.assertEqual((err, process.returncode), (b"Interrupted\r\n", 255))
+        self.assertEqual(leftovers(coast, "MAIN.MAP"), [])
+
+    def test_no_abort_when_memory_runs_out(self):
+        """Under any limit on memory: a report, or a message and exit status
+        2, but never an abort."""
+        if is_sanitized(EXPLAIN):
+            self.skipTest("a sanitizer build cannot start under a memory limit")
+        coast = self.folder("coast", {"MAIN.MAP": tall_map(254, 3900)})
+        folders = in_folders(self.root, [run_cases.EXAMPLE] * 50)
+        picture = os.path.join(self.root, "map.svg")
+        outcomes = set()
+        for megabytes in range(4, 40):
+            for arguments in (["--svg", picture, coast], ["--json"] + folders):
+                limit = megabytes << 20
+                result = subprocess.run(
+                    [EXPLAIN] + arguments, capture_output=True, stdin=subprocess.DEVNULL,
+                    preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+                with self.subTest(megabytes=megabytes, arguments=arguments[0]):
+                    self.assertIn(result.returncode, (0, 2, 127), result.stderr)
+                    if result.returncode == 2:
+                        self.assertTrue(result.stderr.endswith(b"not enough memory\n"),
+                                        result.stderr)
+                    outcomes.add(result.returncode)
+                self.assertEqual(leftovers(self.root, "coast", "map.svg", *map(
+                    os.path.basename, folders)), [])
+        self.assertIn(2, outcomes)
+
+    def test_names_cannot_drive_the_terminal(self):
+        for name, shown in [(b"e\x1b[2J\x1b]0;owned\x07", b"e\\x1b[2J\\x1b]0;owned\\x07"),
+                            (b"fake: passes, checksum 364, return code 108\nx",
+                             b"fake: passes, checksum 364, return code 108\\nx"),
+                            (b"c1\xc2\x9b2J", b"c1\\xc2\\x9b2J"),
+                            (b"latin\xe9", b"latin\\xe9"),
+                            (b"caf\xc3\xa9", b"caf\xc3\xa9")]:
+            with self.subTest(name):
+                folder = os.path.join(self.root.encode(), name)
+                os.mkdir(folder)
+                run_cases.populate(folder.decode(errors="surrogateescape"),
+                                   {"MAIN.MAP": example(l6=b"12")})
+                out, err, status = run([folder])
+                self.assertEqual((err, status), (b"", 1))
+                self.assertTrue(out.startswith(os.path.join(self.root.encode(), shown) +
+                                               b": Elevation map error!, return code 255\n"))
+                self.assertEqual(re.findall(rb"[\x00-\x09\x0b-\x1f\x7f]|\xc2[\x80-\x9f]", out),
+                                 [])
+                missing = folder + b"/nowhere"
+                self.assertEqual(run([missing]), (b"", b"telmcksum-explain: %s/nowhere: No such "
+                                                  b"file or directory\n" % os.path.join(
+                                                      self.root.encode(), shown), 2))
+
+    def test_json_gives_every_name_exactly(self):
+        names = [b"m%c" % byte for byte in range(1, 256) if byte != ord("/")]
+        names += [b"\xe9.map", "é.map".encode(), "é".encode() + b"\xe9"]
+        paths = []
+        for name in names:
+            path = os.path.join(self.root.encode(), name)
+            if name.endswith(b".map"):
+                with open(path, "wb") as f:
+                    f.write(run_cases.EXAMPLE if name.startswith(b"\xe9") else example(l5=b"W f"))
+            else:
+                os.mkdir(path)
+            paths.append(path)
+        reports, err, _ = explain_json(paths)
+        self.assertEqual(err, b"")
+        for path, report in zip(paths, reports):
+            with self.subTest(path):
+                if report["path_bytes"] is None:
+                    self.assertEqual(report["path"].encode(), path)
+                else:
+                    self.assertEqual(bytes.fromhex(report["path_bytes"]), path)
+                    self.assertNotEqual(report["path"].encode(errors="surrogatepass"), path)
+        latin, utf8, mixed = reports[-3:]
+        self.assertNotEqual((latin["path"], latin["path_bytes"]),
+                            (utf8["path"], utf8["path_bytes"]))
+        self.assertEqual((latin["checksum"], utf8["checksum"]), (364, 361))
+        self.assertTrue(mixed["path"].endswith("é\ufffd"), mixed["path"])
+
+    def test_folder_path_near_the_limit(self):
+        """A folder whose own path is nearly PATH_MAX long: its map's path is
+        longer, but the map is found in the folder."""
+        parts = ["d" * 250] * 16 + ["e" * (4090 - 251 * 16)]
+        path = "/".join(parts)
+        self.assertEqual(len(path), 4090)
+        folder = os.open(self.root, os.O_RDONLY)
+        for part in parts:
+            os.mkdir(part, dir_fd=folder)
+            inner = os.open(part, os.O_RDONLY, dir_fd=folder)
+            os.close(folder)
+            folder = inner
+        map_file = os.open("Main.Map", os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=folder)
+        os.write(map_file, run_cases.EXAMPLE)
+        os.close(map_file)
+        os.close(folder)
+        out, err, status = run([path], cwd=self.root)
+        self.assertEqual((err, status), (b"", 0))
+        self.assertTrue(out.startswith(path.encode() + b": passes, checksum 364"), out[-80:])
 
 
 def main():

@@ -101,6 +101,13 @@ Handle open_for_reading(const char*, const char* name) {
     return fake_platform::kFileHandle;
 }
 
+Handle open_exactly(const char*, const char* name) {
+    if (!state.has_file || state.open || state.file_name != name) return kInvalidHandle;
+    state.open = true;
+    state.position = 0;
+    return fake_platform::kFileHandle;
+}
+
 int read(Handle handle, void* buffer, unsigned size) {
     if (handle != fake_platform::kFileHandle || !state.open) return -1;
     if (++state.reads == state.failing_read) return -1;

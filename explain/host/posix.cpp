@@ -1,0 +1,93 @@
+// The companion's host services on POSIX systems.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "explain/host/host.h"
+
+namespace explain::host {
+
+namespace {
+
+// The file to remove, for a signal handler: it may read no string object.
+char pending[4096];
+volatile sig_atomic_t has_pending = 0;
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+struct sigaction previous[sizeof kEndingSignals / sizeof kEndingSignals[0]];
+
+// Removes the file, then lets the signal do what it did before: the
+// tool's platform reports Control-C and ends the run with 255; the others
+// end it by their default action.
+void on_ending_signal(int signal_number) {
+    remove_pending();
+    for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
+        if (kEndingSignals[i] != signal_number) continue;
+        const struct sigaction& before = previous[i];
+        if ((before.sa_flags & SA_SIGINFO) == 0 && before.sa_handler != SIG_DFL &&
+            before.sa_handler != SIG_IGN) {
+            before.sa_handler(signal_number);
+            return;
+        }
+        sigaction(signal_number, &before, nullptr);
+        raise(signal_number);
+    }
+}
+
+void install_once() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    // A file-size limit makes the write fail, so that the half-written
+    // file is removed, instead of ending the run with it in place.
+    signal(SIGXFSZ, SIG_IGN);
+    struct sigaction ending = {};
+    ending.sa_handler = on_ending_signal;
+    // As the platform's own handler: a second Control-C ends the run at
+    // once.
+    ending.sa_flags = SA_NODEFER;
+    sigemptyset(&ending.sa_mask);
+    for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
+        sigaction(kEndingSignals[i], nullptr, &previous[i]);
+        // A signal that the caller ignores stays ignored.
+        if ((previous[i].sa_flags & SA_SIGINFO) == 0 && previous[i].sa_handler == SIG_IGN) continue;
+        sigaction(kEndingSignals[i], &ending, nullptr);
+    }
+}
+
+}  // namespace
+
+void remove_pending() {
+    if (has_pending) unlink(pending);
+    has_pending = 0;
+}
+
+std::FILE* create_new(const std::string& path) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    std::FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) {
+        const int error = errno;
+        close(fd);
+        unlink(path.c_str());
+        errno = error;
+    }
+    return file;
+}
+
+void remove_on_interrupt(const std::string& path) {
+    install_once();
+    has_pending = 0;
+    if (path.size() >= sizeof pending) return;
+    std::memcpy(pending, path.c_str(), path.size() + 1);
+    has_pending = 1;
+}
+
+void keep_on_interrupt() {
+    has_pending = 0;
+}
+
+}  // namespace explain::host
