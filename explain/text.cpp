@@ -158,10 +158,8 @@ std::string json_string(std::string_view bytes, bool utf8) {
 }
 
 std::string xml_text(std::string_view bytes) {
-    const std::string visible = is_utf8(bytes) ? std::string(bytes) : shown(bytes);
     std::string text;
-    for (const char c : visible) {
-        const auto byte = static_cast<unsigned char>(c);
+    for (const char c : shown_name(bytes)) {
         switch (c) {
             case '&':
                 text += "&amp;";
@@ -176,11 +174,7 @@ std::string xml_text(std::string_view bytes) {
                 text += "&quot;";
                 break;
             default:
-                // XML 1.0 has no place for the other control characters.
-                if (byte < 0x20 || byte == 0x7F)
-                    text += hex_escape("\\x%02x", byte);
-                else
-                    text += c;
+                text += c;
         }
     }
     return text;

@@ -18,8 +18,7 @@ std::string shown(std::string_view bytes);
 // `utf8` allows text that is valid UTF-8 through as it is.
 std::string json_string(std::string_view bytes, bool utf8 = false);
 
-// Text for an XML attribute or element: ASCII, or valid UTF-8, as it is;
-// anything else shown as above.
+// Text for an XML attribute or element, shown as shown_name shows it.
 std::string xml_text(std::string_view bytes);
 
 bool is_utf8(std::string_view bytes);

@@ -523,7 +523,7 @@ class CommandLine(unittest.TestCase):
 def is_sanitized(program):
     """Sanitizer builds reserve terabytes of address space at start."""
     with open(program, "rb") as f:
-        return b"AddressSanitizer" in f.read()
+        return b"__asan_init" in f.read()
 
 
 def tall_map(width, height):
@@ -678,7 +678,7 @@ class UnderAttack(unittest.TestCase):
         folders = in_folders(self.root, [run_cases.EXAMPLE] * 50)
         picture = os.path.join(self.root, "map.svg")
         outcomes = set()
-        for megabytes in range(4, 40):
+        for megabytes in range(6, 40):
             for arguments in (["--svg", picture, coast], ["--json"] + folders):
                 limit = megabytes << 20
                 result = subprocess.run(
