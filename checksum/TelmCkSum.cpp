@@ -9,7 +9,9 @@
 namespace {
 
 struct ToolObserver : QuietObserver {
-    void failure(const char* message) { textout::fprintf(&textout::standard_error, message); }
+    void failure(Message message) {
+        textout::fprintf(&textout::standard_error, message_text(message));
+    }
 };
 
 }  // namespace
@@ -26,7 +28,7 @@ int main() {
 
     textin::MapStream* map = textin::fopen("main.map", "r");
     if (map == nullptr) {
-        textout::fprintf(&textout::standard_error, "Can't find MAIN.MAP file!\n");
+        textout::fprintf(&textout::standard_error, message_text(Message::kCantFind));
         return map_checksum::kFailure;
     }
     int32_t checksum = calculate(map);

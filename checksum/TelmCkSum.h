@@ -20,25 +20,50 @@ enum class MapPart {
     kHexside
 };
 
-// What the checksum tells its observer, each time right after the read;
-// the stream's position() then tells where the read ended. `layer` counts
-// the hexside layers from 0 (0 for the other parts), `row` the rows of a
-// block from 0. An observer that takes no action leaves no code behind.
+// The tool's messages, one for each way a run fails; the observer is told
+// which, and the tool writes its text.
+enum class Message {
+    kCantFind,
+    kEndOfData,
+    kDimensions,
+    kTerrainRow,
+    kElevationRow,
+    kHexsideRow,
+    kFlag
+};
+
+constexpr const char* message_text(Message message) {
+    constexpr const char* kTexts[] = {
+        "Can't find MAIN.MAP file!\n",  "EOF error!\n",           "Map dimension error!\n",
+        "Hex terrain map error!\n",     "Elevation map error!\n", "Hexside terrain map error!\n",
+        "Hexside terrain flag error!\n"};
+    return kTexts[static_cast<int>(message)];
+}
+
+// What the checksum tells its observer: each read, right after it (the
+// stream's position() then tells where the read ended), and each of its
+// verdicts as it gives it, so that an observer never judges a rule again.
+// `layer` counts the hexside layers from 0 (0 for the other parts), `row`
+// the rows of a block from 0. An observer that takes no action leaves no
+// code behind.
 struct QuietObserver {
-    // Rows may be taken where they lie, in runs, instead of as lines.
+    // Rows may be taken where they lie, in runs, instead of as lines; such
+    // rows are told only in their block's sum.
     static constexpr bool kTakesPlainRows = true;
     // A line read: what it stored, or null when it met the end of input.
     void line(MapPart, int32_t /*layer*/, uint32_t /*row*/, const char* /*text*/) {}
-    // `count` rows from `first_row` on, taken where they lay.
-    void plain_rows(MapPart, int32_t /*layer*/, uint32_t /*first_row*/, uint32_t /*count*/,
-                    uint32_t /*added*/) {}
     // A scan's result, and its destinations after it.
     void scan(MapPart, int32_t /*layer*/, int /*result*/, int32_t /*first*/, int32_t /*second*/) {}
+    // The dimension line is accepted: the sum starts as W + H.
+    void dimensions(int32_t /*width*/, int32_t /*height*/) {}
+    // A row read as a line passed its length test and adds `added`.
+    void row(MapPart, int32_t /*layer*/, uint32_t /*row*/, uint32_t /*added*/) {}
+    // A layer's flag is accepted: the layer is present or absent.
+    void layer(int32_t /*layer*/, bool /*present*/) {}
     // A block read to its end, and what its rows added.
     void block(MapPart, int32_t /*layer*/, uint32_t /*added*/) {}
-    // The run fails with this message, which the tool writes on standard
-    // error.
-    void failure(const char* /*message*/) {}
+    // The run fails with this message.
+    void failure(Message) {}
 };
 
 namespace map_checksum {
@@ -47,10 +72,8 @@ constexpr int kLineCapacity = 256;
 constexpr int32_t kLayerCount = 10;
 constexpr int32_t kFailure = -1;
 
-constexpr char kEofError[] = "EOF error!\n";
-
 template <class Observer>
-int32_t fail(Observer& observer, const char* message) {
+int32_t fail(Observer& observer, Message message) {
     observer.failure(message);
     return kFailure;
 }
@@ -65,29 +88,35 @@ bool read_line(char* line, textin::MapStream* map, Observer& observer, MapPart p
 
 // Reads the `height` rows of one block, adding what each adds to `sum`. The
 // plain rows are taken where they lie; each other row is read as a line,
-// measured and added. The message of the first failure, or null.
+// measured and added. False after telling `observer` of the first failure.
 template <class Observer>
-const char* read_block(char* line, textin::MapStream* map, Observer& observer, MapPart part,
-                       int32_t layer, int32_t width, int32_t height, const char* length_error,
-                       textin::RowKind kind, uint32_t* sum) {
+bool read_block(char* line, textin::MapStream* map, Observer& observer, MapPart part, int32_t layer,
+                int32_t width, int32_t height, Message length_error, textin::RowKind kind,
+                uint32_t* sum) {
     const uint32_t row_length = static_cast<uint32_t>(width) + 1u;
     const uint32_t rows = height > 0 ? static_cast<uint32_t>(height) : 0;
     uint32_t added = 0;
     for (uint32_t row = 0; row < rows; ++row) {
         if constexpr (Observer::kTakesPlainRows) {
-            const uint32_t before = added;
-            const uint32_t taken = textin::take_plain_rows(map, width, rows - row, kind, &added);
-            if (taken != 0) observer.plain_rows(part, layer, row, taken, added - before);
-            row += taken;
+            row += textin::take_plain_rows(map, width, rows - row, kind, &added);
             if (row == rows) break;
         }
-        if (!read_line(line, map, observer, part, layer, row)) return kEofError;
-        if (textin::strlen(line) != row_length) return length_error;
-        added += textin::row_value(reinterpret_cast<const unsigned char*>(line), width, kind);
+        if (!read_line(line, map, observer, part, layer, row)) {
+            observer.failure(Message::kEndOfData);
+            return false;
+        }
+        if (textin::strlen(line) != row_length) {
+            observer.failure(length_error);
+            return false;
+        }
+        const uint32_t value =
+            textin::row_value(reinterpret_cast<const unsigned char*>(line), width, kind);
+        observer.row(part, layer, row, value);
+        added += value;
     }
     observer.block(part, layer, added);
     *sum += added;
-    return nullptr;
+    return true;
 }
 
 }  // namespace map_checksum
@@ -102,41 +131,44 @@ int32_t calculate(textin::MapStream* map, Observer& observer) {
     int32_t height = 0;
     int32_t layer_flag = 0;
 
-    if (!read_line(line, map, observer, MapPart::kHeader, 0, 0)) return fail(observer, kEofError);
+    if (!read_line(line, map, observer, MapPart::kHeader, 0, 0))
+        return fail(observer, Message::kEndOfData);
     const int dimensions = textin::fscanf(map, "%d %d\n", &width, &height);
     observer.scan(MapPart::kDimensions, 0, dimensions, width, height);
-    if (dimensions == textin::kEndOfInput) return fail(observer, kEofError);
-    if (!read_line(line, map, observer, MapPart::kSkipped, 0, 0)) return fail(observer, kEofError);
+    if (dimensions == textin::kEndOfInput) return fail(observer, Message::kEndOfData);
+    if (!read_line(line, map, observer, MapPart::kSkipped, 0, 0))
+        return fail(observer, Message::kEndOfData);
     // A text that is not a map must not pass as an empty one: both numbers
     // are needed, judged once the skipped line has been read.
-    if (dimensions < 2) return fail(observer, "Map dimension error!\n");
+    if (dimensions < 2) return fail(observer, Message::kDimensions);
+    observer.dimensions(width, height);
 
     uint32_t sum = static_cast<uint32_t>(width) + static_cast<uint32_t>(height);
-    const char* error = read_block(line, map, observer, MapPart::kTerrain, 0, width, height,
-                                   "Hex terrain map error!\n", textin::RowKind::kTerrain, &sum);
-    if (error == nullptr)
-        error = read_block(line, map, observer, MapPart::kElevation, 0, width, height,
-                           "Elevation map error!\n", textin::RowKind::kElevation, &sum);
-    if (error != nullptr) return fail(observer, error);
+    if (!read_block(line, map, observer, MapPart::kTerrain, 0, width, height, Message::kTerrainRow,
+                    textin::RowKind::kTerrain, &sum) ||
+        !read_block(line, map, observer, MapPart::kElevation, 0, width, height,
+                    Message::kElevationRow, textin::RowKind::kElevation, &sum))
+        return kFailure;
 
     for (int32_t layer = 0; layer < kLayerCount; ++layer) {
         const int flags = textin::fscanf(map, "%d", &layer_flag);
         observer.scan(MapPart::kFlag, layer, flags, layer_flag, 0);
-        if (flags == textin::kEndOfInput) return fail(observer, kEofError);
+        if (flags == textin::kEndOfInput) return fail(observer, Message::kEndOfData);
         // The rest of the flag line is read before the flag is judged; a
         // line without a number has no flag at all.
         if (!read_line(line, map, observer, MapPart::kRestOfFlagLine, layer, 0))
-            return fail(observer, kEofError);
+            return fail(observer, Message::kEndOfData);
         if (flags == 0 || (layer_flag != 0 && layer_flag != 1))
-            return fail(observer, "Hexside terrain flag error!\n");
+            return fail(observer, Message::kFlag);
+        observer.layer(layer, layer_flag == 1);
         if (layer_flag == 0) continue;
-        error = read_block(line, map, observer, MapPart::kHexside, layer, width, height,
-                           "Hexside terrain map error!\n", textin::RowKind::kHexside, &sum);
-        if (error != nullptr) return fail(observer, error);
+        if (!read_block(line, map, observer, MapPart::kHexside, layer, width, height,
+                        Message::kHexsideRow, textin::RowKind::kHexside, &sum))
+            return kFailure;
     }
     // A failed read may have cut the last row to a length that passes; a
     // map that could not be read whole has no checksum.
-    if (textin::ferror(map)) return fail(observer, kEofError);
+    if (textin::ferror(map)) return fail(observer, Message::kEndOfData);
     return static_cast<int32_t>(sum);
 }
 

@@ -18,13 +18,13 @@ struct Hint {
     std::string text;
 };
 
-// One block and what it adds to the checksum.
+// One block and what it adds to the checksum: W + H (kDimensions), the hex
+// terrain map, the elevation map or a layer (kHexside).
 struct BlockSum {
-    enum class Kind { kDimensions, kTerrain, kElevation, kLayer };
-    Kind kind = Kind::kDimensions;
-    int32_t layer = 0;  // from 0, for kLayer
+    MapPart part = MapPart::kDimensions;
+    int32_t layer = 0;  // from 0, for a layer
     bool present = true;
-    uint64_t flag_line = 0;  // for kLayer
+    uint64_t flag_line = 0;  // for a layer
     // The lines of its rows, or of the header to the skipped line for
     // kDimensions; 0 when it has none.
     uint64_t first_line = 0;
@@ -95,8 +95,7 @@ struct MapSource {
 // many terrain characters to keep for a picture, in whole rows.
 Report explain_map(const std::string& path, const MapSource& source, uint64_t most_cells);
 
-// How a section of the map is named in a sentence: "the hex terrain map",
-// "layer 4", "the flag line of layer 4".
-std::string section_name(MapPart section, int32_t layer);
+// The tool's message without its line end.
+std::string message_of(Message message);
 
 }  // namespace explain

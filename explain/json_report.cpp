@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "explain/names.h"
 #include "explain/reports.h"
 #include "explain/text.h"
 #include "textin/rows.h"
@@ -69,41 +70,6 @@ std::optional<int64_t> line_or_null(uint64_t line) {
     return static_cast<int64_t>(line);
 }
 
-const char* block_name(BlockSum::Kind kind) {
-    switch (kind) {
-        case BlockSum::Kind::kDimensions:
-            return "dimensions";
-        case BlockSum::Kind::kTerrain:
-            return "terrain";
-        case BlockSum::Kind::kElevation:
-            return "elevation";
-        case BlockSum::Kind::kLayer:
-            break;
-    }
-    return "layer";
-}
-
-const char* section_key(MapPart section) {
-    switch (section) {
-        case MapPart::kHeader:
-            return "header";
-        case MapPart::kDimensions:
-            return "dimensions";
-        case MapPart::kSkipped:
-            return "skipped";
-        case MapPart::kTerrain:
-            return "terrain";
-        case MapPart::kElevation:
-            return "elevation";
-        case MapPart::kFlag:
-        case MapPart::kRestOfFlagLine:
-            return "flag";
-        case MapPart::kHexside:
-            break;
-    }
-    return "hexside";
-}
-
 std::string characters(const Report& report, int depth) {
     std::vector<std::string> items;
     for (unsigned c = 0; c < 256; ++c) {
@@ -122,22 +88,20 @@ std::string characters(const Report& report, int depth) {
 }
 
 std::string block_object(const Report& report, const BlockSum& block, int depth) {
-    const bool layer = block.kind == BlockSum::Kind::kLayer;
+    const bool layer = block.part == MapPart::kHexside;
     Object object(depth);
-    object.text("block", block_name(block.kind))
+    object.text("block", block_key(block.part))
         .number("layer", layer ? std::optional<int64_t>(block.layer + 1) : std::nullopt)
         .flag("present", block.present)
         .number("flag_line", layer ? line_or_null(block.flag_line) : std::nullopt)
         .number("first_line", line_or_null(block.first_line))
         .number("last_line", line_or_null(block.last_line))
-        .number("rows", block.kind == BlockSum::Kind::kDimensions
-                            ? std::nullopt
-                            : std::optional<int64_t>(block.rows))
+        .number("rows", block.part == MapPart::kDimensions ? std::nullopt
+                                                           : std::optional<int64_t>(block.rows))
         .number("adds", block.adds)
         .number("sum_after", block.sum_after)
         .flag("wraps", block.wraps);
-    if (block.kind == BlockSum::Kind::kTerrain)
-        object.raw("characters", characters(report, depth + 1));
+    if (block.part == MapPart::kTerrain) object.raw("characters", characters(report, depth + 1));
     return object.str();
 }
 
@@ -146,7 +110,7 @@ std::string failure_object(const Report& report, const Failure& failure, int dep
         return value ? std::optional<int64_t>(*value) : std::nullopt;
     };
     Object object(depth);
-    object.text("block", section_key(failure.section))
+    object.text("block", failure_key(failure.section))
         .number("layer", failure.section == MapPart::kFlag ||
                                  failure.section == MapPart::kHexside ||
                                  failure.section == MapPart::kRestOfFlagLine

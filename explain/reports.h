@@ -17,7 +17,4 @@ std::string json_object(const Report& report);
 
 void write_svg(std::ostream& out, const Report& report);
 
-// "row 2 of 3 of the hex terrain map", "the flag line of layer 4".
-std::string where_in_map(const Report& report, const Failure& failure);
-
 }  // namespace explain

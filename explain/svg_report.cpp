@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "explain/names.h"
 #include "explain/picture_file.h"
 #include "explain/reports.h"
 #include "explain/text.h"

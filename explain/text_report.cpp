@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "explain/names.h"
 #include "explain/reports.h"
 #include "explain/text.h"
 #include "textin/rows.h"
@@ -41,18 +42,12 @@ std::string character_counts(const Report& report) {
 }
 
 std::string block_text(const Report& report, const BlockSum& block) {
-    switch (block.kind) {
-        case BlockSum::Kind::kDimensions:
-            return say("W + H, W = {} and H = {}", report.width, report.height);
-        case BlockSum::Kind::kTerrain:
-            return "hex terrain map, " + count_of(block.rows, "row", "rows");
-        case BlockSum::Kind::kElevation:
-            return "elevation map, " + count_of(block.rows, "row", "rows");
-        case BlockSum::Kind::kLayer:
-            break;
-    }
-    if (!block.present) return say("layer {}: absent", block.layer + 1);
-    return say("layer {}: flag on line {}, {}", block.layer + 1, block.flag_line,
+    if (block.part == MapPart::kDimensions)
+        return say("W + H, W = {} and H = {}", report.width, report.height);
+    const std::string title = block_title(block.part, block.layer);
+    if (block.part != MapPart::kHexside) return title + ", " + count_of(block.rows, "row", "rows");
+    if (!block.present) return title + ": absent";
+    return say("{}: flag on line {}, {}", title, block.flag_line,
                count_of(block.rows, "row", "rows"));
 }
 
@@ -63,14 +58,14 @@ void write_blocks(std::FILE* out, const Report& report) {
     };
     std::vector<Row> rows;
     for (const BlockSum& block : report.blocks) {
-        const bool layer = block.kind == BlockSum::Kind::kLayer;
+        const bool layer = block.part == MapPart::kHexside;
         const uint64_t first = layer ? block.flag_line : block.first_line;
         const uint64_t last = block.last_line != 0 ? block.last_line : first;
         Row row = {lines_label(first, last), block_text(report, block), "", ""};
         if (!layer || block.present) row.adds = std::to_string(block.adds);
         if (block.wraps) row.note = "  (the 32-bit sum wraps around)";
         rows.push_back(row);
-        if (block.kind == BlockSum::Kind::kTerrain && block.rows != 0)
+        if (block.part == MapPart::kTerrain && block.rows != 0)
             rows.push_back({"", "  " + character_counts(report), "", ""});
     }
     std::string total = "the sum";
@@ -120,12 +115,6 @@ void write_failure(std::FILE* out, const Report& report, const Failure& failure)
 }
 
 }  // namespace
-
-std::string where_in_map(const Report& report, const Failure& failure) {
-    const std::string block = section_name(failure.section, failure.layer);
-    if (!failure.has_row) return block;
-    return say("row {} of {} of {}", failure.row + 1, report.height, block);
-}
 
 void write_text(std::FILE* out, const Report& report) {
     std::string verdict;

@@ -1,0 +1,27 @@
+// How the parts of a map are named: keys for programs, words for people.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "checksum/TelmCkSum.h"
+#include "explain/explain.h"
+
+namespace explain {
+
+// The JSON key of the part where a map fails: "terrain", "flag".
+const char* failure_key(MapPart part);
+// The JSON key of a block: "dimensions", "terrain", "elevation", "layer".
+const char* block_key(MapPart part);
+// The block in a table of blocks: "hex terrain map", "layer 4".
+std::string block_title(MapPart part, int32_t layer);
+
+// A part in a sentence: "the hex terrain map", "layer 4", "the flag line of
+// layer 4".
+std::string section_name(MapPart part, int32_t layer);
+std::string layer_name(int32_t layer);
+
+// "row 2 of 3 of the hex terrain map", "the flag line of layer 4".
+std::string where_in_map(const Report& report, const Failure& failure);
+
+}  // namespace explain

@@ -1,0 +1,77 @@
+// What one run of the checksum read and judged, recorded by the observer
+// that explains a map: after each read it asks the stream where the read
+// ended, so the end of the read before is where this one began.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "checksum/TelmCkSum.h"
+#include "textin/map_stream.h"
+
+namespace explain {
+
+// A line read takes this many characters at most, its line end included.
+constexpr std::size_t kLineRoom = map_checksum::kLineCapacity - 1;
+
+// One read of the checksum: where it began and ended, and what it gave.
+struct Read {
+    MapPart section = MapPart::kHeader;
+    int32_t layer = 0;
+    uint32_t row = 0;
+    bool is_scan = false;
+    textin::Position begin = {0, 0};
+    textin::Position end = {0, 0};
+    // It began inside a line that the read before it cut.
+    bool after_piece = false;
+    // A line read: whether it stored anything, and what up to a NUL.
+    bool delivered = false;
+    std::string text;
+    // A scan: its result and first destination.
+    int result = 0;
+    int32_t first = 0;
+
+    uint64_t line() const { return begin.lines_ended + 1; }
+    uint64_t line_at_end() const { return end.lines_ended + 1; }
+    uint64_t raw() const { return end.offset - begin.offset; }
+    bool ends_line() const { return !text.empty() && text.back() == '\n'; }
+    bool is_piece() const {
+        return delivered && !is_scan && text.size() == kLineRoom && !ends_line();
+    }
+    std::string visible() const { return text.substr(0, text.size() - (ends_line() ? 1 : 0)); }
+};
+
+struct RowPlace {
+    MapPart section;
+    int32_t layer;
+    uint32_t row;
+};
+
+struct Record {
+    int32_t width = 0;
+    int32_t height = 0;
+    uint32_t sum = 0;  // the 32-bit sum, as the checksum adds it
+    std::optional<Message> failure;
+    Read last;
+    Read header;
+    Read dimensions;
+    Read skipped;
+    Read flag;
+    // The first row that passed and looks like a flag line.
+    std::optional<RowPlace> flag_like_row;
+    // Lines that end in LF alone, and lines that end in LF after dropped CRs.
+    uint64_t lf_lines = 0;
+    uint64_t cr_lf_lines = 0;
+    // Where the run failed: whether the data go on after its last read,
+    // where they end when that is known, and whether at an end-of-file mark.
+    bool more_data = false;
+    std::optional<uint64_t> data_end;
+    bool ended_at_mark = false;
+    bool read_failed = false;
+};
+
+// A flag line as a person writes one: 0 or 1, blanks around it.
+bool looks_like_flag_line(const std::string& text);
+
+}  // namespace explain
