@@ -22,6 +22,9 @@ endif()
 
 install(TARGETS telmcksum telmcksum-explain RUNTIME DESTINATION ${TELMCKSUM_BIN_DESTINATION})
 install(FILES ${TELMCKSUM_DOCS} DESTINATION ${TELMCKSUM_DOC_DESTINATION})
+# The README's recipes, as files to run rather than to copy out of it.
+install(PROGRAMS scripts/check-maps DESTINATION ${TELMCKSUM_DATA_DESTINATION})
+install(FILES scripts/CHECKMAP.BAT DESTINATION ${TELMCKSUM_DATA_DESTINATION})
 if(TELMCKSUM_DOS_ENABLED)
   get_target_property(com dos_TELMCKSM COM_FILE)
   install(FILES ${com} DESTINATION ${TELMCKSUM_DATA_DESTINATION})

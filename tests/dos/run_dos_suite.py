@@ -52,11 +52,11 @@ class Suite(run_cases.BatchSuite):
 
 
 def run_readme_recipe(com, tool, environment):
-    """The README's CHECKMAP.BAT and headless DOSBox command line, as they
-    stand there, on maps with return codes of 108, 0, 255, 210 and 251; each result
+    """CHECKMAP.BAT as it ships and the README's headless DOSBox command
+    line as it stands there, on maps with return codes of 108, 0, 255, 210 and 251; each result
     compared with what the host build gives."""
-    batch = run_cases.readme_block("REM CHECKMAP.BAT: TELMCKSM's output in OUT.TXT, its errorlevel "
-                                   "in RC.TXT")
+    batch = run_cases.recipe("CHECKMAP.BAT", "REM CHECKMAP.BAT: TELMCKSM's output in OUT.TXT, its "
+                             "errorlevel in RC.TXT")
     command = run_cases.readme_block("cd /path/to/the/map/folder")
     command = command.split("\n", 1)[1]  # the folder is the one made here
     maps = {"example": run_cases.EXAMPLE, "checksum_256": b"h\n256 0\ns\n" + run_cases.no_layers(),
@@ -72,7 +72,7 @@ def run_readme_recipe(com, tool, environment):
             out, _, rc = run_cases.run_redirected(tool, folder, [])
             shutil.copy(com, os.path.join(folder, "TELMCKSM.COM"))
             with open(os.path.join(folder, "CHECKMAP.BAT"), "wb") as f:
-                f.write(batch.replace("\n", "\r\n").encode())
+                f.write(batch)
             result = subprocess.run(["sh", "-c", command], cwd=folder, env=environment,
                                     stdin=subprocess.DEVNULL, capture_output=True,
                                     timeout=TIME_LIMIT_SECONDS)

@@ -445,10 +445,21 @@ def readme_block(marker):
     raise LookupError("no block with %r in README.md" % marker)
 
 
+def recipe(name, marker):
+    """A recipe that ships as a file, scripts/NAME, checked against its copy
+    in the README (which shows it with LF line ends): the file's bytes."""
+    with open(os.path.join(SOURCE, "scripts", name), "rb") as f:
+        shipped = f.read()
+    if shipped.replace(b"\r\n", b"\n").decode() != readme_block(marker):
+        raise AssertionError("README.md's copy of scripts/%s differs from the file" % name)
+    return shipped
+
+
 def run_check_maps(tool):
-    """The README's check-maps script, as it stands there, over a passing
-    map, a failing one, a checksum of 255 and a sum of exactly -1."""
-    script = readme_block("# check-maps FOLDER...: PASS and the checksum, or FAIL and why, for each")
+    """The check-maps script as it ships, over a passing map, a failing one,
+    a checksum of 255 and a sum of exactly -1."""
+    script = recipe("check-maps",
+                    "# check-maps FOLDER...: PASS and the checksum, or FAIL and why, for each").decode()
     folders = {"coast": EXAMPLE, "river": example(l6=b"12"),
                "valley": b"h\n255 0\ns\n" + no_layers(),
                "void": b"h\n2147483647 -2147483648\ns\n" + no_layers()}
