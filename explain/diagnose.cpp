@@ -2,6 +2,7 @@
 // causes, from what the run recorded.
 #include "explain/diagnose.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,8 +21,6 @@ class Diagnosis {
     Diagnosis(const Record& record, Report& report) : record_(record), report_(report) {}
 
     // The verdict, and for a failing map where and why.
-
-    // The verdict, and for a failing map where and why.
     void run(int32_t result) {
         if (record_.failure) {
             report_.message = message_of(*record_.failure);
@@ -29,6 +28,8 @@ class Diagnosis {
             report_.failure = describe_failure();
             return;
         }
+        // A failing map has its failure to fix first.
+        odd_character_warnings();
         if (report_.wrapped) report_.warnings.push_back(wrap_warning());
         if (result == map_checksum::kFailure) {
             report_.return_code = 255;
@@ -50,6 +51,57 @@ class Diagnosis {
     }
 
   private:
+    void odd_character_warnings() {
+        for (const OddCharacter& odd : report_.odd_characters)
+            report_.warnings.push_back(odd_character_warning(odd));
+        if (report_.odd_characters_left_out)
+            report_.warnings.push_back(
+                {"odd_characters_left_out",
+                 say("the rows hold more than {} kinds of such characters: the others are not "
+                     "told",
+                     kMostOddCharacters)});
+    }
+
+    static Hint odd_character_warning(const OddCharacter& odd) {
+        const std::string where =
+            say("{} stands {} in {} (first on line {}, column {})", character_name(odd.character),
+                odd.count == 1 ? std::string("once") : say("{} times", odd.count),
+                odd.part == MapPart::kTerrain ? "the hex terrain map" : "the rows of the layers",
+                odd.line, odd.column);
+        Hint hint = {"", "", odd.line, odd.column};
+        if (odd.part == MapPart::kHexside) {
+            hint.kind = "hexside_control";
+            hint.text = say("{}: a control byte, which adds {} each; perhaps typed by mistake",
+                            where, odd.adds_each);
+            return hint;
+        }
+        const auto byte = static_cast<unsigned char>(odd.character[0]);
+        const std::string not_letter = where + ": it is no terrain letter and adds 0";
+        if (byte >= 'A' && byte <= 'Z') {
+            const auto lower = static_cast<unsigned char>(byte - 'A' + 'a');
+            const unsigned weight = textin::kTerrainWeights.of[lower];
+            hint.kind = "terrain_upper_case";
+            hint.text = weight == 0
+                            ? not_letter + "; terrain letters are lower case"
+                            : say("{}, where '{}' adds {}: terrain letters are lower "
+                                  "case",
+                                  not_letter, std::string(1, static_cast<char>(lower)), weight);
+        } else if (byte == '\t') {
+            hint.kind = "terrain_control";
+            hint.text = not_letter + ", where a blank adds 1: perhaps typed for a blank";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            hint.kind = "terrain_control";
+            hint.text = not_letter;
+        } else if (byte >= 0x80) {
+            hint.kind = "terrain_non_ascii";
+            hint.text = not_letter;
+        } else {
+            hint.kind = byte >= '0' && byte <= '9' ? "terrain_digit" : "terrain_other";
+            hint.text = not_letter;
+        }
+        return hint;
+    }
+
     Hint wrap_warning() const {
         std::string where;
         for (const BlockSum& block : report_.blocks) {
@@ -120,7 +172,73 @@ class Diagnosis {
             default:
                 describe_row(failure);
         }
+        if (failure.section >= MapPart::kTerrain)
+            if (auto hint = text_after_dimensions_hint())
+                failure.hints.insert(failure.hints.begin(), *hint);
+        // Every other hint would be about NULs that the file does not mean.
+        if (auto hint = utf16_hint()) failure.hints = {*hint};
         return failure;
+    }
+
+    std::optional<Hint> utf16_hint() const {
+        const std::string& start = record_.file_start;
+        std::string how;
+        if (start.rfind("\xff\xfe", 0) == 0)
+            how = "it begins with FF FE, the mark of little-endian UTF-16";
+        else if (start.rfind("\xfe\xff", 0) == 0)
+            how = "it begins with FE FF, the mark of big-endian UTF-16";
+        else if (nul_every_other_byte(start))
+            how = "a NUL stands in every other byte";
+        else
+            return std::nullopt;
+        return Hint{"utf16",
+                    "the file is UTF-16 text, as Notepad saves \"Unicode\": " + how +
+                        ". The tool reads a byte a character, so it meets a NUL after every "
+                        "letter; save the map as plain text (ANSI or ASCII)"};
+    }
+
+    // ASCII text in UTF-16: a NUL beside each byte that is not one.
+    static bool nul_every_other_byte(const std::string& bytes) {
+        const std::size_t pairs = bytes.size() / 2;
+        if (pairs < 2) return false;
+        std::size_t nul_first = 0;
+        std::size_t nul_second = 0;
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+            nul_first += bytes[i] == '\0' && bytes[i + 1] != '\0';
+            nul_second += bytes[i] != '\0' && bytes[i + 1] == '\0';
+        }
+        return std::max(nul_first, nul_second) * 4 >= pairs * 3;
+    }
+
+    // The scan of the dimension line stops at the first character after
+    // the numbers that is not white space; if no line end came between,
+    // the rest of the line was read as the skipped line.
+    std::optional<Hint> text_after_dimensions_hint() const {
+        const Read& scan = record_.dimensions;
+        if (scan.result != 2) return std::nullopt;
+        const std::size_t last_digit = scan.bytes.find_last_of("0123456789");
+        if (last_digit == std::string::npos ||
+            scan.bytes.find('\n', last_digit) != std::string::npos)
+            return std::nullopt;
+        const uint64_t line = record_.skipped.line();
+        return Hint{"text_after_dimensions",
+                    say("line {} holds text after its two numbers (\"{}\"): the read of the "
+                        "dimension line stops there and takes that text as the skipped line, so "
+                        "line {}, meant as the skipped line, is read as row 1 of the hex terrain "
+                        "map and every block begins one line early; move the text to the "
+                        "skipped line, or remove it",
+                        line, shown(record_.skipped.visible()), line + 1),
+                    line, 0};
+    }
+
+    // The line a scan stopped in, whole, from the bytes that the scan and
+    // the line read after it took: and what the scan took of it.
+    static void whole_line(const Read& scan, const Read& rest, Failure& failure) {
+        const std::size_t line_end = scan.bytes.rfind('\n');
+        const std::string scanned =
+            line_end == std::string::npos ? scan.bytes : scan.bytes.substr(line_end + 1);
+        failure.scanned = scanned;
+        failure.file_line = scanned + rest.bytes;
     }
 
     void describe_end(Failure& failure) {
@@ -193,6 +311,8 @@ class Diagnosis {
         failure.offset = starts_its_line(scan) ? scan.begin.offset : scan.end.offset;
         failure.numbers = scan.result;
         failure.text = record_.skipped.text;
+        whole_line(scan, record_.skipped, failure);
+        if (auto hint = missing_header_hint()) failure.hints.push_back(*hint);
         if (scan.after_piece)
             failure.hints.push_back({"line_in_pieces",
                                      "the header line is longer than 255 characters: the line "
@@ -211,6 +331,43 @@ class Diagnosis {
                        record_.width, found, failure.line)});
     }
 
+    // Blanks, a number, blanks, a number, blanks: a number an optional sign
+    // and digits.
+    static bool is_two_numbers(const std::string& text) {
+        std::size_t at = 0;
+        const auto blanks = [&] {
+            const std::size_t from = at;
+            while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+                ++at;
+            return at > from;
+        };
+        const auto number = [&] {
+            if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+            const std::size_t from = at;
+            while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+                ++at;
+            return at > from;
+        };
+        blanks();
+        if (!number() || !blanks() || !number()) return false;
+        blanks();
+        return at == text.size();
+    }
+
+    // Line 1 holds the two numbers: the header line is missing, so the
+    // dimension line was looked for on the line after it.
+    std::optional<Hint> missing_header_hint() const {
+        std::string text = record_.header.visible();
+        if (text.rfind("\xef\xbb\xbf", 0) == 0) text.erase(0, 3);
+        if (!is_two_numbers(text)) return std::nullopt;
+        return Hint{"missing_header",
+                    say("line 1 holds two numbers, as a dimension line does: the first line of "
+                        "a map is a header line of any text, which is not read for numbers, so "
+                        "the dimension line was looked for after it; put a header line (a title) "
+                        "before line 1"),
+                    1, 1};
+    }
+
     void describe_flag(Failure& failure) {
         const Read& scan = record_.flag;
         const Read& rest = record_.last;
@@ -221,6 +378,7 @@ class Diagnosis {
         failure.numbers = scan.result;
         if (scan.result >= 1) failure.flag = scan.first;
         failure.text = rest.text;
+        whole_line(scan, rest, failure);
         const std::string layer = layer_name(scan.layer);
         if (scan.after_piece)
             failure.hints.push_back(
@@ -228,7 +386,15 @@ class Diagnosis {
                  say("line {} is longer than 255 characters: the line read took 255 of them, "
                      "and the flag of {} was looked for in the rest",
                      scan.line(), layer)});
-        if (scan.result == 0)
+        const std::string& scanned = *failure.scanned;
+        if (scan.result == 0 && !scanned.empty() &&
+            (scanned.back() == '+' || scanned.back() == '-'))
+            failure.hints.push_back(
+                {"number_missing",
+                 say("the flag line of {} holds no number: the read took the \"{}\" of \"{}\" "
+                     "for the sign of one, and no digit follows it",
+                     layer, std::string(1, scanned.back()), shown(*failure.file_line))});
+        else if (scan.result == 0)
             failure.hints.push_back(
                 {"number_missing", say("the flag line of {} holds no number: the read found "
                                        "\"{}\"",
@@ -268,6 +434,66 @@ class Diagnosis {
         failure.nul = !read.ends_line() && read.text.size() < kLineRoom && record_.more_data;
         if (read.section == MapPart::kTerrain) report_.failing_terrain_row = read.visible();
         row_hints(read, failure);
+    }
+
+    static constexpr const char* kWhiteSpace = " \t\v\f";
+
+    // "2 blanks", "1 tab", "1 blank and 1 tab".
+    static std::string white_space_names(const std::string& white) {
+        struct Kind {
+            char c;
+            const char* one;
+            const char* many;
+        };
+        constexpr Kind kKinds[] = {{' ', "blank", "blanks"},
+                                   {'\t', "tab", "tabs"},
+                                   {'\v', "vertical tab", "vertical tabs"},
+                                   {'\f', "form feed", "form feeds"}};
+        std::string names;
+        for (const Kind& kind : kKinds) {
+            const auto count =
+                static_cast<uint64_t>(std::count(white.begin(), white.end(), kind.c));
+            if (count == 0) continue;
+            names += (names.empty() ? "" : " and ") + count_of(count, kind.one, kind.many);
+        }
+        return names;
+    }
+
+    // Characters of more than one byte make a row look shorter than the
+    // tool, which counts bytes, finds it.
+    static std::optional<Hint> non_ascii_hint(const std::string& visible, uint64_t width,
+                                              bool& explained) {
+        std::string names;
+        uint64_t characters = 0;
+        std::size_t named = 0;
+        bool any = false;
+        for (std::size_t i = 0; i < visible.size(); ++characters) {
+            std::size_t length = utf8_length(visible, i);
+            if (length == 0) length = 1;
+            if (static_cast<unsigned char>(visible[i]) >= 0x80) {
+                any = true;
+                if (named++ < 3)
+                    names +=
+                        (names.empty() ? "" : ", ") + character_name(visible.substr(i, length));
+            }
+            i += length;
+        }
+        if (!any) return std::nullopt;
+        if (named > 3) names += say(" and {} more", named - 3);
+        const std::string found =
+            say("the row holds {} that {} not ASCII: {}",
+                count_of(named, "character", "characters"), named == 1 ? "is" : "are", names);
+        if (characters == width && visible.size() != width) {
+            explained = true;
+            return Hint{"non_ascii",
+                        say("{}. An editor shows the row as {}, but it takes {}, and the tool "
+                            "counts bytes: this is why the row is too long; use ASCII "
+                            "characters only",
+                            found, count_of(characters, "character", "characters"),
+                            count_of(visible.size(), "byte", "bytes"))};
+        }
+        return Hint{"non_ascii", say("{}; the tool counts bytes, and the row takes {}", found,
+                                     count_of(visible.size(), "byte", "bytes"))};
     }
 
     std::string blank_line_text(const Read& read) const {
@@ -362,13 +588,27 @@ class Diagnosis {
             }
         }
         if (!explained && ends && visible.size() > width &&
-            visible.find_first_not_of(' ', width) == std::string::npos) {
-            const uint64_t blanks = visible.size() - width;
+            visible.find_first_not_of(kWhiteSpace, width) == std::string::npos) {
+            hints.push_back({"trailing_blank",
+                             say("the row ends in {} after its {}: white space at the end of a "
+                                 "row makes it too long, and an editor does not show it",
+                                 white_space_names(visible.substr(width)),
+                                 count_of(width, "character", "characters"))});
+            explained = true;
+        }
+        if (!explained && ends) {
+            if (auto hint = non_ascii_hint(visible, width, explained)) hints.push_back(*hint);
+        }
+        if (!explained && ends && read.section == MapPart::kTerrain && read.row == 0 &&
+            record_.height != record_.width && record_.height > 0 &&
+            visible.size() == static_cast<uint64_t>(record_.height)) {
             hints.push_back(
-                {"trailing_blank", say("the row ends in {} after its {}: a trailing blank makes a "
-                                       "row too long",
-                                       count_of(blanks, "blank", "blanks"),
-                                       count_of(width, "character", "characters"))});
+                {"width_height_swapped",
+                 say("the row holds {}, as many as H = {}, where W = {} are expected: W and H "
+                     "may be swapped; the dimension line gives W, the characters of a row, "
+                     "first, then H, the rows of a block",
+                     count_of(visible.size(), "character", "characters"), record_.height,
+                     record_.width)});
             explained = true;
         }
         if (!explained && visible.size() != width) {

@@ -16,6 +16,23 @@ namespace explain {
 struct Hint {
     std::string kind;
     std::string text;
+    // Where it points in the file, for editors: 0 where nowhere.
+    uint64_t line = 0;
+    uint64_t column = 0;
+};
+
+// A character of passing rows that a map maker is unlikely to have meant:
+// in the hex terrain map anything but a terrain letter or a blank, in a
+// layer a control byte. A byte that starts valid UTF-8 is taken with the
+// bytes of its character.
+struct OddCharacter {
+    std::string character;
+    MapPart part = MapPart::kTerrain;
+    uint64_t count = 0;
+    // Its first place: line, and column counted in bytes from 1.
+    uint64_t line = 0;
+    uint64_t column = 0;
+    int64_t adds_each = 0;
 };
 
 // One block and what it adds to the checksum: W + H (kDimensions), the hex
@@ -48,6 +65,10 @@ struct Failure {
     std::optional<uint32_t> found_length;
     // The line as read (up to a NUL), or nothing where the data ended.
     std::optional<std::string> text;
+    // Dimension and flag lines: the whole line as the file holds it, and
+    // what the scan took of it.
+    std::optional<std::string> file_line;
+    std::optional<std::string> scanned;
     bool nul = false;  // the line goes on after a NUL
     // Dimension and flag lines: how many numbers the scan stored (-1 at the
     // end of the data), and the flag.
@@ -72,6 +93,9 @@ struct Report {
     int64_t exact_sum = 0;
     bool wrapped = false;
     uint64_t terrain_counts[256] = {};
+    std::vector<OddCharacter> odd_characters;  // in the order first met
+    // More kinds of them than are told.
+    bool odd_characters_left_out = false;
     std::optional<Failure> failure;
     std::vector<Hint> warnings;
     // For the picture: one byte per hex of the terrain rows that passed, and
@@ -82,6 +106,10 @@ struct Report {
     uint64_t rows_left_out = 0;
     std::optional<std::string> failing_terrain_row;
 };
+
+// So many kinds of odd character are told, so that a map of random bytes
+// gives a report of bounded size.
+constexpr std::size_t kMostOddCharacters = 64;
 
 struct MapSource {
     const char* folder;  // null: the current folder

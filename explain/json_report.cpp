@@ -57,17 +57,24 @@ std::string array(const std::vector<std::string>& items, int depth) {
     return text + indent(depth) + "]";
 }
 
-std::string hints(const std::vector<Hint>& list, int depth) {
-    std::vector<std::string> items;
-    for (const Hint& hint : list)
-        items.push_back(
-            Object(depth + 1, true).text("kind", hint.kind).text("text", hint.text).str());
-    return array(items, depth);
-}
-
 std::optional<int64_t> line_or_null(uint64_t line) {
     if (line == 0) return std::nullopt;
     return static_cast<int64_t>(line);
+}
+
+// A hint's text is ASCII but for the characters it names, which are valid
+// UTF-8. Warnings tell where they point.
+std::string hints(const std::vector<Hint>& list, int depth, bool places = false) {
+    std::vector<std::string> items;
+    for (const Hint& hint : list) {
+        Object object(depth + 1, true);
+        object.text("kind", hint.kind).raw("text", json_string(hint.text, true));
+        if (places)
+            object.number("line", line_or_null(hint.line))
+                .number("column", line_or_null(hint.column));
+        items.push_back(object.str());
+    }
+    return array(items, depth);
 }
 
 std::string characters(const Report& report, int depth) {
@@ -125,6 +132,8 @@ std::string failure_object(const Report& report, const Failure& failure, int dep
         .number("found_length", optional_number(failure.found_length))
         .raw("text", failure.text ? json_string(*failure.text) : "null")
         .raw("shown", failure.text ? json_string(shown(*failure.text)) : "null")
+        .raw("file_line", failure.file_line ? json_string(*failure.file_line) : "null")
+        .raw("scanned", failure.scanned ? json_string(*failure.scanned) : "null")
         .flag("nul", failure.nul)
         .number("numbers", optional_number(failure.numbers))
         .number("flag", optional_number(failure.flag))
@@ -160,7 +169,7 @@ std::string json_object(const Report& report) {
         .flag("wrapped", report.wrapped)
         .raw("failure",
              report.failure ? failure_object(report, *report.failure, kDepth + 1) : "null")
-        .raw("warnings", hints(report.warnings, kDepth + 1));
+        .raw("warnings", hints(report.warnings, kDepth + 1, true));
     return object.str();
 }
 

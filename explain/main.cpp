@@ -34,13 +34,17 @@ constexpr char kHelp[] =
     "folder.\n"
     "\n"
     "  --json        write the facts as one JSON document, an array with an\n"
-    "                object for each map\n"
+    "                object for each map (the same as --format=json)\n"
+    "  --format=gnu  one line for each failure and warning, PATH:LINE:COLUMN:\n"
+    "                error: MESSAGE: HINT, as editors' error lists read them\n"
+    "  --format=text the report for people (the default)\n"
+    "  --strict      any warning makes the exit status 1\n"
     "  --svg FILE    draw the hex terrain map of the one PATH in FILE (SVG)\n"
     "  --help        show this help and exit\n"
     "  --version     show the version and exit\n"
     "\n"
-    "Exit status: 0 when every map passes, 1 when any fails, 2 for a usage\n"
-    "error or a PATH that cannot be read.\n";
+    "Exit status: 0 when every map passes, 1 when any fails (or, with --strict,\n"
+    "has a warning), 2 for a usage error or a PATH that cannot be read.\n";
 
 // A name that is given or found is shown so that it cannot drive the
 // terminal.
@@ -55,8 +59,11 @@ int usage_error(const std::string& subject, const std::string& reason) {
     return kTrouble;
 }
 
+enum class Format { kText, kJson, kGnu };
+
 struct Options {
-    bool json = false;
+    Format format = Format::kText;
+    bool strict = false;
     std::optional<std::string> svg;
     std::vector<std::string> paths;
 };
@@ -76,13 +83,21 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
         } else if (argument == "--version") {
             std::printf("%s (telmcksum) %s\n", kProgram, TELMCKSUM_VERSION);
             return kAllPass;
-        } else if (argument == "--json") {
-            options.json = true;
+        } else if (argument == "--json" || argument == "--format=json") {
+            options.format = Format::kJson;
+        } else if (argument == "--format=text") {
+            options.format = Format::kText;
+        } else if (argument == "--format=gnu") {
+            options.format = Format::kGnu;
+        } else if (argument == "--strict") {
+            options.strict = true;
         } else if (argument == "--svg") {
             if (i + 1 == argc) return usage_error(argument, "needs a file name");
             options.svg = argv[++i];
         } else if (argument.rfind("--svg=", 0) == 0) {
             options.svg = argument.substr(6);
+        } else if (argument.rfind("--format=", 0) == 0) {
+            return usage_error(argument, "unknown format: text, json or gnu");
         } else {
             return usage_error(argument, "unknown option");
         }
@@ -116,12 +131,15 @@ int explain_path(const Options& options, const char* path, bool& first) {
         complain(target.shown_as, "cannot be opened");
         return kTrouble;
     }
-    int status = report.passes ? kAllPass : kSomeFail;
+    int status =
+        report.passes && !(options.strict && !report.warnings.empty()) ? kAllPass : kSomeFail;
     // Each report is made whole before any of it is written.
-    if (options.json) {
+    if (options.format == Format::kJson) {
         const std::string object = explain::json_object(report);
         std::fputs(first ? "\n  " : ",\n  ", stdout);
         std::fputs(object.c_str(), stdout);
+    } else if (options.format == Format::kGnu) {
+        explain::write_gnu(stdout, report, explain::map_file_of(target));
     } else {
         if (!first) std::fputs("\n", stdout);
         explain::write_text(stdout, report);
@@ -149,10 +167,11 @@ int run(const Options& options) {
         paths.push_back(path.c_str());
     if (paths.empty()) paths.push_back(nullptr);
     bool first = true;
-    if (options.json) std::fputs("[", stdout);
+    const bool json = options.format == Format::kJson;
+    if (json) std::fputs("[", stdout);
     for (const char* path : paths)
         status = std::max(status, explain_path(options, path, first));
-    if (options.json) std::fputs(first ? "]\n" : "\n]\n", stdout);
+    if (json) std::fputs(first ? "]\n" : "\n]\n", stdout);
     return status;
 }
 

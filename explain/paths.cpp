@@ -92,4 +92,20 @@ Resolved resolve(const char* path) {
     return {target, ""};
 }
 
+std::string map_file_of(const Target& target) {
+    if (!target.is_folder) return target.shown_as;
+    const auto shown = [&](const fs::path& file) {
+        return target.in_current_folder ? file.filename().string() : file.string();
+    };
+    const auto first_named = [&](const std::string& name) -> const fs::path* {
+        for (const fs::path& file : target.map_files)
+            if (file.filename() == name) return &file;
+        return nullptr;
+    };
+    if (const fs::path* file = first_named(kMapName)) return shown(*file);
+    if (const fs::path* file = first_named(kUpperMapName)) return shown(*file);
+    if (!target.map_files.empty()) return shown(target.map_files.front());
+    return shown(fs::path(target.folder) / kUpperMapName);
+}
+
 }  // namespace explain

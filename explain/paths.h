@@ -28,6 +28,12 @@ struct Resolved {
 // PATH, or the current folder when `path` is null.
 Resolved resolve(const char* path);
 
+// The file that the tool takes for the map of a folder: the first of its
+// map files in the pick order (main.map, MAIN.MAP, then the others in byte
+// order), or the folder's MAIN.MAP where there is none. The file named,
+// for a file PATH.
+std::string map_file_of(const Target& target);
+
 // Whether `name` is main.map in some ASCII letter case, as the tool's
 // lookup matches it.
 bool is_map_name(const std::string& name);

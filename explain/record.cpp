@@ -2,13 +2,16 @@
 // and the run itself.
 #include "explain/record.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 
 #include "checksum/TelmCkSum.h"
 #include "explain/diagnose.h"
 #include "explain/explain.h"
+#include "explain/text.h"
 #include "textin/map_stream.h"
 
 namespace explain {
@@ -32,7 +35,9 @@ class Recorder : public QuietObserver {
     static constexpr bool kTakesPlainRows = false;
 
     Recorder(textin::MapStream* map, Record& record, Report& report, uint64_t most_cells)
-        : map_(map), record_(record), report_(report), most_cells_(most_cells) {}
+        : map_(map), record_(record), report_(report), most_cells_(most_cells) {
+        map_->set_tap(&Recorder::took, this);
+    }
 
     void line(MapPart section, int32_t layer, uint32_t row, const char* text) {
         Read read = begin_read(section, layer, row);
@@ -40,8 +45,10 @@ class Recorder : public QuietObserver {
         if (read.delivered) read.text = text;
         if (read.ends_line())
             ++(read.raw() > read.text.size() ? record_.cr_lf_lines : record_.lf_lines);
-        if (section == MapPart::kHeader) record_.header = read;
-        if (section == MapPart::kSkipped) record_.skipped = read;
+        if (section == MapPart::kHeader || section == MapPart::kSkipped) {
+            read.bytes = bytes_of(read);
+            (section == MapPart::kHeader ? record_.header : record_.skipped) = read;
+        }
         record_.last = std::move(read);
     }
 
@@ -50,6 +57,7 @@ class Recorder : public QuietObserver {
         read.is_scan = true;
         read.result = result;
         read.first = first;
+        read.bytes = bytes_of(read);
         if (section == MapPart::kDimensions) {
             record_.width = first;
             record_.height = second;
@@ -80,7 +88,8 @@ class Recorder : public QuietObserver {
         block_.adds += static_cast<int32_t>(added);
         if (!record_.flag_like_row && looks_like_flag_line(read.text))
             record_.flag_like_row = RowPlace{section, layer, row};
-        if (section == MapPart::kTerrain) keep_terrain(read.text);
+        if (section == MapPart::kTerrain) keep_terrain(read);
+        if (section == MapPart::kHexside) note_control_bytes(read);
     }
 
     void layer(int32_t layer, bool present) {
@@ -110,6 +119,7 @@ class Recorder : public QuietObserver {
         record_.read_failed = textin::ferror(map_) != 0;
         record_.ended_at_mark = map_->ended_at_mark();
         if (!record_.failure) return;
+        record_.last.bytes = bytes_of(record_.last);
         const int next = textin::fgetc(map_);
         const uint64_t now = map_->position().offset;
         record_.more_data = next != textin::kEndOfInput || now > record_.last.end.offset;
@@ -128,11 +138,84 @@ class Recorder : public QuietObserver {
         return read;
     }
 
-    void keep_terrain(const std::string& text) {
-        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    // Each block as it comes from the file, with the end of the one before
+    // it, so that the bytes of any read that ends in it are at hand.
+    static void took(void* context, const unsigned char* bytes, unsigned count, uint64_t offset) {
+        auto& recorder = *static_cast<Recorder*>(context);
+        std::string& window = recorder.window_;
+        const std::size_t kept = std::min(window.size(), kBytesKept);
+        window.erase(0, window.size() - kept);
+        window.append(reinterpret_cast<const char*>(bytes), count);
+        recorder.window_offset_ = offset - kept;
+        if (offset == 0)
+            recorder.record_.file_start.assign(reinterpret_cast<const char*>(bytes),
+                                               std::min<std::size_t>(count, kBytesKept));
+    }
+
+    std::string bytes_of(const Read& read) const {
+        const uint64_t window_end = window_offset_ + window_.size();
+        const uint64_t end = std::min(read.end.offset, window_end);
+        uint64_t begin = std::max(read.begin.offset, window_offset_);
+        if (end - std::min(begin, end) > kBytesKept) begin = end - kBytesKept;
+        if (begin >= end) return std::string();
+        return window_.substr(begin - window_offset_, end - begin);
+    }
+
+    // What a row holds that its block's rule counts but a map maker is
+    // unlikely to have meant; in the order first met.
+    void note_odd(MapPart part, const Read& read, std::size_t at, std::size_t length,
+                  int64_t adds_each) {
+        std::string character = read.text.substr(at, length);
+        const auto [place, is_new] =
+            odd_index_.try_emplace({part, character}, report_.odd_characters.size());
+        if (!is_new) {
+            ++report_.odd_characters[place->second].count;
+            return;
+        }
+        if (report_.odd_characters.size() == kMostOddCharacters) {
+            odd_index_.erase(place);
+            report_.odd_characters_left_out = true;
+            return;
+        }
+        report_.odd_characters.push_back(
+            {std::move(character), part, 1, read.line(), static_cast<uint64_t>(at) + 1, adds_each});
+    }
+
+    void note_odd_terrain(const Read& read, uint32_t cells) {
+        const std::string_view text(read.text.data(), cells);
+        for (std::size_t i = 0; i < cells;) {
+            const auto byte = static_cast<unsigned char>(text[i]);
+            if (textin::kTerrainWeights.of[byte] != 0) {
+                ++i;
+                continue;
+            }
+            std::size_t length = utf8_length(text, i);
+            if (length == 0) length = 1;
+            note_odd(MapPart::kTerrain, read, i, length, 0);
+            i += length;
+        }
+    }
+
+    void note_control_bytes(const Read& read) {
         const uint32_t cells = record_.width > 0 ? static_cast<uint32_t>(record_.width) : 0;
-        for (uint32_t i = 0; i < cells; ++i)
+        for (std::size_t i = 0; i < cells; ++i) {
+            const auto byte = static_cast<unsigned char>(read.text[i]);
+            if (byte >= 0x20 && byte != 0x7F) continue;
+            const auto adds =
+                static_cast<int32_t>(textin::row_value(&byte, 1, textin::RowKind::kHexside));
+            note_odd(MapPart::kHexside, read, i, 1, adds);
+        }
+    }
+
+    void keep_terrain(const Read& read) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(read.text.data());
+        const uint32_t cells = record_.width > 0 ? static_cast<uint32_t>(record_.width) : 0;
+        bool odd = false;
+        for (uint32_t i = 0; i < cells; ++i) {
             ++report_.terrain_counts[bytes[i]];
+            odd = odd || textin::kTerrainWeights.of[bytes[i]] == 0;
+        }
+        if (odd) note_odd_terrain(read, cells);
         if (most_cells_ == 0) return;
         if (report_.rows_left_out == 0 && report_.cells.size() + cells <= most_cells_) {
             report_.cells.insert(report_.cells.end(), bytes, bytes + cells);
@@ -157,6 +240,11 @@ class Recorder : public QuietObserver {
     Report& report_;
     uint64_t most_cells_;
     BlockSum block_;
+    // The file's bytes from window_offset_ on, up to the end of the block
+    // last read.
+    std::string window_;
+    uint64_t window_offset_ = 0;
+    std::map<std::pair<MapPart, std::string>, std::size_t> odd_index_;
 };
 
 // The one map stream is closed however the explaining ends, so that the

@@ -14,6 +14,8 @@ namespace explain {
 
 // A line read takes this many characters at most, its line end included.
 constexpr std::size_t kLineRoom = map_checksum::kLineCapacity - 1;
+// More than any line read takes, each of its characters after a CR.
+constexpr std::size_t kBytesKept = 1024;
 
 // One read of the checksum: where it began and ended, and what it gave.
 struct Read {
@@ -31,6 +33,10 @@ struct Read {
     // A scan: its result and first destination.
     int result = 0;
     int32_t first = 0;
+    // The bytes the read took as the file holds them, CRs and NULs
+    // included: at most the last kBytesKept of them, for the reads that are
+    // kept.
+    std::string bytes;
 
     uint64_t line() const { return begin.lines_ended + 1; }
     uint64_t line_at_end() const { return end.lines_ended + 1; }
@@ -69,6 +75,8 @@ struct Record {
     std::optional<uint64_t> data_end;
     bool ended_at_mark = false;
     bool read_failed = false;
+    // The first bytes of the file, as it holds them.
+    std::string file_start;
 };
 
 // A flag line as a person writes one: 0 or 1, blanks around it.

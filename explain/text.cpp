@@ -12,6 +12,8 @@ std::string hex_escape(const char* form, unsigned value) {
     return escape;
 }
 
+}  // namespace
+
 // The length of the UTF-8 sequence that starts at `at`, or 0 when none
 // does: no overlong forms, no surrogates, nothing past U+10FFFF.
 std::size_t utf8_length(std::string_view bytes, std::size_t at) {
@@ -42,7 +44,45 @@ std::size_t utf8_length(std::string_view bytes, std::size_t at) {
     return length;
 }
 
+namespace {
+
+uint32_t code_point(std::string_view character) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(character[i]); };
+    if (character.size() == 1) return byte(0);
+    uint32_t value = byte(0) & (0x7Fu >> character.size());
+    for (std::size_t i = 1; i < character.size(); ++i)
+        value = value << 6 | (byte(i) & 0x3Fu);
+    return value;
+}
+
 }  // namespace
+
+std::string character_name(std::string_view character) {
+    const auto byte = static_cast<unsigned char>(character[0]);
+    switch (byte) {
+        case '\t':
+            return "a tab";
+        case ' ':
+            return "a blank";
+        case 0x7F:
+            return "the control byte DEL (0x7f)";
+        default:
+            break;
+    }
+    if (byte < 0x20) return "the control byte " + hex_escape("0x%02x", byte);
+    if (byte < 0x80) return "'" + std::string(character) + "'";
+    if (character.size() == 1)
+        return "the byte " + hex_escape("0x%02x", byte) + ", which is not UTF-8";
+    const uint32_t value = code_point(character);
+    const std::string bytes = say("{} bytes", character.size());
+    if (value == 0xFEFF)
+        return "the byte-order mark U+FEFF, which editors do not show (" + bytes + ")";
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(value));
+    // A C1 control would drive the terminal.
+    if (value < 0xA0) return say("the control character {} ({})", code, bytes);
+    return say("'{}' ({}, {})", std::string(character), code, bytes);
+}
 
 std::string shown(std::string_view bytes) {
     std::string text;

@@ -23,6 +23,15 @@ std::string xml_text(std::string_view bytes);
 
 bool is_utf8(std::string_view bytes);
 
+// The length of the UTF-8 sequence that starts at `at`, or 0 when none
+// does: no overlong forms, no surrogates, nothing past U+10FFFF.
+std::size_t utf8_length(std::string_view bytes, std::size_t at);
+
+// One character of a map (a byte, or the bytes of a UTF-8 sequence) as a
+// person would name it: "'W'", "a tab", "'é' (U+00E9, 2 bytes)". No
+// control character is written as it is.
+std::string character_name(std::string_view character);
+
 // A file or folder name for a terminal: text as it is, but every control
 // character (C0, DEL and C1) and every byte that is not part of valid UTF-8
 // written as an escape, so that no name moves the cursor, sets a title or

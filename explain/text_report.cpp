@@ -95,6 +95,10 @@ void write_failure(std::FILE* out, const Report& report, const Failure& failure)
     if (failure.expected_length)
         item("length", say("{} expected (W = {} and the line end), {} found",
                            *failure.expected_length, report.width, *failure.found_length));
+    if (failure.file_line)
+        item("line", "\"" + shown(*failure.file_line) +
+                         "\" as the file holds it; the scan took \"" + shown(*failure.scanned) +
+                         "\"");
     if (failure.section == MapPart::kDimensions && failure.text)
         item("read",
              (*failure.numbers == 0 ? std::string("no number") : say("W = {}", report.width)) +

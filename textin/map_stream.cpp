@@ -17,6 +17,7 @@ bool MapStream::open(platform::Handle handle) {
     at_end_of_input_ = mark_seen_ = read_failed_ = false;
     read_position_ = read_end_ = data_end_ = storage_ + 1;
     offset_of_block_ = lines_ended_ = 0;
+    tap_ = nullptr;
     return true;
 }
 
@@ -49,6 +50,7 @@ bool MapStream::fill() {
         return false;
     }
     read_end_ = block + count;
+    if (tap_ != nullptr) tap_(tap_context_, block, static_cast<unsigned>(count), offset_of_block_);
     return true;
 }
 

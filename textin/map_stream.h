@@ -28,6 +28,11 @@ struct Position {
     uint64_t lines_ended;
 };
 
+// Told of each block as it comes from the file, before any of it is read:
+// for an observer that wants the bytes as the file holds them.
+using BlockTap = void (*)(void* context, const unsigned char* bytes, unsigned count,
+                          uint64_t offset);
+
 class MapStream {
   public:
     constexpr MapStream() = default;
@@ -42,6 +47,11 @@ class MapStream {
     bool ended_at_mark() const { return mark_seen_ && read_position_ == read_end_; }
     // Whether a read of the file failed: what was delivered may be short.
     bool read_failed() const { return read_failed_; }
+    // Until the stream is opened again; the tool has none.
+    void set_tap(BlockTap tap, void* context) {
+        tap_ = tap;
+        tap_context_ = context;
+    }
 
     int get_char();
     int unget_char(int c);
@@ -72,6 +82,8 @@ class MapStream {
     unsigned char* data_end_ = nullptr;
     uint64_t offset_of_block_ = 0;
     uint64_t lines_ended_ = 0;
+    BlockTap tap_ = nullptr;
+    void* tap_context_ = nullptr;
     // One byte in front of the block, so that a pushed-back byte always
     // fits before the bytes still to be read; room behind it for the row
     // work's loads past the last row.

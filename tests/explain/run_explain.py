@@ -240,6 +240,39 @@ FAULTY_MAPS = [
      dict(line=8, row=2, text="1\n"), ["empty_skipped_line"]),
     ("missing_skipped_line", with_example_lines(3, removed=1), "Elevation map error!",
      dict(line=7, row=2), ["missing_skipped_line"]),
+    # The mistakes of map makers in an editor.
+    ("utf16_le", b"\xff\xfe" + run_cases.EXAMPLE.decode().encode("utf-16-le"),
+     "Map dimension error!", dict(block="dimensions", numbers=0), ["utf16"]),
+    ("utf16_be", b"\xfe\xff" + run_cases.EXAMPLE.decode().encode("utf-16-be"),
+     "Map dimension error!", dict(block="dimensions"), ["utf16"]),
+    ("utf16_without_mark", run_cases.EXAMPLE.decode().encode("utf-16-le"),
+     "Map dimension error!", dict(block="dimensions"), ["utf16"]),
+    ("utf8_e_acute", example(l4=b"w\xc3\xa9o"), "Hex terrain map error!",
+     dict(line=4, found_length=5), ["non_ascii"]),
+    ("utf8_en_dash", example(l13=b"+\xe2\x80\x93+"), "Hexside terrain map error!",
+     dict(line=13, found_length=6), ["non_ascii"]),
+    ("latin1_e_acute", example(l4=b"w\xe9o\xe9"), "Hex terrain map error!",
+     dict(line=4, found_length=5), ["non_ascii", "row_longer"]),
+    ("utf8_mark_in_a_row", example(l4=b"\xef\xbb\xbfwfo"), "Hex terrain map error!",
+     dict(line=4, found_length=7), ["non_ascii"]),
+    ("text_after_dimensions", example(l2=b"3 2 ; width height"), "Hex terrain map error!",
+     dict(line=3, row=1, text="Notes\n"), ["text_after_dimensions"]),
+    ("missing_header", with_example_lines(1, removed=1), "Map dimension error!",
+     dict(line=2, numbers=0), ["missing_header"]),
+    ("missing_header_after_utf8_mark", b"\xef\xbb\xbf" + join(LINES[1:]),
+     "Map dimension error!", dict(line=2), ["missing_header"]),
+    ("width_height_swapped", example(l2=b"2 3"), "Hex terrain map error!",
+     dict(line=4, row=1, expected_length=3, found_length=4), ["width_height_swapped"]),
+    ("trailing_tab", example(l4=b"wfo\t"), "Hex terrain map error!",
+     dict(line=4, found_length=5), ["trailing_blank"]),
+    ("trailing_blank_and_tab", example(l6=b"123 \t"), "Elevation map error!",
+     dict(line=6, found_length=6), ["trailing_blank"]),
+    # The scan took "+" for the sign of a number: the line is shown whole.
+    ("flag_line_shown_whole", example(l12=b"+-+"), "Hexside terrain flag error!",
+     dict(line=12, numbers=0, text="-+\n", file_line="+-+\r\n", scanned="+"),
+     ["number_missing"]),
+    ("dimension_line_shown_whole", example(l2=b"3 x"), "Map dimension error!",
+     dict(numbers=1, file_line="3 x\r\n", scanned="3 "), ["number_missing"]),
 ]
 
 
@@ -253,6 +286,26 @@ class WhereFaultyMapsFail(unittest.TestCase):
                 self.assertEqual({key: failure[key] for key in fields}, fields)
                 found = [hint["kind"] for hint in failure["hints"]]
                 self.assertEqual([kind for kind in kinds if kind not in found], [], found)
+
+    def test_utf16_says_only_that(self):
+        report = explain_one(b"\xff\xfe" + run_cases.EXAMPLE.decode().encode("utf-16-le"))
+        self.assertEqual([hint["kind"] for hint in report["failure"]["hints"]], ["utf16"])
+
+    def test_harmless_utf8_mark_is_not_told(self):
+        report = explain_one(b"\xef\xbb\xbf" + example(l6=b"12"))
+        self.assertEqual([hint["kind"] for hint in report["failure"]["hints"]], ["row_shorter"])
+
+    def test_characters_that_explain_the_length(self):
+        """Only where the bytes beyond the characters make up the
+        difference does the hint say they are why."""
+        for row, explains in [(b"w\xc3\xa9o", True), (b"w\xc3\xa9oo", False),
+                              (b"\xc3\xa9\xc3\xa9\xc3\xa9", True)]:
+            with self.subTest(row=row):
+                hints = explain_one(example(l4=row))["failure"]["hints"]
+                self.assertEqual([h["kind"] for h in hints],
+                                 ["non_ascii"] if explains else ["non_ascii", "row_longer"])
+                self.assertIn("U+00E9, 2 bytes", hints[0]["text"])
+                self.assertEqual("this is why" in hints[0]["text"], explains)
 
     def test_shown_line(self):
         report = explain_one(example(l4=b"w\tf\xe9\r"))
@@ -280,11 +333,15 @@ def example_blocks():
 # (name, map, checksum or None for a failure without a message, the adds of
 # each block, wrapped, warning kinds).
 PASSING_MAPS = [
-    ("example", run_cases.EXAMPLE, 364, example_blocks(), False, []),
-    ("example_lf", example(b"\n"), 364, example_blocks(), False, []),
+    ("example", run_cases.EXAMPLE, 364, example_blocks(), False, ["terrain_upper_case"]),
+    ("example_lf", example(b"\n"), 364, example_blocks(), False, ["terrain_upper_case"]),
+    ("lower_case_example", example(l5=b"w t"), 366, None, False, []),
+    ("tab_for_blank", example(l5=b"w\tt"), 365, None, False, ["terrain_control"]),
     ("negative_layer", b"h\n3 1\ns\nXXX\nXXX\n1\n\t\t\t\n" + b"0\n" * 9, -65,
-     [4, 0, 0, -69] + [0] * 9, False, []),
-    ("every_code", run_cases.EVERY_CODE_MAP, run_cases.EVERY_CODE_SUM, None, False, []),
+     [4, 0, 0, -69] + [0] * 9, False, ["terrain_upper_case", "hexside_control"]),
+    ("odd_terrain", b"h\n6 1\ns\nw1#\x01\xc3\xa9\n000000\n" + no_layers(), 9, None, False,
+     ["terrain_digit", "terrain_other", "terrain_control", "terrain_non_ascii"]),
+    ("every_code", run_cases.EVERY_CODE_MAP, run_cases.EVERY_CODE_SUM, None, False, None),
     ("checksum_255", b"h\n255 0\ns\n" + no_layers(), 255, [255] + [0] * 12, False,
      ["return_code_255"]),
     ("sum_of_minus_one", b"h\n2147483647 -2147483648\ns\n" + no_layers(), None,
@@ -314,7 +371,22 @@ class WhatPassingMapsAdd(unittest.TestCase):
                 self.assertEqual((total - report["sum"]) % 2**32, 0)
                 self.assertEqual(report["wrapped"], wrapped)
                 self.assertEqual(any(b["wraps"] for b in blocks), wrapped)
-                self.assertEqual([w["kind"] for w in report["warnings"]], warnings)
+                if warnings is not None:
+                    self.assertEqual([w["kind"] for w in report["warnings"]], warnings)
+
+    def test_warning_places(self):
+        report = explain_one(example(l5=b"w\tt", l13=b"+\t+", l14=b"\t=x"))
+        self.assertEqual([(w["kind"], w["line"], w["column"]) for w in report["warnings"]],
+                         [("terrain_control", 5, 2), ("hexside_control", 13, 2)])
+        self.assertIn("2 times", report["warnings"][1]["text"])
+        self.assertIn("adds -23 each", report["warnings"][1]["text"])
+
+    def test_kinds_of_odd_characters_are_bounded(self):
+        row = bytes(range(0x21, 0x21 + 200)).replace(b"w", b"W")[:200]
+        report = explain_one(b"h\n200 1\ns\n" + row + b"\n" + b"0" * 200 + b"\n" + no_layers())
+        kinds = [w["kind"] for w in report["warnings"]]
+        self.assertEqual(kinds[-1], "odd_characters_left_out")
+        self.assertEqual(len(kinds), 65)
 
     def test_example_lines_and_characters(self):
         report = explain_one(run_cases.EXAMPLE)
@@ -373,7 +445,8 @@ class JsonAndPicture(unittest.TestCase):
 
     def test_hint_kinds_are_documented(self):
         kinds = {kind for *_, kinds in FAULTY_MAPS for kind in kinds}
-        kinds |= {kind for *_, warnings in PASSING_MAPS for kind in warnings}
+        kinds |= {kind for *_, warnings in PASSING_MAPS for kind in warnings or []}
+        kinds |= {"odd_characters_left_out"}
         self.assertEqual(kinds - man_page_hint_kinds(), set())
 
     def draw(self, data):
@@ -463,10 +536,27 @@ class CommandLine(unittest.TestCase):
                 (["--bogus"], b"--bogus: unknown option"),
                 ([coast, "-j"], b"-j: unknown option"),
                 (["--svg"], b"--svg: needs a file name"),
+                (["--format=xml"], b"--format=xml: unknown format: text, json or gnu"),
                 (["--svg", "x.svg", coast, coast], b"--svg: draws one map, and 2 were given")]:
             with self.subTest(arguments=arguments):
                 self.assertEqual(run(arguments),
                                  (b"", b"telmcksum-explain: " + message + b"\n" + TRY_HELP, 2))
+
+    def test_gnu_format_and_strict(self):
+        coast = self.folder("coast", run_cases.EXAMPLE)
+        river = self.folder("river", example(l6=b"12"))
+        clean = self.folder("clean", example(l5=b"w t"))
+        out, err, status = run(["--format=gnu", coast, river, clean])
+        self.assertEqual((err, status), (b"", 1))
+        self.assertEqual([line.split(": ")[:3] for line in out.decode().splitlines()], [
+            [coast + "/MAIN.MAP:5:1", "warning", "'W' stands once in the hex terrain map (first "
+             "on line 5, column 1)"],
+            [river + "/MAIN.MAP:6:1", "error", "Elevation map error!"]])
+        self.assertEqual(run(["--format=gnu", os.path.join(self.root, "nothing")])[2], 2)
+        for arguments, status in [([coast], 0), (["--strict", coast], 1),
+                                  (["--strict", "--format=gnu", clean], 0)]:
+            with self.subTest(arguments=arguments):
+                self.assertEqual(run(arguments)[2], status)
 
     def test_exit_status_and_paths(self):
         coast = self.folder("coast", run_cases.EXAMPLE)
