@@ -105,6 +105,12 @@ struct Report {
     // Terrain rows that passed but are not kept: the picture is full.
     uint64_t rows_left_out = 0;
     std::optional<std::string> failing_terrain_row;
+    // The terrain rows that the file holds after a failing one, as read on
+    // past the failure (each line up to its line end or a NUL), while the
+    // picture has room.
+    std::vector<std::string> rows_past_failure;
+    // The line of the first terrain row, 0 where there is none.
+    uint64_t terrain_first_line = 0;
 };
 
 // So many kinds of odd character are told, so that a map of random bytes

@@ -84,6 +84,7 @@ class Recorder : public QuietObserver {
     void row(MapPart section, int32_t layer, uint32_t row, uint32_t added) {
         const Read& read = record_.last;
         if (block_.rows++ == 0) block_.first_line = read.line();
+        if (section == MapPart::kTerrain && row == 0) report_.terrain_first_line = read.line();
         block_.last_line = read.line();
         block_.adds += static_cast<int32_t>(added);
         if (!record_.flag_like_row && looks_like_flag_line(read.text))
@@ -124,6 +125,26 @@ class Recorder : public QuietObserver {
         const uint64_t now = map_->position().offset;
         record_.more_data = next != textin::kEndOfInput || now > record_.last.end.offset;
         if (next == textin::kEndOfInput) record_.data_end = now;
+        else textin::ungetc(next, map_);
+    }
+
+    // For the picture: the terrain rows after a failing one, read on as the
+    // checksum would have read them.
+    void read_past_failure() {
+        const Read& failed = record_.last;
+        if (most_cells_ == 0 || failed.section != MapPart::kTerrain || !failed.delivered ||
+            record_.height <= 0)
+            return;
+        uint64_t room = most_cells_ - std::min<uint64_t>(most_cells_, report_.cells.size());
+        char line[map_checksum::kLineCapacity];
+        for (uint32_t row = failed.row + 1; row < static_cast<uint32_t>(record_.height); ++row) {
+            if (textin::fgets(line, sizeof line, map_) == nullptr) return;
+            std::string text = line;
+            if (!text.empty() && text.back() == '\n') text.pop_back();
+            if (text.size() > room) return;
+            room -= text.size();
+            report_.rows_past_failure.push_back(std::move(text));
+        }
     }
 
   private:
@@ -282,6 +303,7 @@ Report explain_map(const std::string& path, const MapSource& source, uint64_t mo
     Recorder recorder(map.stream, record, report, most_cells);
     const int32_t result = calculate(map.stream, recorder);
     recorder.finish();
+    recorder.read_past_failure();
     diagnose(record, result, report);
     return report;
 }

@@ -1,12 +1,17 @@
 // The picture of the hex terrain map: a hexagon per character, in the rows
-// and columns of the file, odd rows set off by half a hexagon. All hexagons
-// of one character are one path, so that a map of 254 x 1000 stays a few
-// megabytes and a browser draws it at once.
+// and columns of the file, odd rows set off by half a hexagon, with line and
+// column numbers on its edges as an editor counts them. Where the map fails,
+// the failure is told in words above the grid, never over it, the failing
+// row is outlined, and the rows the file holds past it are drawn too. A
+// large map draws all hexagons of one character as one path, so that a map
+// of 254 x 1000 stays a few megabytes and a browser draws it at once; a
+// small one gives each hexagon its own path and title.
 #include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "explain/names.h"
 #include "explain/picture_file.h"
@@ -19,68 +24,82 @@ namespace explain {
 namespace {
 
 constexpr int kMargin = 10;
-constexpr int kGridTop = 48;  // below two lines of text
+constexpr int kTextLine = 18;
 constexpr int kHexWidth = 14;
 constexpr int kRowStep = 12;
 constexpr int kHexHeight = 16;
 constexpr int kLegendStep = 20;
-constexpr int kLegendWidth = 260;
-constexpr int kCharacterWidth = 8;  // of the monospace text, roughly
+constexpr int kCharacterWidth = 8;    // of the monospace text, roughly
+constexpr std::size_t kWrapAt = 100;  // characters of a line of words
+// Room for the line numbers on the left and the column numbers on top.
+constexpr int kNumbersLeft = 56;
+constexpr int kNumbersTop = 18;
 // A small map is drawn larger, up to this width, so that its hexagons can
 // be seen.
 constexpr int kSmallGrid = 400;
 constexpr int kLargestScale = 4;
 // A pointy-top hexagon from its top corner.
 constexpr char kHexagon[] = "l7 4v8l-7 4-7-4v-8z";
+constexpr char kOutline[] = "#000000";
+constexpr char kStroke[] = "#606060";
 
-std::string colour(unsigned char c) {
+// The terrain letters in the colours of the Okabe-Ito palette, which people
+// with any common colour-vision deficiency tell apart; the blank is white.
+std::optional<std::string> terrain_colour(unsigned char c) {
     switch (c) {
         case ' ':
-            return "#efe6c8";
+            return "#ffffff";
         case 'w':
-            return "#3b7dd8";
-        case 'f':
-            return "#2f7d32";
-        case 'o':
-            return "#9ccc65";
+            return "#0072b2";
         case 's':
-            return "#5f9ea0";
-        case 't':
-            return "#b5523b";
+            return "#56b4e9";
+        case 'f':
+            return "#009e73";
+        case 'o':
+            return "#f0e442";
         case 'd':
-            return "#e0b050";
+            return "#e69f00";
+        case 't':
+            return "#d55e00";
         case 'r':
-            return "#8d6e63";
+            return "#cc79a7";
     }
-    // Characters that weigh nothing: pale, each its own hue.
-    return say("hsl({},30%,78%)", (c * 47) % 360);
+    return std::nullopt;
 }
 
-// In the grid's own units, from its top left corner.
-void hexagon(std::ostream& out, uint32_t row, uint32_t column) {
-    const uint64_t x =
-        kHexWidth / 2 + uint64_t{kHexWidth} * column + (row % 2 == 1 ? kHexWidth / 2 : 0);
-    const uint64_t y = uint64_t{kRowStep} * row;
-    out << 'M' << x << ' ' << y << kHexagon;
+// Anything else is where typos hide: black, unlike any terrain.
+std::string colour(unsigned char c) {
+    return terrain_colour(c).value_or("#000000");
 }
 
-// One path for each character among `cells`, `columns` to a row from row
-// `first_row` on.
-void hexagons(std::ostream& out, const unsigned char* cells, std::size_t count, uint32_t columns,
-              uint32_t first_row, const char* stroke) {
-    bool present[256] = {};
-    for (std::size_t i = 0; i < count; ++i)
-        present[cells[i]] = true;
-    for (unsigned c = 0; c < 256; ++c) {
-        if (!present[c]) continue;
-        out << "<path fill=\"" << colour(static_cast<unsigned char>(c)) << "\" data-character=\""
-            << c << '"' << stroke << " d=\"";
-        for (std::size_t i = 0; i < count; ++i)
-            if (cells[i] == c)
-                hexagon(out, first_row + static_cast<uint32_t>(i / columns),
-                        static_cast<uint32_t>(i % columns));
-        out << "\"/>\n";
+std::string character_label(unsigned char c) {
+    return character_name(std::string(1, static_cast<char>(c)));
+}
+
+std::string weight_words(unsigned char c) {
+    if (!terrain_colour(c)) return "not a terrain letter, adds 0";
+    return say("weight {}", textin::kTerrainWeights.of[c]);
+}
+
+// Text for the picture, wrapped into lines of at most kWrapAt characters.
+std::vector<std::string> wrapped(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(at, end - at);
+        if (!line.empty() && line.size() + 1 + word.size() > kWrapAt) {
+            lines.push_back(line);
+            line = "  " + word;
+        } else {
+            line += (line.empty() ? "" : " ") + word;
+        }
+        at = end + 1;
     }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
 }
 
 std::string verdict_line(const Report& report) {
@@ -92,103 +111,318 @@ std::string verdict_line(const Report& report) {
     return say("{}: {}", report.path, report.message);
 }
 
-// The hex row to mark: the failing terrain row, or the row of a later
-// block's failure where the picture has that row.
-std::optional<uint32_t> marked_row(const Report& report) {
-    if (!report.failure || !report.failure->has_row) return std::nullopt;
-    const Failure& failure = *report.failure;
-    // Rows past a full picture are not drawn, nor is a mark there.
-    if (failure.section == MapPart::kTerrain)
-        return report.rows_left_out == 0 ? std::optional<uint32_t>(failure.row) : std::nullopt;
-    if (failure.row < report.cell_rows) return failure.row;
-    return std::nullopt;
+// The failure in words: where, the lengths, the first hint.
+std::vector<std::string> caption(const Report& report) {
+    std::vector<std::string> lines = {verdict_line(report)};
+    const auto add = [&](const std::string& text) {
+        for (std::string& line : wrapped(text))
+            lines.push_back(std::move(line));
+    };
+    if (const auto& failure = report.failure) {
+        add(say("line {}: {}", failure->line, where_in_map(report, *failure)));
+        if (failure->expected_length)
+            add(say("length {} expected (W = {} and the line end), {} found",
+                    *failure->expected_length, report.width, *failure->found_length));
+        if (!failure->hints.empty()) add("hint: " + failure->hints.front().text);
+        if (!report.rows_past_failure.empty())
+            add(say("{} after it, in the dashed frame: read on past the failure",
+                    count_of(report.rows_past_failure.size(), "row", "rows")));
+    }
+    if (report.rows_left_out != 0)
+        add(say("the first {} of {} rows: a picture holds at most {} hexagons", report.cell_rows,
+                report.cell_rows + report.rows_left_out, kMostHexagons));
+    return lines;
 }
+
+// One row of the picture: its characters, and how it was read.
+struct PictureRow {
+    std::string_view cells;
+    bool failing = false;
+    bool past_failure = false;
+};
+
+class Picture {
+  public:
+    explicit Picture(const Report& report) : report_(report) {
+        const uint32_t width = report.width > 0 && report.width <= textin::kMaxRowWidth
+                                   ? static_cast<uint32_t>(report.width)
+                                   : 0;
+        const std::string_view cells(reinterpret_cast<const char*>(report.cells.data()),
+                                     report.cells.size());
+        if (width != 0)
+            for (std::size_t at = 0; at + width <= cells.size(); at += width)
+                rows_.push_back({cells.substr(at, width)});
+        if (report.failing_terrain_row && report.rows_left_out == 0) {
+            rows_.push_back({*report.failing_terrain_row, true});
+            for (const std::string& row : report.rows_past_failure)
+                rows_.push_back({row, false, true});
+        }
+        const Failure* failure = report.failure ? &*report.failure : nullptr;
+        first_line_ = report.terrain_first_line;
+        if (first_line_ == 0 && failure && failure->section == MapPart::kTerrain)
+            first_line_ = failure->line - failure->row;
+        if (failure && failure->has_row && failure->section != MapPart::kTerrain && failure->text)
+            strip_ = *failure->text;
+        if (!strip_.empty() && strip_.back() == '\n') strip_.pop_back();
+        columns_ = std::max<std::size_t>(width, strip_.size());
+        for (const PictureRow& row : rows_) {
+            columns_ = std::max(columns_, row.cells.size());
+            hexagons_ += row.cells.size();
+        }
+        for (const PictureRow& row : rows_)
+            for (const char c : row.cells)
+                ++counts_[static_cast<unsigned char>(c)];
+        titled_ = hexagons_ + strip_.size() <= kMostTitledHexagons;
+        caption_ = caption(report);
+        const uint64_t units_wide =
+            columns_ == 0 ? 0 : uint64_t{kHexWidth} * columns_ + kHexWidth / 2;
+        scale_ =
+            units_wide == 0 ? 1 : std::clamp<uint64_t>(kSmallGrid / units_wide, 1, kLargestScale);
+        grid_left_ = kMargin + kNumbersLeft;
+        grid_top_ = kMargin + kTextLine * caption_.size() + kNumbersTop;
+        grid_width_ = scale_ * units_wide;
+        grid_height_ =
+            rows_.empty() ? 0 : scale_ * (uint64_t{kRowStep} * rows_.size() + kHexHeight / 2);
+    }
+
+    void write(std::ostream& out) const {
+        const uint64_t legend_x = grid_left_ + grid_width_ + 2 * kMargin;
+        std::size_t longest = 0;
+        for (const std::string& line : caption_)
+            longest = std::max(longest, line.size());
+        const uint64_t strip_height = strip_.empty() ? 0 : 2 * kTextLine + scale_ * 2 * kHexHeight;
+        const uint64_t legend_height = uint64_t{kLegendStep} * legend_entries();
+        std::size_t legend_longest = 0;
+        for (unsigned c = 0; c < 256; ++c)
+            if (counts_[c] != 0) legend_longest = std::max(legend_longest, legend_text(c).size());
+        longest = std::max(longest, strip_caption().size());
+        const uint64_t width = std::max(legend_x + kHexWidth + 8 + kCharacterWidth * legend_longest,
+                                        2 * kMargin + kCharacterWidth * longest) +
+                               kMargin;
+        const uint64_t height =
+            grid_top_ + std::max(grid_height_ + strip_height, legend_height) + 2 * kMargin;
+
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\""
+            << height << "\" viewBox=\"0 0 " << width << ' ' << height << "\">\n"
+            << "<title>" << xml_text(caption_.front()) << "</title>\n"
+            << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+        write_caption(out);
+        write_numbers(out);
+        out << "<g id=\"grid\" transform=\"translate(" << grid_left_ << ' ' << grid_top_
+            << ") scale(" << scale_ << ")\">\n<g id=\"hexes\" stroke=\"" << kStroke
+            << "\" stroke-width=\"0.5\">\n";
+        write_hexagons(out);
+        out << "</g>\n";
+        write_failing_row(out);
+        out << "</g>\n";
+        write_strip(out, grid_top_ + grid_height_ + kTextLine);
+        write_legend(out, legend_x);
+        out << "</svg>\n";
+    }
+
+  private:
+    // Past so many hexagons, a hexagon has no title of its own.
+    static constexpr uint64_t kMostTitledHexagons = 20000;
+
+    static void hexagon(std::ostream& out, uint64_t row, uint64_t column) {
+        const uint64_t x =
+            kHexWidth / 2 + uint64_t{kHexWidth} * column + (row % 2 == 1 ? kHexWidth / 2 : 0);
+        out << 'M' << x << ' ' << uint64_t{kRowStep} * row << kHexagon;
+    }
+
+    std::string hexagon_title(uint64_t row, uint64_t column, unsigned char c) const {
+        return say("line {}, column {}: {}, {}", first_line_ + row, column + 1, character_label(c),
+                   weight_words(c));
+    }
+
+    void write_caption(std::ostream& out) const {
+        out << "<g id=\"caption\" font-family=\"monospace\" font-size=\"13\">\n";
+        for (std::size_t i = 0; i < caption_.size(); ++i)
+            out << "<text x=\"" << kMargin << "\" y=\"" << kMargin + kTextLine * (i + 1) - 5 << "\""
+                << (i == 0 ? "" : " fill=\"#a00000\"") << ">" << xml_text(caption_[i])
+                << "</text>\n";
+        out << "</g>\n";
+    }
+
+    // Every n-th line and column is numbered, so that numbers never touch.
+    static uint64_t numbering_step(uint64_t pixels_apart, uint64_t pixels_needed) {
+        for (const uint64_t step : {1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 10000, 100000})
+            if (step * pixels_apart >= pixels_needed) return step;
+        return 1000000;
+    }
+
+    // The first, and every step-th, where the first stands clear of the
+    // next.
+    static bool numbered(uint64_t index, uint64_t step) {
+        return (index + 1) % step == 0 || (index == 0 && step != 2);
+    }
+
+    void write_numbers(std::ostream& out) const {
+        if (rows_.empty()) return;
+        out << "<g id=\"numbers\" font-family=\"monospace\" font-size=\"10\" fill=\"#404040\">\n"
+            << "<text x=\"" << kMargin << "\" y=\"" << grid_top_ - 6 << "\">line</text>\n";
+        const uint64_t column_step = numbering_step(kHexWidth * scale_, 3 * 7 + 4);
+        for (uint64_t column = 0; column < columns_; ++column) {
+            if (!numbered(column, column_step)) continue;
+            out << "<text x=\"" << grid_left_ + scale_ * (kHexWidth / 2 + kHexWidth * column)
+                << "\" y=\"" << grid_top_ - 6 << "\" text-anchor=\"middle\">" << column + 1
+                << "</text>\n";
+        }
+        const uint64_t row_step = numbering_step(kRowStep * scale_, 12);
+        for (uint64_t row = 0; row < rows_.size(); ++row) {
+            if (!numbered(row, row_step)) continue;
+            out << "<text x=\"" << grid_left_ - 6 << "\" y=\""
+                << grid_top_ + scale_ * (kRowStep * row + kHexHeight / 2) + 4
+                << "\" text-anchor=\"end\">" << first_line_ + row << "</text>\n";
+        }
+        out << "</g>\n";
+    }
+
+    void write_hexagons(std::ostream& out) const {
+        if (titled_) {
+            for (uint64_t row = 0; row < rows_.size(); ++row)
+                for (uint64_t column = 0; column < rows_[row].cells.size(); ++column) {
+                    const auto c = static_cast<unsigned char>(rows_[row].cells[column]);
+                    out << "<path fill=\"" << colour(c) << "\" data-character=\"" << unsigned{c}
+                        << "\" d=\"";
+                    hexagon(out, row, column);
+                    out << "\"><title>" << xml_text(hexagon_title(row, column, c))
+                        << "</title></path>\n";
+                    if (!terrain_colour(c) && c > 0x20 && c < 0x7f)
+                        out << "<text x=\""
+                            << kHexWidth / 2 + kHexWidth * column +
+                                   (row % 2 == 1 ? kHexWidth / 2 : 0)
+                            << "\" y=\"" << kRowStep * row + 11
+                            << "\" font-family=\"monospace\" font-size=\"9\" fill=\"#ffffff\" "
+                               "stroke=\"none\" text-anchor=\"middle\" pointer-events=\"none\">"
+                            << xml_text(std::string(1, static_cast<char>(c))) << "</text>\n";
+                }
+            return;
+        }
+        for (unsigned c = 0; c < 256; ++c) {
+            if (counts_[c] == 0) continue;
+            out << "<path fill=\"" << colour(static_cast<unsigned char>(c))
+                << "\" data-character=\"" << c << "\" d=\"";
+            for (uint64_t row = 0; row < rows_.size(); ++row)
+                for (uint64_t column = 0; column < rows_[row].cells.size(); ++column)
+                    if (static_cast<unsigned char>(rows_[row].cells[column]) == c)
+                        hexagon(out, row, column);
+            out << "\"/>\n";
+        }
+    }
+
+    // The failing row outlined, its colours untouched; the rows past it in
+    // one dashed frame.
+    void write_failing_row(std::ostream& out) const {
+        const auto failing = std::find_if(rows_.begin(), rows_.end(),
+                                          [](const PictureRow& row) { return row.failing; });
+        if (failing == rows_.end()) return;
+        const uint64_t row = static_cast<uint64_t>(failing - rows_.begin());
+        const uint64_t wide =
+            uint64_t{kHexWidth} * std::max<std::size_t>(failing->cells.size(), 1) + kHexWidth / 2;
+        out << "<g id=\"failure\" fill=\"none\" stroke=\"" << kOutline << "\">\n";
+        // Small hexagons are outlined as a band, large ones each.
+        if (titled_) {
+            out << "<path stroke-width=\"3\" vector-effect=\"non-scaling-stroke\" d=\"";
+            for (uint64_t column = 0; column < failing->cells.size(); ++column)
+                hexagon(out, row, column);
+            out << "\"/>\n";
+        } else {
+            out << "<rect x=\"-2\" y=\"" << kRowStep * row << "\" width=\"" << wide + 4
+                << "\" height=\"" << kHexHeight << "\" stroke-width=\"3\" "
+                << "vector-effect=\"non-scaling-stroke\"/>\n";
+        }
+        const uint64_t past = rows_.size() - row - 1;
+        if (past != 0)
+            out << "<rect x=\"-2\" y=\"" << kRowStep * (row + 1) + 2 << "\" width=\""
+                << uint64_t{kHexWidth} * columns_ + kHexWidth / 2 + 4 << "\" height=\""
+                << kRowStep * past + kHexHeight / 2 - 2 << "\" stroke-width=\"1.5\" "
+                << "stroke-dasharray=\"6 4\" vector-effect=\"non-scaling-stroke\">"
+                << "<title>" << count_of(past, "row", "rows")
+                << " past the failure, as the file holds them</title></rect>\n";
+        out << "</g>\n";
+    }
+
+    // The failing row of the elevation map or a layer, as it was read,
+    // beside the terrain map and in the same columns.
+    void write_strip(std::ostream& out, uint64_t top) const {
+        if (strip_.empty()) return;
+        const Failure& failure = *report_.failure;
+        out << "<g id=\"strip\" font-family=\"monospace\">\n"
+            << "<text x=\"" << kMargin << "\" y=\"" << top + 4 << "\" font-size=\"13\">"
+            << xml_text(strip_caption()) << "</text>\n"
+            << "<g transform=\"translate(" << grid_left_ << ' ' << top + kTextLine / 2 << ") scale("
+            << scale_ << ")\" font-size=\"9\" text-anchor=\"middle\">\n";
+        for (std::size_t column = 0; column < strip_.size(); ++column) {
+            const auto c = static_cast<unsigned char>(strip_[column]);
+            const std::string name = character_label(c);
+            out << "<path fill=\"#f2f2f2\" stroke=\"" << kOutline << "\" stroke-width=\"0.5\" d=\"";
+            hexagon(out, 0, column);
+            out << "\"><title>"
+                << xml_text(say("line {}, column {}: {}", failure.line, column + 1, name))
+                << "</title></path>\n";
+            if (c > 0x20 && c < 0x7f)
+                out << "<text x=\"" << kHexWidth / 2 + kHexWidth * column << "\" y=\"11\">"
+                    << xml_text(std::string(1, static_cast<char>(c))) << "</text>\n";
+        }
+        out << "</g>\n</g>\n";
+    }
+
+    std::string legend_text(unsigned c) const {
+        const auto character = static_cast<unsigned char>(c);
+        return say("{}: {}; {}", character_label(character), weight_words(character),
+                   count_of(counts_[c], "hexagon", "hexagons"));
+    }
+
+    std::string strip_caption() const {
+        if (strip_.empty()) return "";
+        const Failure& failure = *report_.failure;
+        return say("line {}, {}, as read (the hex terrain map above passed):", failure.line,
+                   where_in_map(report_, failure));
+    }
+
+    int legend_entries() const {
+        return static_cast<int>(std::count_if(std::begin(counts_), std::end(counts_),
+                                              [](uint64_t count) { return count != 0; }));
+    }
+
+    void write_legend(std::ostream& out, uint64_t left) const {
+        out << "<g id=\"legend\" font-family=\"monospace\" font-size=\"12\">\n";
+        uint64_t top = grid_top_;
+        for (unsigned c = 0; c < 256; ++c) {
+            if (counts_[c] == 0) continue;
+            const auto character = static_cast<unsigned char>(c);
+            out << "<path fill=\"" << colour(character) << "\" stroke=\"" << kStroke
+                << "\" stroke-width=\"0.5\" d=\"M" << left + kHexWidth / 2 << ' ' << top << kHexagon
+                << "\"/>\n"
+                << "<text x=\"" << left + kHexWidth + 8 << "\" y=\"" << top + 12 << "\">"
+                << xml_text(legend_text(c)) << "</text>\n";
+            top += kLegendStep;
+        }
+        out << "</g>\n";
+    }
+
+    const Report& report_;
+    std::vector<PictureRow> rows_;
+    std::string strip_;
+    std::vector<std::string> caption_;
+    uint64_t counts_[256] = {};
+    uint64_t first_line_ = 0;
+    std::size_t columns_ = 0;
+    uint64_t hexagons_ = 0;
+    bool titled_ = false;
+    uint64_t scale_ = 1;
+    uint64_t grid_left_ = 0;
+    uint64_t grid_top_ = 0;
+    uint64_t grid_width_ = 0;
+    uint64_t grid_height_ = 0;
+};
 
 }  // namespace
 
 void write_svg(std::ostream& out, const Report& report) {
-    const uint32_t width = report.width > 0 && report.width <= textin::kMaxRowWidth
-                               ? static_cast<uint32_t>(report.width)
-                               : 0;
-    const std::string failing = report.failing_terrain_row.value_or("");
-    const uint32_t columns = std::max<uint32_t>(width, static_cast<uint32_t>(failing.size()));
-    const std::optional<uint32_t> mark = marked_row(report);
-    uint32_t rows = report.cell_rows;
-    if (mark) rows = std::max(rows, *mark + 1);
-
-    uint64_t counts[256] = {};
-    for (const unsigned char c : report.cells)
-        ++counts[c];
-    for (const char c : failing)
-        ++counts[static_cast<unsigned char>(c)];
-    const int entries = static_cast<int>(std::count_if(std::begin(counts), std::end(counts),
-                                                       [](uint64_t count) { return count != 0; }));
-
-    const std::string title = verdict_line(report);
-    std::string subtitle;
-    if (report.failure)
-        subtitle = say("line {}: {}", report.failure->line, where_in_map(report, *report.failure));
-    else if (report.rows_left_out != 0)
-        subtitle = say("the first {} of {} rows: a picture holds at most {} hexagons",
-                       report.cell_rows, report.cell_rows + report.rows_left_out, kMostHexagons);
-    const uint64_t units_wide = columns == 0 ? 0 : uint64_t{kHexWidth} * columns + kHexWidth / 2;
-    const uint64_t units_high = rows == 0 ? 0 : uint64_t{kRowStep} * rows + kHexHeight / 2;
-    const uint64_t scale =
-        units_wide == 0 ? 1 : std::clamp<uint64_t>(kSmallGrid / units_wide, 1, kLargestScale);
-    const uint64_t grid_width = scale * units_wide;
-    const uint64_t grid_height = scale * units_high;
-    const uint64_t legend_x = kMargin + grid_width + (grid_width == 0 ? 0 : 2 * kMargin);
-    const uint64_t text_width =
-        2 * kMargin + kCharacterWidth * std::max(title.size(), subtitle.size());
-    const uint64_t total_width = std::max(legend_x + kLegendWidth, text_width);
-    const uint64_t total_height =
-        kGridTop + std::max<uint64_t>(grid_height, uint64_t{kLegendStep} * entries) + kMargin;
-
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << total_width << "\" height=\""
-        << total_height << "\" viewBox=\"0 0 " << total_width << ' ' << total_height << "\">\n"
-        << "<title>" << xml_text(title) << "</title>\n"
-        << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n"
-        << "<g font-family=\"monospace\" font-size=\"13\">\n"
-        << "<text x=\"" << kMargin << "\" y=\"18\">" << xml_text(title) << "</text>\n";
-    if (!subtitle.empty())
-        out << "<text x=\"" << kMargin << "\" y=\"36\" fill=\"#c00000\">" << xml_text(subtitle)
-            << "</text>\n";
-    out << "</g>\n<g id=\"grid\" transform=\"translate(" << kMargin << ' ' << kGridTop << ") scale("
-        << scale << ")\">\n<g id=\"hexes\" stroke=\"#606060\" stroke-width=\"0.5\">\n";
-    if (width != 0) hexagons(out, report.cells.data(), report.cells.size(), width, 0, "");
-    out << "</g>\n";
-
-    if (mark) {
-        const int64_t top = int64_t{kRowStep} * *mark;
-        out << "<g id=\"failure\">\n"
-            << "<rect x=\"-3\" y=\"" << top - 3 << "\" width=\"" << units_wide + 6 << "\" height=\""
-            << kHexHeight + 6
-            << "\" fill=\"#ff0000\" fill-opacity=\"0.15\" stroke=\"#d00000\" "
-               "stroke-width=\"2\"/>\n";
-        if (!failing.empty())
-            hexagons(out, reinterpret_cast<const unsigned char*>(failing.data()), failing.size(),
-                     static_cast<uint32_t>(failing.size()), *mark,
-                     " stroke=\"#d00000\" stroke-width=\"1\"");
-        out << "</g>\n";
-    }
-    out << "</g>\n";
-
-    out << "<g id=\"legend\" font-family=\"monospace\" font-size=\"12\">\n";
-    int entry = 0;
-    for (unsigned c = 0; c < 256; ++c) {
-        if (counts[c] == 0) continue;
-        const uint64_t top = kGridTop + uint64_t{kLegendStep} * entry++;
-        out << "<path fill=\"" << colour(static_cast<unsigned char>(c))
-            << "\" stroke=\"#606060\" stroke-width=\"0.5\" d=\"M" << legend_x + kHexWidth / 2 << ' '
-            << top << kHexagon << "\"/>\n"
-            << "<text x=\"" << legend_x + kHexWidth + 8 << "\" y=\"" << top + 12 << "\">"
-            << xml_text(say("'{}' weight {}: {}", shown(std::string(1, static_cast<char>(c))),
-                            textin::kTerrainWeights.of[c],
-                            count_of(counts[c], "hexagon", "hexagons")))
-            << "</text>\n";
-    }
-    out << "</g>\n</svg>\n";
+    Picture(report).write(out);
 }
 
 }  // namespace explain

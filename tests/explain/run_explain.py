@@ -462,17 +462,62 @@ class JsonAndPicture(unittest.TestCase):
         width = len(run_cases.EVERY_CODE_MAP.split(b"\r\n")[3])
         hexes = svg.find(".//" + SVG + "g[@id='hexes']")
         self.assertEqual(hexagon_count(hexes), width * 2)
-        characters = {int(path.get("data-character")) for path in hexes}
+        characters = {int(path.get("data-character")) for path in hexes.findall(SVG + "path")}
         legend = svg.find(".//" + SVG + "g[@id='legend']")
         self.assertEqual(len(legend.findall(SVG + "text")), len(characters))
         self.assertIsNone(svg.find(".//" + SVG + "g[@id='failure']"))
 
     def test_picture_marks_the_failing_row(self):
+        """Outlined, not tinted, with the failure in words above the grid."""
         svg, _ = self.draw(example(l5=b"W tt"))
-        self.assertEqual(hexagon_count(svg.find(".//" + SVG + "g[@id='hexes']")), 3)
+        self.assertEqual(hexagon_count(svg.find(".//" + SVG + "g[@id='hexes']")), 3 + 4)
         failure = svg.find(".//" + SVG + "g[@id='failure']")
+        self.assertEqual(failure.get("fill"), "none")
         self.assertEqual(hexagon_count(failure), 4)
-        self.assertEqual(len(failure.findall(SVG + "rect")), 1)
+        self.assertEqual(failure.findall(SVG + "rect"), [])
+        caption = [t.text for t in svg.find(".//" + SVG + "g[@id='caption']")]
+        self.assertEqual(caption[1:4], [
+            "line 5: row 2 of 2 of the hex terrain map",
+            "length 4 expected (W = 3 and the line end), 5 found",
+            "hint: the row holds 4 characters, 1 more than W = 3"])
+        numbers = [t.text for t in svg.find(".//" + SVG + "g[@id='numbers']")]
+        self.assertEqual(numbers, ["line", "1", "2", "3", "4", "4", "5"])
+
+    def test_picture_reads_on_past_the_failure(self):
+        rows = [b"wfo", b"wfoo", b"ttt", b"ddd", b"rrr"]
+        data = join([b"h", b"3 5", b"s"] + rows + [b"000"] * 5 + [b"0"] * 10)
+        svg, _ = self.draw(data)
+        self.assertEqual(hexagon_count(svg.find(".//" + SVG + "g[@id='hexes']")), 16)
+        past, = svg.find(".//" + SVG + "g[@id='failure']").findall(SVG + "rect")
+        self.assertEqual(past.find(SVG + "title").text,
+                         "3 rows past the failure, as the file holds them")
+
+    def test_picture_of_a_later_block_failure(self):
+        """The terrain map whole, and the failing row of the elevation map as
+        a strip of its own."""
+        svg, _ = self.draw(example(l6=b"1\""))
+        self.assertEqual(hexagon_count(svg.find(".//" + SVG + "g[@id='hexes']")), 6)
+        self.assertIsNone(svg.find(".//" + SVG + "g[@id='failure']"))
+        strip = svg.find(".//" + SVG + "g[@id='strip']")
+        self.assertEqual(strip.find(SVG + "text").text,
+                         "line 6, row 1 of 2 of the elevation map, as read (the hex terrain map "
+                         "above passed):")
+        self.assertEqual([t.text for t in strip.iter(SVG + "text")][1:], ["1", '"'])
+
+    def test_picture_titles_and_legend(self):
+        svg, _ = self.draw(example(l4=b'w"o', l5=b"W\tt"))
+        hexes = svg.find(".//" + SVG + "g[@id='hexes']")
+        titles = [path.find(SVG + "title").text for path in hexes.findall(SVG + "path")]
+        self.assertEqual(titles[:2], ["line 4, column 1: 'w', weight 2",
+                                      "line 4, column 2: '\"', not a terrain letter, adds 0"])
+        self.assertIn("line 5, column 2: a tab, not a terrain letter, adds 0", titles)
+        legend = [t.text for t in svg.find(".//" + SVG + "g[@id='legend']").findall(SVG + "text")]
+        self.assertIn("'\"': not a terrain letter, adds 0; 1 hexagon", legend)
+        self.assertIn("'w': weight 2; 1 hexagon", legend)
+        # Whatever is no terrain letter stands apart from every terrain colour.
+        colours = {int(p.get("data-character")): p.get("fill") for p in hexes.findall(SVG + "path")}
+        terrain = {colours[c] for c in b"wot"}
+        self.assertTrue(all(colours[c] not in terrain for c in b'"W\t'))
 
     def test_picture_of_the_largest_maps(self):
         width, height = 254, 1000
@@ -480,7 +525,11 @@ class JsonAndPicture(unittest.TestCase):
         rows = [bytes(rng.choice(b" wfostdr") for _ in range(width)) for _ in range(height)]
         data = join([b"h", b"%d %d" % (width, height), b"s"] + rows + rows + [b"0"] * 10)
         svg, size = self.draw(data)
-        self.assertEqual(hexagon_count(svg.find(".//" + SVG + "g[@id='hexes']")), width * height)
+        hexes = svg.find(".//" + SVG + "g[@id='hexes']")
+        self.assertEqual(hexagon_count(hexes), width * height)
+        # Past 20,000 hexagons, one path a character and no titles.
+        self.assertEqual(len(hexes.findall(SVG + "path")), 8)
+        self.assertIsNone(hexes.find(".//" + SVG + "title"))
         self.assertLess(size, 20 * 1024 * 1024)
 
     def test_committed_picture_is_current(self):
