@@ -180,6 +180,7 @@ int run(const Options& options) {
 void on_no_memory() {
     explain::host::remove_pending();
     std::fflush(stdout);
+    explain::host::restore_console();
     std::fputs("telmcksum-explain: not enough memory\n", stderr);
     std::_Exit(kTrouble);
 }
@@ -189,6 +190,7 @@ void on_no_memory() {
 int main(int argc, char** argv) {
     Options options;
     std::set_new_handler(on_no_memory);
+    explain::host::write_utf8_to_console();
     int status;
     if (const std::optional<int> early = parse(argc, argv, options))
         status = *early;
@@ -201,5 +203,6 @@ int main(int argc, char** argv) {
         status = kTrouble;
     }
     std::fflush(stderr);
+    explain::host::restore_console();
     return status;
 }

@@ -7,6 +7,8 @@
 #include <exception>
 #include <system_error>
 
+#include "explain/host/host.h"
+
 namespace explain {
 
 namespace fs = std::filesystem;
@@ -39,7 +41,7 @@ std::vector<fs::path> map_files_in(const fs::path& folder) {
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
          entry.increment(error)) {
         try {
-            std::string name = entry->path().filename().string();
+            std::string name = host::name_of(entry->path().filename());
             if (is_map_name(name)) names.push_back(std::move(name));
         } catch (const std::exception&) {
             // A name that does not convert is no letter case of main.map.
@@ -66,28 +68,28 @@ Resolved resolve(const char* path) {
     }
     target.shown_as = path;
     std::error_code error;
-    const fs::file_status status = fs::status(path, error);
+    const fs::file_status status = fs::status(host::path_of(path), error);
     if (status.type() == fs::file_type::not_found) return {std::nullopt, std::strerror(ENOENT)};
     if (error) return {std::nullopt, error.message()};
     if (fs::is_directory(status)) {
         target.is_folder = true;
         target.folder = path;
         target.name = kMapName;
-        target.map_files = map_files_in(path);
+        target.map_files = map_files_in(host::path_of(path));
         return {target, ""};
     }
     if (!fs::is_regular_file(status)) return {std::nullopt, "neither a map file nor a folder"};
     // The lookup would go on to another letter case of a name it cannot
     // open; the map asked for is this file.
     errno = 0;
-    std::FILE* opened = std::fopen(path, "rb");
+    std::FILE* opened = host::open_to_read(path);
     if (opened == nullptr)
         return {std::nullopt, errno != 0 ? std::strerror(errno) : "cannot be opened"};
     std::fclose(opened);
-    const fs::path file(path);
-    target.folder = file.parent_path().string();
+    const fs::path file = host::path_of(path);
+    target.folder = host::name_of(file.parent_path());
     target.in_current_folder = target.folder.empty();
-    target.name = file.filename().string();
+    target.name = host::name_of(file.filename());
     target.map_files = {file};
     return {target, ""};
 }
@@ -95,17 +97,17 @@ Resolved resolve(const char* path) {
 std::string map_file_of(const Target& target) {
     if (!target.is_folder) return target.shown_as;
     const auto shown = [&](const fs::path& file) {
-        return target.in_current_folder ? file.filename().string() : file.string();
+        return host::name_of(target.in_current_folder ? file.filename() : file);
     };
     const auto first_named = [&](const std::string& name) -> const fs::path* {
         for (const fs::path& file : target.map_files)
-            if (file.filename() == name) return &file;
+            if (host::name_of(file.filename()) == name) return &file;
         return nullptr;
     };
     if (const fs::path* file = first_named(kMapName)) return shown(*file);
     if (const fs::path* file = first_named(kUpperMapName)) return shown(*file);
     if (!target.map_files.empty()) return shown(target.map_files.front());
-    return shown(fs::path(target.folder) / kUpperMapName);
+    return shown(host::path_of(target.folder) / kUpperMapName);
 }
 
 }  // namespace explain

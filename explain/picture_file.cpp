@@ -40,7 +40,7 @@ class FileBuffer : public std::streambuf {
 
 // The file a picture name stands for: a symbolic link's target, so that the
 // link stays.
-fs::path destination_of(const std::string& file) {
+fs::path destination_of(const fs::path& file) {
     std::error_code error;
     if (fs::is_symlink(file, error)) {
         fs::path target = fs::canonical(file, error);
@@ -75,10 +75,11 @@ class PendingFile {
             char suffix[16];
             std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
             const fs::path candidate =
-                folder_of(destination) / ("." + destination.filename().string() + suffix);
-            host::remove_on_interrupt(candidate.string());
+                folder_of(destination) /
+                host::path_of("." + host::name_of(destination.filename()) + suffix);
+            host::remove_on_interrupt(host::name_of(candidate));
             errno = 0;
-            file_ = host::create_new(candidate.string());
+            file_ = host::create_new(host::name_of(candidate));
             if (file_ != nullptr) {
                 path_ = candidate;
                 return std::nullopt;
@@ -111,7 +112,8 @@ class PendingFile {
 
 }  // namespace
 
-std::optional<std::string> picture_refusal(const std::string& file, const Target& target) {
+std::optional<std::string> picture_refusal(const std::string& name, const Target& target) {
+    const fs::path file = host::path_of(name);
     std::error_code error;
     const fs::file_status status = fs::status(file, error);
     if (fs::exists(status) && !fs::is_regular_file(status))
@@ -120,8 +122,9 @@ std::optional<std::string> picture_refusal(const std::string& file, const Target
         if (fs::equivalent(file, map, error))
             return "is the map itself, and a map is never written to";
     const fs::path destination = destination_of(file);
-    const fs::path map_folder = target.folder.empty() ? fs::path(".") : fs::path(target.folder);
-    if (is_map_name(destination.filename().string()) &&
+    const fs::path map_folder =
+        target.folder.empty() ? fs::path(".") : host::path_of(target.folder);
+    if (is_map_name(host::name_of(destination.filename())) &&
         fs::equivalent(folder_of(destination), map_folder, error))
         return "would be taken for the map: beside a map, no picture is named main.map in any "
                "letter case";
@@ -129,7 +132,7 @@ std::optional<std::string> picture_refusal(const std::string& file, const Target
 }
 
 std::optional<std::string> write_picture(const std::string& file, const Report& report) {
-    const fs::path destination = destination_of(file);
+    const fs::path destination = destination_of(host::path_of(file));
     PendingFile pending;
     if (std::optional<std::string> error = pending.create(destination)) return error;
     FileBuffer buffer(pending.file());

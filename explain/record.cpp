@@ -124,8 +124,10 @@ class Recorder : public QuietObserver {
         const int next = textin::fgetc(map_);
         const uint64_t now = map_->position().offset;
         record_.more_data = next != textin::kEndOfInput || now > record_.last.end.offset;
-        if (next == textin::kEndOfInput) record_.data_end = now;
-        else textin::ungetc(next, map_);
+        if (next == textin::kEndOfInput)
+            record_.data_end = now;
+        else
+            textin::ungetc(next, map_);
     }
 
     // For the picture: the terrain rows after a failing one, read on as the

@@ -5,9 +5,24 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace explain::host {
+
+// Names as the program holds them (the bytes of the command line on POSIX,
+// UTF-8 on Windows) as paths for the file system, and back.
+std::filesystem::path path_of(const std::string& name);
+std::string name_of(const std::filesystem::path& path);
+
+// Opens `path` for reading, to find out whether it can be read.
+std::FILE* open_to_read(const std::string& path);
+
+// Makes a console show the UTF-8 that the reports are written in, and gives
+// it back its own code page, which outlives the run: by the end of the run,
+// or on Control-C.
+void write_utf8_to_console();
+void restore_console();
 
 // Creates `path` for writing, as a new regular file (never through a name
 // that already stands, not even a dangling link); null, with errno set,

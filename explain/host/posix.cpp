@@ -60,6 +60,21 @@ void install_once() {
 
 }  // namespace
 
+std::filesystem::path path_of(const std::string& name) {
+    return name;
+}
+
+std::string name_of(const std::filesystem::path& path) {
+    return path.string();
+}
+
+std::FILE* open_to_read(const std::string& path) {
+    return std::fopen(path.c_str(), "rb");
+}
+
+void write_utf8_to_console() {}
+void restore_console() {}
+
 void remove_pending() {
     if (has_pending) unlink(pending);
     has_pending = 0;

@@ -31,6 +31,16 @@ HANDLE system_handle(Handle handle) {
     return INVALID_HANDLE_VALUE;
 }
 
+// The tool's names are UTF-8 (ASCII, for the tool itself), and every name
+// the system gives or takes is UTF-16: no code page comes between them.
+bool widen(const char* name, wchar_t (&wide)[MAX_PATH]) {
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide, MAX_PATH) != 0;
+}
+
+bool narrow(const wchar_t* name, char* utf8, int room) {
+    return WideCharToMultiByte(CP_UTF8, 0, name, -1, utf8, room, nullptr, nullptr) != 0;
+}
+
 bool names_a_file(DWORD attributes) {
     return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
@@ -45,9 +55,11 @@ Handle open_file(const char* folder, const char* name) {
     while (slot < kFileSlots && files[slot] != nullptr)
         ++slot;
     char path[MAX_PATH];
-    if (slot == kFileSlots || !join_path(path, folder, name, kSeparator)) return kInvalidHandle;
+    wchar_t wide[MAX_PATH];
+    if (slot == kFileSlots || !join_path(path, folder, name, kSeparator) || !widen(path, wide))
+        return kInvalidHandle;
     HANDLE file =
-        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) return kInvalidHandle;
     BY_HANDLE_FILE_INFORMATION information;
@@ -92,8 +104,9 @@ bool comes_before(const Match& a, const Match& b) {
 // listed still gives, and a file named exactly.
 Handle open_unlisted(const char* folder, const char* name) {
     char path[MAX_PATH];
-    if (!join_path(path, folder, name, kSeparator)) return kInvalidHandle;
-    const DWORD attributes = GetFileAttributesA(path);
+    wchar_t wide[MAX_PATH];
+    if (!join_path(path, folder, name, kSeparator) || !widen(path, wide)) return kInvalidHandle;
+    const DWORD attributes = GetFileAttributesW(wide);
     if (attributes == INVALID_FILE_ATTRIBUTES || !names_a_file(attributes)) return kInvalidHandle;
     return open_file(folder, name);
 }
@@ -106,27 +119,30 @@ Handle open_unlisted(const char* folder, const char* name) {
 Handle open_for_reading(const char* folder, const char* name) {
     const size_t length = strlen(name);
     char pattern[MAX_PATH];
-    if (length > kMaxNameLength || !join_path(pattern, folder, "*", kSeparator))
+    wchar_t wide_pattern[MAX_PATH];
+    if (length > kMaxNameLength || !join_path(pattern, folder, "*", kSeparator) ||
+        !widen(pattern, wide_pattern))
         return kInvalidHandle;
     char upper[kMaxNameLength + 1];
     for (size_t i = 0; i <= length; ++i)
         upper[i] = ascii_upper(name[i]);
     Match tried = {kNothingTried, ""};
     for (;;) {
-        WIN32_FIND_DATAA entry;
-        HANDLE search = FindFirstFileA(pattern, &entry);
+        WIN32_FIND_DATAW entry;
+        HANDLE search = FindFirstFileW(wide_pattern, &entry);
         if (search == INVALID_HANDLE_VALUE)
             return tried.rank == kNothingTried ? open_unlisted(folder, name) : kInvalidHandle;
         Match next = {kNoMatch, ""};
         do {
-            const char* candidate = entry.cFileName;
             // A name that matches has the length of `name`, so it fits.
-            if (!same_ignoring_case(candidate, name) || !names_a_file(entry.dwFileAttributes))
+            char candidate[3 * MAX_PATH];
+            if (!narrow(entry.cFileName, candidate, sizeof candidate) ||
+                !same_ignoring_case(candidate, name) || !names_a_file(entry.dwFileAttributes))
                 continue;
             Match match = {rank_of(candidate, name, upper), ""};
             strcpy(match.name, candidate);
             if (comes_before(tried, match) && comes_before(match, next)) next = match;
-        } while (FindNextFileA(search, &entry));
+        } while (FindNextFileW(search, &entry));
         FindClose(search);
         if (next.rank == kNoMatch) return kInvalidHandle;
         const Handle handle = open_file(folder, next.name);
@@ -222,11 +238,43 @@ void at_exit(void (*handler)()) {
 // ignores them, as the C calling convention allows.
 extern "C" int __real_main(int argc, char** argv, char** envp);
 
+// The library's wide arguments, split by the same rules as the narrow ones.
+struct StartupInfo {
+    int new_mode;
+};
+extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** envp, int expand,
+                              StartupInfo* info);
+
+namespace {
+
+// The arguments as UTF-8, so that a name in any script reaches the program
+// whole; the narrow ones hold only what the ANSI code page can spell. Kept
+// for the whole run.
+char** utf8_arguments(int argc, char** argv) {
+    int count;
+    wchar_t** wide;
+    wchar_t** environment;
+    StartupInfo info = {0};
+    if (__wgetmainargs(&count, &wide, &environment, 0, &info) != 0 || count != argc) return argv;
+    HANDLE heap = GetProcessHeap();
+    auto** arguments = static_cast<char**>(HeapAlloc(heap, 0, sizeof(char*) * (count + 1)));
+    if (arguments == nullptr) return argv;
+    for (int i = 0; i < count; ++i) {
+        const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        arguments[i] = size > 0 ? static_cast<char*>(HeapAlloc(heap, 0, size)) : nullptr;
+        if (arguments[i] == nullptr || !platform::narrow(wide[i], arguments[i], size)) return argv;
+    }
+    arguments[count] = nullptr;
+    return arguments;
+}
+
+}  // namespace
+
 extern "C" int __wrap_main(int argc, char** argv, char** envp) {
     // A process started in a new process group keeps ignoring Control-C, as
     // its parent asked; Control-Break still ends it.
     SetConsoleCtrlHandler(platform::on_control, TRUE);
-    const int result = __real_main(argc, argv, envp);
+    const int result = __real_main(argc, utf8_arguments(argc, argv), envp);
     if (platform::exit_handler != nullptr) platform::exit_handler();
     ExitProcess(static_cast<UINT>(result) & 0xFF);
 }

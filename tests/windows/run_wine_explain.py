@@ -26,7 +26,11 @@ MAPS = {
     "crlf": run_cases.EXAMPLE.replace(b"\r\n", b"\r"),
     "mixed": {"Main.Map": run_cases.EXAMPLE},
     "empty": {},
+    # Names that no ANSI code page spells.
+    "\u5730\u56f3": run_cases.EXAMPLE,
+    "\U0001f5fa\ufe0f map": {"Main.Map": run_cases.example(l6=b"12")},
 }
+UNICODE_FOLDERS = ["\u5730\u56f3", "\U0001f5fa\ufe0f map"]
 
 
 def run(command, root, environment):
@@ -51,19 +55,32 @@ def main():
             run_cases.populate(os.path.join(root, name), files)
         shutil.copy(os.path.join(root, "coast", "MAIN.MAP"), os.path.join(root, "coast.txt"))
         paths = list(MAPS) + ["coast.txt", "nowhere"]
-        runs = [(["--json"] + paths, "json"), (["--svg", "PICTURE.SVG", "river"], "svg")]
+        picture = os.path.join(UNICODE_FOLDERS[0], "\u7d75.svg")
+        runs = [(["--json"] + paths, "json"), (["--svg", "PICTURE.SVG", "river"], "svg"),
+                (UNICODE_FOLDERS, "text"), (["--svg", picture, UNICODE_FOLDERS[0]], picture)]
         for arguments, kind in runs:
+            picture_file = os.path.join(root, "PICTURE.SVG" if kind in ("json", "svg", "text")
+                                        else kind)
             host_out, host_status = run([host] + arguments, root, environment)
-            host_picture = take(os.path.join(root, "PICTURE.SVG"))
+            host_picture = take(picture_file)
             wine_out, wine_status = run(["wine", exe] + arguments, root, environment)
-            wine_picture = take(os.path.join(root, "PICTURE.SVG"))
+            wine_picture = take(picture_file)
             if kind == "json":
                 host_out, wine_out = json.loads(host_out), json.loads(wine_out)
+            elif kind == "text":
+                # The text report's lines end as the system's text does.
+                wine_out = wine_out.replace(b"\r\n", b"\n")
             else:
                 host_out, wine_out = host_picture, wine_picture
             if (wine_out, wine_status) != (host_out, host_status):
                 failures.append("%s:\n  host %r\n  Wine %r" % (arguments, (host_out, host_status),
                                                                (wine_out, wine_status)))
+        # The tool itself, run in those folders.
+        tool = os.path.join(os.path.dirname(exe), "telmcksum.exe")
+        for folder, expected in zip(UNICODE_FOLDERS, [b"Checksum:  364\r\n", b""]):
+            out, status = run(["wine", tool], os.path.join(root, folder), environment)
+            if not out.endswith(expected) or status != (108 if expected else 255):
+                failures.append("telmcksum.exe in %s: %r, %d" % (folder, out, status))
     for failure in failures:
         print("FAIL " + failure)
     print("%d runs of telmcksum-explain.exe under Wine; %d failed" % (len(runs), len(failures)))
