@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "textin/rows.h"
+#include "rows/rows.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ int calculate(std::FILE* map) {
                                          : "Hexside terrain map error!\n");
             for (int i = 0; i < width; ++i) {
                 unsigned char c = static_cast<unsigned char>(line[i]);
-                if (block == 0) sum += textin::kTerrainWeights.of[c];
+                if (block == 0) sum += rows::kTerrainWeights.of[c];
                 if (block >= 2) sum += static_cast<std::uint32_t>(static_cast<signed char>(c) - 32);
             }
         }

@@ -4,19 +4,19 @@
 #include <cstdio>
 #include <cstring>
 
-#include "textin/rows.h"
+#include "rows/rows.h"
 
 int telmcksum_main();
 
 int main(int argc, char** argv) {
-    for (const textin::RowForm* const* form = textin::row_forms(); *form; ++form) {
+    for (const rows::RowForm* const* form = rows::row_forms(); *form; ++form) {
         if (argc == 2 && std::strcmp((*form)->name, argv[1]) == 0) {
-            textin::use_row_form(**form);
+            rows::use_row_form(**form);
             return telmcksum_main();
         }
     }
     std::fprintf(stderr, "usage: telmcksum-with FORM, a form that this CPU runs:");
-    for (const textin::RowForm* const* form = textin::row_forms(); *form; ++form)
+    for (const rows::RowForm* const* form = rows::row_forms(); *form; ++form)
         std::fprintf(stderr, " %s", (*form)->name);
     std::fprintf(stderr, "\n");
     return 2;

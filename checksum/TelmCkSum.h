@@ -91,7 +91,7 @@ bool read_line(char* line, textin::MapStream* map, Observer& observer, MapPart p
 // measured and added. False after telling `observer` of the first failure.
 template <class Observer>
 bool read_block(char* line, textin::MapStream* map, Observer& observer, MapPart part, int32_t layer,
-                int32_t width, int32_t height, Message length_error, textin::RowKind kind,
+                int32_t width, int32_t height, Message length_error, rows::RowKind kind,
                 uint32_t* sum) {
     const uint32_t row_length = static_cast<uint32_t>(width) + 1u;
     const uint32_t rows = height > 0 ? static_cast<uint32_t>(height) : 0;
@@ -110,7 +110,7 @@ bool read_block(char* line, textin::MapStream* map, Observer& observer, MapPart 
             return false;
         }
         const uint32_t value =
-            textin::row_value(reinterpret_cast<const unsigned char*>(line), width, kind);
+            rows::row_value(reinterpret_cast<const unsigned char*>(line), width, kind);
         observer.row(part, layer, row, value);
         added += value;
     }
@@ -145,9 +145,9 @@ int32_t calculate(textin::MapStream* map, Observer& observer) {
 
     uint32_t sum = static_cast<uint32_t>(width) + static_cast<uint32_t>(height);
     if (!read_block(line, map, observer, MapPart::kTerrain, 0, width, height, Message::kTerrainRow,
-                    textin::RowKind::kTerrain, &sum) ||
+                    rows::RowKind::kTerrain, &sum) ||
         !read_block(line, map, observer, MapPart::kElevation, 0, width, height,
-                    Message::kElevationRow, textin::RowKind::kElevation, &sum))
+                    Message::kElevationRow, rows::RowKind::kElevation, &sum))
         return kFailure;
 
     for (int32_t layer = 0; layer < kLayerCount; ++layer) {
@@ -163,7 +163,7 @@ int32_t calculate(textin::MapStream* map, Observer& observer) {
         observer.layer(layer, layer_flag == 1);
         if (layer_flag == 0) continue;
         if (!read_block(line, map, observer, MapPart::kHexside, layer, width, height,
-                        Message::kHexsideRow, textin::RowKind::kHexside, &sum))
+                        Message::kHexsideRow, rows::RowKind::kHexside, &sum))
             return kFailure;
     }
     // A failed read may have cut the last row to a length that passes; a

@@ -10,7 +10,7 @@
 #include "checksum/TelmCkSum.h"
 #include "explain/names.h"
 #include "explain/text.h"
-#include "textin/rows.h"
+#include "rows/rows.h"
 
 namespace explain {
 
@@ -79,7 +79,7 @@ class Diagnosis {
         const std::string not_letter = where + ": it is no terrain letter and adds 0";
         if (byte >= 'A' && byte <= 'Z') {
             const auto lower = static_cast<unsigned char>(byte - 'A' + 'a');
-            const unsigned weight = textin::kTerrainWeights.of[lower];
+            const unsigned weight = rows::kTerrainWeights.of[lower];
             hint.kind = "terrain_upper_case";
             hint.text = weight == 0
                             ? not_letter + "; terrain letters are lower case"
@@ -513,7 +513,7 @@ class Diagnosis {
 
     void row_hints(const Read& read, Failure& failure) const {
         std::vector<Hint>& hints = failure.hints;
-        if (record_.width > textin::kMaxRowWidth) {
+        if (record_.width > rows::kMaxRowWidth) {
             hints.push_back({"width_too_large",
                              say("W = {} is more than 254: a line read takes 255 characters with "
                                  "the line end, so no row can pass",

@@ -7,7 +7,7 @@
 #include "explain/names.h"
 #include "explain/reports.h"
 #include "explain/text.h"
-#include "textin/rows.h"
+#include "rows/rows.h"
 
 namespace explain {
 
@@ -81,7 +81,7 @@ std::string characters(const Report& report, int depth) {
     std::vector<std::string> items;
     for (unsigned c = 0; c < 256; ++c) {
         if (report.terrain_counts[c] == 0) continue;
-        const unsigned weight = textin::kTerrainWeights.of[c];
+        const unsigned weight = rows::kTerrainWeights.of[c];
         const auto count = static_cast<int64_t>(report.terrain_counts[c]);
         items.push_back(Object(depth + 1, true)
                             .text("character", std::string(1, static_cast<char>(c)))

@@ -208,7 +208,7 @@ class Recorder : public QuietObserver {
         const std::string_view text(read.text.data(), cells);
         for (std::size_t i = 0; i < cells;) {
             const auto byte = static_cast<unsigned char>(text[i]);
-            if (textin::kTerrainWeights.of[byte] != 0) {
+            if (rows::kTerrainWeights.of[byte] != 0) {
                 ++i;
                 continue;
             }
@@ -225,7 +225,7 @@ class Recorder : public QuietObserver {
             const auto byte = static_cast<unsigned char>(read.text[i]);
             if (byte >= 0x20 && byte != 0x7F) continue;
             const auto adds =
-                static_cast<int32_t>(textin::row_value(&byte, 1, textin::RowKind::kHexside));
+                static_cast<int32_t>(rows::row_value(&byte, 1, rows::RowKind::kHexside));
             note_odd(MapPart::kHexside, read, i, 1, adds);
         }
     }
@@ -236,7 +236,7 @@ class Recorder : public QuietObserver {
         bool odd = false;
         for (uint32_t i = 0; i < cells; ++i) {
             ++report_.terrain_counts[bytes[i]];
-            odd = odd || textin::kTerrainWeights.of[bytes[i]] == 0;
+            odd = odd || rows::kTerrainWeights.of[bytes[i]] == 0;
         }
         if (odd) note_odd_terrain(read, cells);
         if (most_cells_ == 0) return;

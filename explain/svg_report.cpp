@@ -17,7 +17,7 @@
 #include "explain/picture_file.h"
 #include "explain/reports.h"
 #include "explain/text.h"
-#include "textin/rows.h"
+#include "rows/rows.h"
 
 namespace explain {
 
@@ -78,7 +78,7 @@ std::string character_label(unsigned char c) {
 
 std::string weight_words(unsigned char c) {
     if (!terrain_colour(c)) return "not a terrain letter, adds 0";
-    return say("weight {}", textin::kTerrainWeights.of[c]);
+    return say("weight {}", rows::kTerrainWeights.of[c]);
 }
 
 // Text for the picture, wrapped into lines of at most kWrapAt characters.
@@ -144,7 +144,7 @@ struct PictureRow {
 class Picture {
   public:
     explicit Picture(const Report& report) : report_(report) {
-        const uint32_t width = report.width > 0 && report.width <= textin::kMaxRowWidth
+        const uint32_t width = report.width > 0 && report.width <= rows::kMaxRowWidth
                                    ? static_cast<uint32_t>(report.width)
                                    : 0;
         const std::string_view cells(reinterpret_cast<const char*>(report.cells.data()),

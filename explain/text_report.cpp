@@ -8,7 +8,7 @@
 #include "explain/names.h"
 #include "explain/reports.h"
 #include "explain/text.h"
-#include "textin/rows.h"
+#include "rows/rows.h"
 
 namespace explain {
 
@@ -34,7 +34,7 @@ std::string character_counts(const Report& report) {
     for (unsigned c = 0; c < 256; ++c) {
         const uint64_t count = report.terrain_counts[c];
         if (count == 0) continue;
-        const unsigned weight = textin::kTerrainWeights.of[c];
+        const unsigned weight = rows::kTerrainWeights.of[c];
         text += say(text.empty() ? "'{}' {} (weight {})" : ", '{}' {} ({})",
                     shown(std::string(1, static_cast<char>(c))), count, weight);
     }

@@ -61,7 +61,7 @@ bool MapStream::more() {
     if (data_end_ == read_end_ && !fill()) return false;
     unsigned stretch = static_cast<unsigned>(read_end_ - data_end_);
     if (stretch > kMarkSearch) stretch = kMarkSearch;
-    const unsigned char* mark = builtins::find_byte(data_end_, kEndOfFileMark, stretch);
+    const unsigned char* mark = builtins::find_byte(data_end_, rows::kEndOfFileMark, stretch);
     if (mark == nullptr) {
         data_end_ += stretch;
         return true;

@@ -8,7 +8,7 @@
 #include <stdint.h>
 
 #include "platform/platform.h"
-#include "textin/rows.h"
+#include "rows/rows.h"
 
 namespace textin {
 
@@ -57,7 +57,7 @@ class MapStream {
     int unget_char(int c);
     char* get_line(char* line, int capacity);
     int scan(const char* format, va_list arguments);
-    uint32_t take_plain_rows(int32_t width, uint32_t most, RowKind kind, uint32_t* sum);
+    uint32_t take_plain_rows(int32_t width, uint32_t most, rows::RowKind kind, uint32_t* sum);
 
   private:
     enum class Conversion { kStored, kNoNumber, kNoNumberAtEnd };
@@ -87,7 +87,7 @@ class MapStream {
     // One byte in front of the block, so that a pushed-back byte always
     // fits before the bytes still to be read; room behind it for the row
     // work's loads past the last row.
-    unsigned char storage_[1 + kBlockSize + kWidestLoad] = {};
+    unsigned char storage_[1 + kBlockSize + rows::kWidestLoad] = {};
 };
 
 MapStream* fopen(const char* name, const char* mode);
@@ -109,7 +109,7 @@ unsigned strlen(const char* text);
 // Takes up to `most` plain rows of `width` characters where they lie in the
 // read buffer (see RowForm), filling it first when it is empty, and adds
 // their values to *sum: the count taken. 0 for a width outside 0 to 254.
-uint32_t take_plain_rows(MapStream* stream, int32_t width, uint32_t most, RowKind kind,
+uint32_t take_plain_rows(MapStream* stream, int32_t width, uint32_t most, rows::RowKind kind,
                          uint32_t* sum);
 
 }  // namespace textin

@@ -7,10 +7,10 @@
 
 #include "checksum/TelmCkSum.h"
 #include "reference_map.h"
+#include "rows/rows.h"
 #include "tests/unit/fake_platform.h"
 #include "tests/unit/test_support.h"
 #include "textin/map_stream.h"
-#include "textin/rows.h"
 
 namespace differential {
 
@@ -106,9 +106,8 @@ std::string compare_checksums(const std::string& bytes, unsigned read_size, int 
     std::string expected_message = expected.message;
     if (!expected_message.empty()) expected_message.insert(expected_message.size() - 1, "\r");
     std::string failure;
-    for (const textin::RowForm* const* form = textin::row_forms(); *form && failure.empty();
-         ++form) {
-        textin::use_row_form(**form);
+    for (const rows::RowForm* const* form = rows::row_forms(); *form && failure.empty(); ++form) {
+        rows::use_row_form(**form);
         textin::MapStream* fast = test_support::open_map(bytes, read_size, failing_read);
         if (fast == nullptr) return "the map stream did not open";
         const std::int32_t checksum = calculate(fast);
@@ -121,21 +120,21 @@ std::string compare_checksums(const std::string& bytes, unsigned read_size, int 
         else if (fake_platform::writes().size() > 1)
             failure = "more than one message";
     }
-    textin::use_row_form(*textin::row_forms()[0]);
+    rows::use_row_form(*rows::row_forms()[0]);
     return failure;
 }
 
 std::string compare_plain_rows(const std::string& bytes, int width, unsigned most) {
     // The room behind the bytes holds other bytes, as the read buffer does.
     std::vector<unsigned char> buffer(bytes.begin(), bytes.end());
-    buffer.resize(bytes.size() + textin::kWidestLoad, '\n');
+    buffer.resize(bytes.size() + rows::kWidestLoad, '\n');
     const unsigned char* begin = buffer.data();
     const unsigned char* end = begin + bytes.size();
-    for (textin::RowKind kind :
-         {textin::RowKind::kTerrain, textin::RowKind::kElevation, textin::RowKind::kHexside}) {
+    for (rows::RowKind kind :
+         {rows::RowKind::kTerrain, rows::RowKind::kElevation, rows::RowKind::kHexside}) {
         const reference::PlainRows expected =
             reference::take_plain_rows(bytes, width, most, static_cast<int>(kind));
-        for (const textin::RowForm* const* form = textin::row_forms(); *form; ++form) {
+        for (const rows::RowForm* const* form = rows::row_forms(); *form; ++form) {
             std::uint32_t sum = 7;
             const unsigned char* next = nullptr;
             const std::uint32_t taken =

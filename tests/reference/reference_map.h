@@ -49,7 +49,7 @@ struct Outcome {
 
 Outcome calculate(Stream& map);
 
-// Plain rows as the rule gives them (see textin::RowForm; a row with the
+// Plain rows as the rule gives them (see rows::RowForm; a row with the
 // end-of-file mark is not plain): how many of the
 // first `most` rows of `bytes` are plain, what they add with the row kind
 // `kind` (0 terrain, 1 elevation, 2 hexside), and the length they take.

@@ -7,9 +7,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "textin/rows.h"
+#include "rows/rows.h"
 
-namespace textin {
+namespace rows {
 namespace {
 
 // The low-nibble table of a 16-entry byte shuffle that maps each letter of
@@ -125,4 +125,4 @@ uint32_t take_plain_rows(const unsigned char* bytes, const unsigned char* end, i
 }
 
 }  // namespace
-}  // namespace textin
+}  // namespace rows

@@ -4,9 +4,9 @@
 // it (see row_forms_x86.cpp).
 #include <immintrin.h>
 
-#include "textin/rows_vector.h"
+#include "rows/vector.h"
 
-namespace textin {
+namespace rows {
 
 namespace {
 
@@ -77,4 +77,4 @@ struct Avx2 {
 
 extern const RowForm kAvx2Rows = {"avx2", take_plain_rows<Avx2>};
 
-}  // namespace textin
+}  // namespace rows

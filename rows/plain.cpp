@@ -1,10 +1,10 @@
-#include "textin/rows.h"
+// The plain loops of the row work: a byte at a time, on every CPU. They are
+// what the DOS build runs, and what every vector form is compared with.
+#include "rows/rows.h"
 
-namespace textin {
+namespace rows {
 
 namespace {
-
-const RowForm* chosen = nullptr;
 
 uint32_t byte_value(unsigned char c, RowKind kind) {
     switch (kind) {
@@ -50,15 +50,6 @@ uint32_t take_plain_rows(const unsigned char* bytes, const unsigned char* end, i
 
 const RowForm kPlainRows = {"plain", take_plain_rows};
 
-const RowForm& row_form() {
-    if (chosen == nullptr) chosen = row_forms()[0];
-    return *chosen;
-}
-
-void use_row_form(const RowForm& form) {
-    chosen = &form;
-}
-
 uint32_t row_value(const unsigned char* row, int32_t width, RowKind kind) {
     uint32_t sum = 0;
     for (int32_t i = 0; i < width; ++i)
@@ -66,4 +57,4 @@ uint32_t row_value(const unsigned char* row, int32_t width, RowKind kind) {
     return sum;
 }
 
-}  // namespace textin
+}  // namespace rows

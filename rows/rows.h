@@ -1,14 +1,16 @@
-// Whole rows of the map taken where they lie in the read buffer, and what
-// a row adds to the checksum. Most rows of a map are plain: W bytes free of
-// LF, CR and NUL, then LF or CR LF. For such a row a line read, strlen and
-// the length test give nothing that the bytes themselves do not, so the
-// checksum takes runs of them in place and reads only the others line by
-// line.
+// The row rule of the checksum, what a row adds, and its forms: whole rows
+// of the map taken where they lie in the read buffer. Most rows of a map are
+// plain: W bytes free of LF, CR, NUL and the end-of-file mark, then LF or
+// CR LF. For such a row a line read, strlen and the length test give
+// nothing that the bytes themselves do not, so the checksum takes runs of
+// them in place and reads only the others line by line. The plain loops
+// serve every CPU; each instruction set's folder adds its vector forms, and
+// one chooser picks among them.
 #pragma once
 
 #include <stdint.h>
 
-namespace textin {
+namespace rows {
 
 enum class RowKind { kTerrain, kElevation, kHexside };
 
@@ -82,6 +84,12 @@ extern const RowForm kPlainRows;
 // kPlainRows and null.
 const RowForm* const* row_forms();
 
+// The vector forms of the target's instruction set that this CPU runs,
+// widest first, at most `room` of them: the count. Each instruction set's
+// folder defines it (rows/x86, rows/arm), and a build without vectors
+// defines it in rows/no_vectors.cpp; only the chooser calls it.
+unsigned vector_forms(const RowForm** forms, unsigned room);
+
 // The form in use: the widest that the CPU runs, unless one was chosen.
 const RowForm& row_form();
 void use_row_form(const RowForm& form);
@@ -89,4 +97,4 @@ void use_row_form(const RowForm& form);
 // What the first `width` characters of a row add, one at a time.
 uint32_t row_value(const unsigned char* row, int32_t width, RowKind kind);
 
-}  // namespace textin
+}  // namespace rows

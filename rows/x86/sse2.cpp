@@ -1,8 +1,8 @@
 // The row work in 16-byte vectors with SSE2 alone.
-#include "textin/rows_sse2.h"
+#include "rows/x86/sse2.h"
 
-namespace textin {
+namespace rows {
 
 extern const RowForm kSse2Rows = {"sse2", take_plain_rows<Sse2>};
 
-}  // namespace textin
+}  // namespace rows

@@ -5,9 +5,9 @@
 
 #include <emmintrin.h>
 
-#include "textin/rows_vector.h"
+#include "rows/vector.h"
 
-namespace textin {
+namespace rows {
 namespace {
 
 struct Sse2 {
@@ -66,4 +66,4 @@ struct Sse2 {
 };
 
 }  // namespace
-}  // namespace textin
+}  // namespace rows

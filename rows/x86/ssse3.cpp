@@ -4,9 +4,9 @@
 // it (see row_forms_x86.cpp).
 #include <tmmintrin.h>
 
-#include "textin/rows_sse2.h"
+#include "rows/x86/sse2.h"
 
-namespace textin {
+namespace rows {
 
 namespace {
 
@@ -36,4 +36,4 @@ struct Ssse3 : Sse2 {
 
 extern const RowForm kSsse3Rows = {"ssse3", take_plain_rows<Ssse3>};
 
-}  // namespace textin
+}  // namespace rows
