@@ -2,7 +2,12 @@
 // fgets and fscanf: the yardstick for the benchmark. Text mode on POSIX
 // leaves CR LF alone, so the port drops a CR before the LF itself.
 // It takes the terrain weights from the same table as the tool, so that
-// the comparison is between the two ways of reading the map.
+// the comparison is between the two ways of reading the map. It judges
+// the numbers that the scans find as the tool does. It opens MAIN.MAP by
+// that name only, and leaves the end-of-file mark (0x1A), a CR that no LF
+// follows and a failed read to the C library, which reads the first two as
+// bytes like any other: the benchmark's maps are MAIN.MAP and hold none of
+// them.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -37,15 +42,19 @@ int calculate(std::FILE* map) {
     char line[256];
     int width = 0, height = 0, flag = 0;
     if (!read_line(line, map)) return fail("EOF error!\n");
-    if (std::fscanf(map, "%d %d\n", &width, &height) == EOF) return fail("EOF error!\n");
+    const int dimensions = std::fscanf(map, "%d %d\n", &width, &height);
+    if (dimensions == EOF) return fail("EOF error!\n");
     if (!read_line(line, map)) return fail("EOF error!\n");
+    if (dimensions < 2) return fail("Map dimension error!\n");
     std::uint32_t sum = static_cast<std::uint32_t>(width) + static_cast<std::uint32_t>(height);
     for (int block = 0; block < 12; ++block) {
         if (block >= 2) {
-            if (std::fscanf(map, "%d", &flag) == EOF) return fail("EOF error!\n");
+            const int flags = std::fscanf(map, "%d", &flag);
+            if (flags == EOF) return fail("EOF error!\n");
             if (!read_line(line, map)) return fail("EOF error!\n");
+            if (flags == 0 || (flag != 0 && flag != 1))
+                return fail("Hexside terrain flag error!\n");
             if (flag == 0) continue;
-            if (flag != 1) return fail("Hexside terrain flag error!\n");
         }
         for (int row = 0; row < height; ++row) {
             if (!read_line(line, map)) return fail("EOF error!\n");

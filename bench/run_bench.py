@@ -7,7 +7,8 @@ same generated ~1 GiB map with LF and with CR LF line ends; peak resident
 memory for a 1 KiB and the 1 GiB map; and the whole process on the small
 example map against /bin/true.
 
-Usage: bench/run_bench.py [--build build] [--size 1G] [--runs 5] [--work DIR]
+Usage: bench/run_bench.py [--build build] [--size 1G] [--runs 5] [--small-runs 300]
+                          [--work DIR]
 
 All figures come from one run on one machine, and only their ratios are
 meant to be compared. Medians of interleaved runs; the map is read once
@@ -61,10 +62,15 @@ def make_map(make_map_tool, size, line_end, folder, width=None):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build", default=os.path.join(HERE, "..", "build"))
-    parser.add_argument("--size", default="1G")
-    parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--small-runs", type=int, default=300)
+    parser.add_argument("--build", default=os.path.join(HERE, "..", "build"),
+                        help="the build folder, configured with -DTELMCKSUM_BENCH=ON "
+                        "(default: build)")
+    parser.add_argument("--size", default="1G",
+                        help="the size of the big map, with K, M or G (default: 1G)")
+    parser.add_argument("--runs", type=int, default=5,
+                        help="runs of each command on the big maps (default: 5)")
+    parser.add_argument("--small-runs", type=int, default=300,
+                        help="runs of the tool and /bin/true on the example map (default: 300)")
     parser.add_argument("--work", help="folder for the maps (default: a temporary one)")
     args = parser.parse_args()
 
@@ -78,7 +84,8 @@ def main():
     wc = shutil.which("wc")
     dd = shutil.which("dd")
     true = shutil.which("true")
-    forms = subprocess.run([forced], capture_output=True).stderr.decode().split(":")[-1].split()
+    forms = subprocess.run([forced, "--list"], capture_output=True, check=True,
+                           text=True).stdout.split()
     work = args.work or tempfile.mkdtemp(prefix="telmcksum-bench-")
     print("telmcksum benchmark: %s, %d runs each, interleaved, medians" % (args.size, args.runs))
     big_rss = {}

@@ -4,7 +4,10 @@ include_guard(GLOBAL)
 # 16-bit segment (-m16), run in real mode on a 386 or better. Only the
 # DOS backend under platform/dos and its start-up differ from the host build.
 
-find_program(TELMCKSUM_DOS_CXX NAMES g++-12 g++ NO_CMAKE_FIND_ROOT_PATH)
+# The g++ on the PATH, if it passes the probe below: no version is needed
+# (g++ 11 and 12 both build a TELMCKSM.COM that passes the DOS suite).
+# -DTELMCKSUM_DOS_CXX=... picks another.
+find_program(TELMCKSUM_DOS_CXX NAMES g++ NO_CMAKE_FIND_ROOT_PATH)
 find_program(TELMCKSUM_DOS_LD NAMES ld.bfd ld NO_CMAKE_FIND_ROOT_PATH)
 find_program(TELMCKSUM_DOS_OBJCOPY NAMES objcopy NO_CMAKE_FIND_ROOT_PATH)
 

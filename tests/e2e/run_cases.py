@@ -36,7 +36,7 @@ def join(lines, end=b"\r\n"):
 
 
 def example(end=b"\r\n", **replaced):
-    """The worked example, with lines replaced by number: example(l6=b"12")."""
+    """The example map, with lines replaced by number: example(l6=b"12")."""
     lines = list(EXAMPLE_LINES)
     for key, text in replaced.items():
         lines[int(key[1:]) - 1] = text
@@ -380,20 +380,20 @@ def bytes_in_pipe(reader):
 NOBODY = 65534
 
 
-def run_unprivileged(tool, directory):
-    """Runs the tool as nobody when the tests run as root, so that file modes
-    count, from a copy that nobody can run; as the user otherwise."""
+def run_unprivileged(program, directory, arguments=()):
+    """Runs `program` as nobody when the tests run as root, so that file
+    modes count, from a copy that nobody can run; as the user otherwise."""
     if os.geteuid() != 0:
-        return run_redirected(tool, directory, [])
+        return run_redirected(program, directory, list(arguments))
     with tempfile.TemporaryDirectory() as bin_dir:
         os.chmod(bin_dir, 0o755)
-        copy = os.path.join(bin_dir, "telmcksum")
-        shutil.copy(tool, copy)
+        copy = os.path.join(bin_dir, os.path.basename(program))
+        shutil.copy(program, copy)
         os.chmod(copy, 0o755)
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-            rc = subprocess.run([copy], cwd=directory, stdin=subprocess.DEVNULL, stdout=out,
-                                stderr=err, user=NOBODY, group=NOBODY,
-                                extra_groups=[]).returncode
+            rc = subprocess.run([copy] + list(arguments), cwd=directory,
+                                stdin=subprocess.DEVNULL, stdout=out, stderr=err, user=NOBODY,
+                                group=NOBODY, extra_groups=[]).returncode
             out.seek(0)
             err.seek(0)
             return out.read(), err.read(), rc

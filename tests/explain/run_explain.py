@@ -11,6 +11,7 @@ import os
 import random
 import re
 import resource
+import shlex
 import shutil
 import signal
 import stat
@@ -414,11 +415,44 @@ def man_page_json_fields():
     return set(re.findall(r"^\.BR? ([a-z_]+)\b", section, re.M))
 
 
+KIND = re.compile(r"[a-z][a-z0-9]*(?:_[a-z0-9]+)*")
+
+
 def man_page_hint_kinds():
+    """The kinds that the man page's HINTS section sets in bold: the text of
+    a .B line or each bold word of a .BR line, where it is a kind's name
+    (not "EOF error!")."""
     with open(os.path.join(SOURCE, "doc", "telmcksum-explain.1")) as f:
         section = f.read().split(".SH HINTS")[1].split("\n.SH ")[0]
-    names = re.findall(r"^\.BR? (.*)$", section, re.M)
-    return set(re.findall(r"\b[a-z][a-z0-9_]*\b", " ".join(names)))
+    kinds = set()
+    for macro, words in re.findall(r"^\.(B|BR) (.*)$", section, re.M):
+        bold = [words] if macro == "B" else shlex.split(words)[::2]
+        kinds |= {word for word in bold if KIND.fullmatch(word)}
+    return kinds
+
+
+def code_hint_kinds():
+    """The kinds that the companion's sources can give a hint or warning, in
+    the files that build Hints: the literals first in a braced Hint
+    ({"utf16", ...}, Hint{"lone_cr", ...}) or assigned to a kind (hint.kind =
+    "..."), those either side of a ternary included. A brace that opens a
+    block holds no such literal before its first comma or semicolon, and
+    the tables of other names (names.cpp) are in files that build no Hint."""
+    kinds = set()
+    for name in sorted(os.listdir(os.path.join(SOURCE, "explain"))):
+        if not name.endswith(".cpp"):
+            continue
+        with open(os.path.join(SOURCE, "explain", name)) as f:
+            code = f.read()
+        if not re.search(r"\bHint\b", code):
+            continue
+        # Where a kind is given: up to the comma after a brace, or the end of
+        # the assignment.
+        places = re.findall(r"\{([^{},;]*)", code) + re.findall(r"\bkind\s*=(?!=)([^;]*)", code)
+        for place in places:
+            kinds |= {literal for literal in re.findall(r'"([^"\\]*)"', place)
+                      if KIND.fullmatch(literal)}
+    return kinds
 
 
 def all_keys(value):
@@ -444,10 +478,15 @@ class JsonAndPicture(unittest.TestCase):
         self.assertEqual(all_keys(reports), man_page_json_fields())
 
     def test_hint_kinds_are_documented(self):
-        kinds = {kind for *_, kinds in FAULTY_MAPS for kind in kinds}
-        kinds |= {kind for *_, warnings in PASSING_MAPS for kind in warnings or []}
-        kinds |= {"odd_characters_left_out"}
-        self.assertEqual(kinds - man_page_hint_kinds(), set())
+        """Every kind that the code can give is in the man page, and the man
+        page lists no kind that the code never gives."""
+        kinds = code_hint_kinds()
+        # One of each way the code spells a kind, or the scan misses them.
+        self.assertLessEqual({"utf16", "missing_header", "sum_minus_one", "terrain_upper_case",
+                              "terrain_digit", "terrain_other", "row_longer", "row_shorter",
+                              "empty_skipped_line", "missing_skipped_line"}, kinds)
+        self.assertEqual(sorted(kinds - man_page_hint_kinds()), [])
+        self.assertEqual(sorted(man_page_hint_kinds() - kinds), [])
 
     def draw(self, data):
         with tempfile.TemporaryDirectory() as root:
@@ -541,22 +580,6 @@ class JsonAndPicture(unittest.TestCase):
                 self.assertEqual(new.read(), committed.read())
 
 
-def run_unprivileged(arguments, cwd):
-    """As nobody when the tests run as root, so that file modes count, from a
-    copy that nobody can run; as the user otherwise."""
-    if os.geteuid() != 0:
-        return run(arguments, cwd)
-    with tempfile.TemporaryDirectory() as bin_dir:
-        os.chmod(bin_dir, 0o755)
-        copy = os.path.join(bin_dir, "telmcksum-explain")
-        shutil.copy(EXPLAIN, copy)
-        os.chmod(copy, 0o755)
-        result = subprocess.run([copy] + arguments, cwd=cwd, stdin=subprocess.DEVNULL,
-                                capture_output=True, user=run_cases.NOBODY,
-                                group=run_cases.NOBODY, extra_groups=[])
-        return result.stdout, result.stderr, result.returncode
-
-
 TRY_HELP = b"Try 'telmcksum-explain --help' for more information.\n"
 
 
@@ -633,7 +656,7 @@ class CommandLine(unittest.TestCase):
         with open(named, "wb") as f:
             f.write(run_cases.EXAMPLE)
         os.chmod(named, 0)
-        out, err, status = run_unprivileged([named], self.root)
+        out, err, status = run_cases.run_unprivileged(EXPLAIN, self.root, [named])
         if os.geteuid() != 0 and os.access(named, os.R_OK):
             self.skipTest("file modes do not count for this user")
         self.assertEqual((out, err, status),
@@ -663,6 +686,12 @@ def is_sanitized(program):
     """Sanitizer builds reserve terabytes of address space at start."""
     with open(program, "rb") as f:
         return b"__asan_init" in f.read()
+
+
+def is_emulated(program):
+    """A cross build's tests run a script that starts the emulator."""
+    with open(program, "rb") as f:
+        return f.read(2) == b"#!"
 
 
 def tall_map(width, height):
@@ -813,6 +842,8 @@ class UnderAttack(unittest.TestCase):
         2, but never an abort."""
         if is_sanitized(EXPLAIN):
             self.skipTest("a sanitizer build cannot start under a memory limit")
+        if is_emulated(EXPLAIN):
+            self.skipTest("under an emulator the limit binds the emulator, not the program")
         coast = self.folder("coast", {"MAIN.MAP": tall_map(254, 3900)})
         folders = in_folders(self.root, [run_cases.EXAMPLE] * 50)
         picture = os.path.join(self.root, "map.svg")

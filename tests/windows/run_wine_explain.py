@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Runs telmcksum-explain.exe under Wine on a few maps, folders and files,
-and compares its JSON, its picture and its exit status with the host
-build's on the same paths.
+and checks its JSON, its text report, its picture and its exit status
+against what each map is known to give; then telmcksum.exe in folders whose
+names no ANSI code page spells.
 
-Usage: run_wine_explain.py TELMCKSUM-EXPLAIN.EXE TELMCKSUM-EXPLAIN
-Exits with 77 (skipped) when wine or either program is missing, unless the
+Usage: run_wine_explain.py TELMCKSUM-EXPLAIN.EXE
+Exits with 77 (skipped) when wine or the program is missing, unless the
 environment sets TELMCKSUM_REQUIRE_WINE=1, as CI does.
 """
 import json
@@ -13,22 +14,41 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import xml.etree.ElementTree as ElementTree
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "explain"))
 import run_wine_suite  # noqa: E402
 from run_wine_suite import run_cases  # noqa: E402
+from run_explain import SVG, hexagon_count  # noqa: E402
 
+EXAMPLE_ADDS = [5, 16, 0, 103, 0, 240] + [0] * 7
+# What a report says: found, message, checksum, return code, the adds of
+# the blocks read, where the map fails (line, block, row) and the kinds of
+# its hints, or of its warnings where it passes.
+PASSES = (True, None, 364, 108, EXAMPLE_ADDS, None, ["terrain_upper_case"])
+ELEVATION_ERROR = (True, "Elevation map error!", None, 255, [5, 16], (6, "elevation", 1),
+                   ["row_shorter"])
+
+# Folder name: (what it holds, as MAIN.MAP unless a dict of files, its report).
 MAPS = {
-    "coast": run_cases.EXAMPLE,
-    "river": run_cases.example(l6=b"12"),
-    "shore": run_cases.example(l4=b"wfo "),
-    "marked": run_cases.join(run_cases.EXAMPLE_LINES[:6]) + b"\x1a" + b"junk\r\n",
-    "crlf": run_cases.EXAMPLE.replace(b"\r\n", b"\r"),
-    "mixed": {"Main.Map": run_cases.EXAMPLE},
-    "empty": {},
+    "coast": (run_cases.EXAMPLE, PASSES),
+    "river": (run_cases.example(l6=b"12"), ELEVATION_ERROR),
+    "shore": (run_cases.example(l4=b"wfo "),
+              (True, "Hex terrain map error!", None, 255, [5], (4, "terrain", 1),
+               ["trailing_blank"])),
+    "marked": (run_cases.join(run_cases.EXAMPLE_LINES[:6]) + b"\x1a" + b"junk\r\n",
+               (True, "EOF error!", None, 255, [5, 16], (7, "elevation", 2),
+                ["end_of_file_mark", "file_ends_in_block"])),
+    "cr_only": (run_cases.EXAMPLE.replace(b"\r\n", b"\r"),
+                (True, "EOF error!", None, 255, [], (1, "dimensions", None),
+                 ["lone_cr", "file_ends_early"])),
+    "mixed": ({"Main.Map": run_cases.EXAMPLE}, PASSES),
+    "empty": ({}, (False, "Can't find MAIN.MAP file!", None, 255, [], None, [])),
     # Names that no ANSI code page spells.
-    "\u5730\u56f3": run_cases.EXAMPLE,
-    "\U0001f5fa\ufe0f map": {"Main.Map": run_cases.example(l6=b"12")},
+    "\u5730\u56f3": (run_cases.EXAMPLE, PASSES),
+    "\U0001f5fa\ufe0f map": ({"Main.Map": run_cases.example(l6=b"12")}, ELEVATION_ERROR),
 }
 UNICODE_FOLDERS = ["\u5730\u56f3", "\U0001f5fa\ufe0f map"]
 
@@ -36,65 +56,96 @@ UNICODE_FOLDERS = ["\u5730\u56f3", "\U0001f5fa\ufe0f map"]
 def run(command, root, environment):
     result = subprocess.run(command, cwd=root, env=environment, stdin=subprocess.DEVNULL,
                             capture_output=True, timeout=120)
-    return result.stdout, result.returncode
+    # Text written in text mode ends its lines as the system's text does.
+    return result.stdout, result.stderr.replace(b"\r\n", b"\n"), result.returncode
+
+
+def summary(report):
+    failure = report["failure"]
+    hints = failure["hints"] if failure else report["warnings"]
+    return (report["found"], report["message"], report["checksum"], report["return_code"],
+            [block["adds"] for block in report["blocks"]],
+            failure and (failure["line"], failure["block"], failure["row"]),
+            [hint["kind"] for hint in hints])
+
+
+def picture_faults(path, hexagons, fails):
+    """What is wrong with the picture at `path`: it must parse, hold the
+    hexagons of the terrain map, and show the failing row where the map
+    fails."""
+    if not os.path.isfile(path):
+        return "no picture at %s" % path
+    svg = ElementTree.parse(path).getroot()
+    os.remove(path)
+    found = hexagon_count(svg.find(".//" + SVG + "g[@id='hexes']"))
+    strip = svg.find(".//" + SVG + "g[@id='strip']") is not None
+    if (found, strip) != (hexagons, fails):
+        return "%d hexagons; a strip of the failing row: %s" % (found, strip)
+    return None
 
 
 def main():
-    exe, host = (os.path.abspath(p) for p in sys.argv[1:3])
+    exe = os.path.abspath(sys.argv[1])
     if shutil.which("wine") is None:
         return run_wine_suite.skip("wine is not installed")
-    for path in (exe, host):
-        if not os.path.isfile(path):
-            return run_wine_suite.skip("%s is missing" % path)
+    if not os.path.isfile(exe):
+        return run_wine_suite.skip("%s is missing" % exe)
     environment = run_wine_suite.wine_environment()
     failures = []
+
+    def check(name, actual, expected):
+        if actual != expected:
+            failures.append("%s:\n  expected %r\n  Wine     %r" % (name, expected, actual))
+
     with tempfile.TemporaryDirectory() as root:
-        for name, content in MAPS.items():
+        for name, (content, _) in MAPS.items():
             os.mkdir(os.path.join(root, name))
             files = content if isinstance(content, dict) else {"MAIN.MAP": content}
             run_cases.populate(os.path.join(root, name), files)
         shutil.copy(os.path.join(root, "coast", "MAIN.MAP"), os.path.join(root, "coast.txt"))
+
+        # Every path, a map file and one that is not there among them: the
+        # names come back as given, through the UTF-16 of the command line.
         paths = list(MAPS) + ["coast.txt", "nowhere"]
-        picture = os.path.join(UNICODE_FOLDERS[0], "\u7d75.svg")
-        runs = [(["--json"] + paths, "json"), (["--svg", "PICTURE.SVG", "river"], "svg"),
-                (UNICODE_FOLDERS, "text"), (["--svg", picture, UNICODE_FOLDERS[0]], picture)]
-        for arguments, kind in runs:
-            picture_file = os.path.join(root, "PICTURE.SVG" if kind in ("json", "svg", "text")
-                                        else kind)
-            host_out, host_status = run([host] + arguments, root, environment)
-            host_picture = take(picture_file)
-            wine_out, wine_status = run(["wine", exe] + arguments, root, environment)
-            wine_picture = take(picture_file)
-            if kind == "json":
-                host_out, wine_out = json.loads(host_out), json.loads(wine_out)
-            elif kind == "text":
-                # The text report's lines end as the system's text does.
-                wine_out = wine_out.replace(b"\r\n", b"\n")
-            else:
-                host_out, wine_out = host_picture, wine_picture
-            if (wine_out, wine_status) != (host_out, host_status):
-                failures.append("%s:\n  host %r\n  Wine %r" % (arguments, (host_out, host_status),
-                                                               (wine_out, wine_status)))
+        out, err, status = run(["wine", exe, "--json"] + paths, root, environment)
+        check("json_status", (err, status),
+              (b"telmcksum-explain: nowhere: No such file or directory\n", 2))
+        try:
+            reports = json.loads(out)
+        except ValueError:
+            reports = []
+            failures.append("--json wrote no JSON: %r" % out[:200])
+        check("json_paths", [r["path"] for r in reports], paths[:-1])
+        expected = dict(MAPS, **{"coast.txt": MAPS["coast"]})
+        for report in reports:
+            check(report["path"], summary(report), expected.get(report["path"], (0, None))[1])
+
+        out, err, status = run(["wine", exe] + UNICODE_FOLDERS, root, environment)
+        firsts = [line for line in out.decode().splitlines() if line and line[0] != " "]
+        check("text_report", (firsts, err, status),
+              (["\u5730\u56f3: passes, checksum 364, return code 108",
+                "\U0001f5fa\ufe0f map: Elevation map error!, return code 255"], b"", 1))
+
+        # The picture of a failing map, and one written to a Unicode name.
+        unicode_picture = os.path.join(UNICODE_FOLDERS[0], "\u7d75.svg")
+        for folder, picture, status, fails in [("river", "PICTURE.SVG", 1, True),
+                                               (UNICODE_FOLDERS[0], unicode_picture, 0, False)]:
+            _, err, got = run(["wine", exe, "--svg", picture, folder], root, environment)
+            check("svg %s" % picture, (err, got), (b"", status))
+            check("svg %s picture" % picture,
+                  picture_faults(os.path.join(root, picture), 6, fails), None)
+
         # The tool itself, run in those folders.
         tool = os.path.join(os.path.dirname(exe), "telmcksum.exe")
         for folder, expected in zip(UNICODE_FOLDERS, [b"Checksum:  364\r\n", b""]):
-            out, status = run(["wine", tool], os.path.join(root, folder), environment)
+            out, _, status = run(["wine", tool], os.path.join(root, folder), environment)
             if not out.endswith(expected) or status != (108 if expected else 255):
                 failures.append("telmcksum.exe in %s: %r, %d" % (folder, out, status))
     for failure in failures:
         print("FAIL " + failure)
-    print("%d runs of telmcksum-explain.exe under Wine; %d failed" % (len(runs), len(failures)))
+    print("%d maps, 4 runs of telmcksum-explain.exe under Wine; %d failed"
+          % (len(MAPS) + 1, len(failures)))
     return 1 if failures else 0
-
-
-def take(path):
-    """The file's bytes, or None; the file is gone afterwards."""
-    if not os.path.exists(path):
-        return None
-    with open(path, "rb") as f:
-        data = f.read()
-    os.remove(path)
-    return data
 
 
 if __name__ == "__main__":

@@ -1,16 +1,16 @@
 #!/usr/bin/env python3
 """Runs the end-to-end cases on telmcksum.exe under Wine and compares each
-case's standard output, standard error and return code with what the host
-build gives for the same files.
+case's standard output, standard error and return code with what the case
+expects, as the Linux end-to-end run does.
 
 Most cases run in one batch file under one `wine cmd /c`, with Windows
 redirections, so that the return code is the one %ERRORLEVEL% shows (all
 32 bits, where a Unix exit status keeps only eight). The cases that need a
 pipe, a console or Control-C run the program through `wine` directly.
 
-Usage: run_wine_suite.py TELMCKSUM.EXE TOOL
-Exits with 77 (skipped) when wine, TELMCKSUM.EXE or TOOL is missing, unless
-the environment sets TELMCKSUM_REQUIRE_WINE=1, as CI does.
+Usage: run_wine_suite.py TELMCKSUM.EXE
+Exits with 77 (skipped) when wine or TELMCKSUM.EXE is missing, unless the
+environment sets TELMCKSUM_REQUIRE_WINE=1, as CI does.
 """
 import os
 import re
@@ -72,7 +72,7 @@ class Suite(run_cases.BatchSuite):
             actual = tuple(run_cases.read_file(os.path.join(path, output)) for output in outputs)
             actual += (int(rc),)
             if actual != expected:
-                failures.append("%s:\n  host %r\n  Wine %r" % (name, expected, actual))
+                failures.append("%s:\n  expected %r\n  Wine     %r" % (name, expected, actual))
         return failures
 
 
@@ -96,21 +96,14 @@ def waiting_under_wine(error_also_full):
     return waiting
 
 
-def run_appending_to_map(program, directory):
-    path = os.path.join(directory, "MAIN.MAP")
-    with open(path, "ab") as map_file:
-        err, rc = run_cases.run_with_stdout(program, directory, map_file)
-    return (run_cases.read_file(path), err, rc)
-
-
 def on_console(program, directory):
     seen, rc = run_cases.run_on_terminal(program, directory)
     return CONTROL_SEQUENCE.sub(b"", seen), rc
 
 
-def run_readme_cmd_line(exe, tool, environment):
+def run_readme_cmd_line(exe, environment):
     """The README's cmd line, as it stands there, with its folder replaced by
-    a folder of the example map; compared with the host build."""
+    a folder of the example map."""
     marker = "REM The output, the message and the return code in OUT.TXT, ERR.TXT and RC.TXT"
     line = run_cases.readme_block(marker).splitlines()[1]
     match = re.fullmatch(r'cmd (/v:on) /c "(.*)"', line)
@@ -118,7 +111,6 @@ def run_readme_cmd_line(exe, tool, environment):
         return ["readme_cmd_line: the README's line is not a cmd /v:on /c line: %r" % line]
     with tempfile.TemporaryDirectory() as folder:
         run_cases.populate(folder, {"MAIN.MAP": run_cases.EXAMPLE})
-        out, err, rc = run_cases.run_redirected(tool, folder, [])
         shutil.copy(exe, os.path.join(folder, "telmcksum.exe"))
         command = match.group(2).replace("C:\\Maps\\Coast", "Z:" + folder.replace("/", "\\"))
         subprocess.run(["wine", "cmd", match.group(1), "/c", command], env=environment,
@@ -126,20 +118,22 @@ def run_readme_cmd_line(exe, tool, environment):
                        stderr=subprocess.DEVNULL, timeout=TIME_LIMIT_SECONDS)
         got = tuple(run_cases.read_file(os.path.join(folder, name))
                     for name in ("OUT.TXT", "ERR.TXT", "RC.TXT"))
-    expected = (out, err, b"%d\r\n" % rc)
-    return [] if got == expected else ["readme_cmd_line:\n  host %r\n  Wine %r" % (expected, got)]
+    expected = (run_cases.checksum(364), b"", b"108\r\n")
+    return [] if got == expected else ["readme_cmd_line:\n  expected %r\n  Wine     %r"
+                                       % (expected, got)]
 
 
 def main():
-    exe, tool = (os.path.abspath(p) for p in sys.argv[1:3])
+    exe = os.path.abspath(sys.argv[1])
     if shutil.which("wine") is None:
         return skip("wine is not installed")
-    for path in (exe, tool):
-        if not os.path.isfile(path):
-            return skip("%s is missing" % path)
+    if not os.path.isfile(exe):
+        return skip("%s is missing" % exe)
     environment = wine_environment()
     started = time.monotonic()
     failures = []
+    example = {"MAIN.MAP": run_cases.EXAMPLE}
+    elevation_error = run_cases.message("Elevation map error!")
 
     with tempfile.TemporaryDirectory() as root:
         shutil.copy(exe, os.path.join(root, "TELMCKSUM.EXE"))
@@ -151,29 +145,24 @@ def main():
             if reason is not None:
                 print("skip %s: %s" % (name, reason))
                 continue
-            host = run_cases.in_folder(files,
-                                       lambda d: run_cases.run_redirected(tool, d, arguments))
-            if host != (stdout, stderr, rc):
-                failures.append("%s: the host build gives %r" % (name, host))
-                continue
             words = "".join(' "%s"' % a for a in arguments)
             suite.add(name, files, program + words + " >OUT.TXT 2>ERR.TXT",
-                      ("OUT.TXT", "ERR.TXT"), host)
+                      ("OUT.TXT", "ERR.TXT"), (stdout, stderr, rc))
 
+        # The message is written at once, the banner with standard output
+        # at the end.
         suite.add("both_streams_to_one_file", {}, program + " >ALL.TXT 2>&1", ("ALL.TXT",),
-                  run_cases.in_folder({}, lambda d: run_cases.run_to_one_file(tool, d)))
-        for name, content in (("stdout_to_nul", run_cases.EXAMPLE),
-                              ("stdout_to_nul_failure", run_cases.example(l6=b"12"))):
-            files = {"MAIN.MAP": content}
-            suite.add(name, files, program + " >NUL 2>ERR.TXT", ("ERR.TXT",),
-                      run_cases.in_folder(files, lambda d: run_cases.run_with_stdout(
-                          tool, d, subprocess.DEVNULL)))
+                  (run_cases.CANT_FIND + run_cases.BANNER, 255))
+        suite.add("stdout_to_nul", example, program + " >NUL 2>ERR.TXT", ("ERR.TXT",),
+                  (b"", 108))
+        suite.add("stdout_to_nul_failure", {"MAIN.MAP": run_cases.example(l6=b"12")},
+                  program + " >NUL 2>ERR.TXT", ("ERR.TXT",), (elevation_error, 255))
         # Standard output appended to the map holds it open for writing while
-        # the program reads it, as an editor would.
-        files = {"MAIN.MAP": run_cases.EXAMPLE}
-        suite.add("map_open_for_writing", files, program + " >>MAIN.MAP 2>ERR.TXT",
+        # the program reads it, as an editor would: the map is read whole
+        # before the output comes.
+        suite.add("map_open_for_writing", example, program + " >>MAIN.MAP 2>ERR.TXT",
                   ("MAIN.MAP", "ERR.TXT"),
-                  run_cases.in_folder(files, lambda d: run_appending_to_map(tool, d)))
+                  (run_cases.EXAMPLE + run_cases.checksum(364), b"", 108))
 
         batch_started = time.monotonic()
         try:
@@ -190,21 +179,26 @@ def main():
         os.chmod(wrapper, 0o755)
         os.environ.update(environment)
         direct = [
-            ("closed_pipe", {"MAIN.MAP": run_cases.EXAMPLE}, run_cases.run_into_closed_pipe),
+            ("closed_pipe", example, run_cases.run_into_closed_pipe, (b"", 108)),
+            # Control-C while the program waits to write: standard output is
+            # dropped, and with standard error on the full pipe the messages
+            # too.
             ("interrupted", {},
-             lambda p, d: run_cases.run_interrupted(p, d, False, waiting_under_wine(False))),
+             lambda p, d: run_cases.run_interrupted(p, d, False, waiting_under_wine(False)),
+             (run_cases.CANT_FIND + b"Interrupted\r\n", 255)),
             ("interrupted_with_standard_error_full", {},
-             lambda p, d: run_cases.run_interrupted(p, d, True, waiting_under_wine(True))),
-            ("console_missing_map", {}, on_console),
-            ("console_example", {"MAIN.MAP": run_cases.EXAMPLE}, on_console),
+             lambda p, d: run_cases.run_interrupted(p, d, True, waiting_under_wine(True)),
+             (b"", 255)),
+            # On a console, standard output goes out line by line.
+            ("console_missing_map", {}, on_console, (run_cases.BANNER + run_cases.CANT_FIND, 255)),
+            ("console_example", example, on_console, (run_cases.checksum(364), 108)),
         ]
-        for name, files, run in direct:
-            host = run_cases.in_folder(files, lambda d: run(tool, d))
+        for name, files, run, expected in direct:
             wine = run_cases.in_folder(files, lambda d: run(wrapper, d))
-            if wine != host:
-                failures.append("%s:\n  host %r\n  Wine %r" % (name, host, wine))
+            if wine != expected:
+                failures.append("%s:\n  expected %r\n  Wine     %r" % (name, expected, wine))
 
-        failures += run_readme_cmd_line(exe, tool, environment)
+        failures += run_readme_cmd_line(exe, environment)
 
     for failure in failures:
         print("FAIL " + failure)
