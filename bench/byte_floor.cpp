@@ -1,9 +1,12 @@
 // The least that any reader of the map costs: MAIN.MAP read in the tool's
 // block size, every byte added once with the widest vectors the CPU has,
-// and nothing else. The benchmark prints it beside the tool.
+// and nothing else. The benchmark prints it beside the tool. On a CPU
+// other than x86-64 the compiler's own vectors of a plain loop stand in.
 #include <fcntl.h>
-#include <immintrin.h>
 #include <unistd.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +17,14 @@ namespace {
 
 alignas(64) unsigned char block[textin::kBlockSize];
 
+std::uint64_t sum_plain(const unsigned char* bytes, std::size_t count) {
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        sum += bytes[i];
+    return sum;
+}
+
+#if defined(__x86_64__)
 // Whole 32-byte chunks; the bytes of the last part chunk one by one.
 [[gnu::target("avx2")]] std::uint64_t sum_avx2(const unsigned char* bytes, std::size_t count) {
     __m256i sums = _mm256_setzero_si256();
@@ -24,10 +35,7 @@ alignas(64) unsigned char block[textin::kBlockSize];
                                   _mm256_setzero_si256()));
     alignas(32) std::uint64_t lanes[4];
     _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sums);
-    std::uint64_t sum = lanes[0] + lanes[1] + lanes[2] + lanes[3];
-    for (; i < count; ++i)
-        sum += bytes[i];
-    return sum;
+    return lanes[0] + lanes[1] + lanes[2] + lanes[3] + sum_plain(bytes + i, count - i);
 }
 
 std::uint64_t sum_sse2(const unsigned char* bytes, std::size_t count) {
@@ -39,11 +47,18 @@ std::uint64_t sum_sse2(const unsigned char* bytes, std::size_t count) {
                                _mm_setzero_si128()));
     alignas(16) std::uint64_t lanes[2];
     _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sums);
-    std::uint64_t sum = lanes[0] + lanes[1];
-    for (; i < count; ++i)
-        sum += bytes[i];
-    return sum;
+    return lanes[0] + lanes[1] + sum_plain(bytes + i, count - i);
 }
+
+std::uint64_t sum_widest(const unsigned char* bytes, std::size_t count) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2 ? sum_avx2(bytes, count) : sum_sse2(bytes, count);
+}
+#else
+std::uint64_t sum_widest(const unsigned char* bytes, std::size_t count) {
+    return sum_plain(bytes, count);
+}
+#endif
 
 }  // namespace
 
@@ -53,12 +68,10 @@ int main() {
         std::perror("MAIN.MAP");
         return 1;
     }
-    const bool avx2 = __builtin_cpu_supports("avx2");
     std::uint64_t sum = 0;
     ssize_t count;
     while ((count = read(map, block, sizeof block)) > 0)
-        sum += avx2 ? sum_avx2(block, static_cast<std::size_t>(count))
-                    : sum_sse2(block, static_cast<std::size_t>(count));
+        sum += sum_widest(block, static_cast<std::size_t>(count));
     close(map);
     std::printf("sum of the bytes %llu\n", static_cast<unsigned long long>(sum));
     return 0;

@@ -196,9 +196,10 @@ class Picture {
         for (unsigned c = 0; c < 256; ++c)
             if (counts_[c] != 0) legend_longest = std::max(legend_longest, legend_text(c).size());
         longest = std::max(longest, strip_caption().size());
-        const uint64_t width = std::max(legend_x + kHexWidth + 8 + kCharacterWidth * legend_longest,
-                                        2 * kMargin + kCharacterWidth * longest) +
-                               kMargin;
+        const uint64_t width =
+            std::max<uint64_t>(legend_x + kHexWidth + 8 + kCharacterWidth * legend_longest,
+                               2 * kMargin + kCharacterWidth * longest) +
+            kMargin;
         const uint64_t height =
             grid_top_ + std::max(grid_height_ + strip_height, legend_height) + 2 * kMargin;
 

@@ -556,6 +556,16 @@ def main():
             check("map_left_unchanged", f.read(), example(l6=b"12"))
 
     name_lookup_checks(tool, check)
+    # Past 4 GiB (sparse, the example map first): a 32-bit build without
+    # 64-bit file offsets can open no such file, nor list a folder whose
+    # entries have large offsets, as the letter-case lookup must.
+    for name in ("MAIN.MAP", "Main.Map"):
+        with tempfile.TemporaryDirectory() as directory:
+            with open(os.path.join(directory, name), "wb") as f:
+                f.write(EXAMPLE)
+                f.truncate(2**32 + 4096)
+            check("map_over_4_gib_" + name, run_redirected(tool, directory, []),
+                  (checksum(364), b"", 108))
     check("readme_check_maps", run_check_maps(tool),
           (["PASS coast/: checksum 364 (return code 108)", "FAIL river/: Elevation map error!",
             "PASS valley/: checksum 255 (return code 255)",

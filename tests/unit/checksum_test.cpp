@@ -78,7 +78,7 @@ struct Case {
 const std::string kW254(254, 'w');
 
 const Case kCases[] = {
-    // The worked example and the variants that keep its checksum.
+    // The example map and the variants that keep its checksum.
     {"example", join(example_lines()), 364, ""},
     {"example_lf", join(example_lines(), "\n"), 364, ""},
     {"example_mark_after_end",
