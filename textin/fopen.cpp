@@ -3,7 +3,8 @@
 namespace textin {
 
 namespace {
-// One map stream per run; it needs no memory of its own.
+// One map stream per run, held in the program image (its read block
+// included): the layers above the platform take nothing from a heap.
 MapStream the_map_stream;
 }  // namespace
 
@@ -27,22 +28,6 @@ MapStream* open_map(const char* folder, const char* name) {
 
 MapStream* open_map_exactly(const char* folder, const char* name) {
     return open_with(platform::open_exactly, folder, name);
-}
-
-int fclose(MapStream* stream) {
-    return stream->close();
-}
-
-int fgetc(MapStream* stream) {
-    return stream->get_char();
-}
-
-int ungetc(int c, MapStream* stream) {
-    return stream->unget_char(c);
-}
-
-int ferror(MapStream* stream) {
-    return stream->read_failed() ? 1 : 0;
 }
 
 }  // namespace textin
