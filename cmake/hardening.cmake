@@ -1,1 +1,37 @@
 include_guard(GLOBAL)
+
+# The hardening flags that Debian builds its own packages with, for the host
+# programs: checked C library calls, stack canaries, a read-only GOT once
+# loaded, and a position-independent program for address randomisation.
+# The DOS program has its own flags (cmake/dos.cmake); the Windows build
+# keeps the toolchain's defaults, since these are ELF linker options.
+if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+  return()
+endif()
+
+include(CheckCXXCompilerFlag)
+include(CheckPIESupported)
+check_pie_supported(OUTPUT_VARIABLE pie_output LANGUAGES CXX)
+if(CMAKE_CXX_LINK_PIE_SUPPORTED)
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  # That compiles the static libraries with -fPIC, and g++ then keeps their
+  # functions apart for a shared library that could replace them: on the
+  # map stream's reads, not inlined. They only ever go into a program.
+  check_cxx_compiler_flag(-fno-semantic-interposition TELMCKSUM_HAS_NO_INTERPOSITION)
+  if(TELMCKSUM_HAS_NO_INTERPOSITION)
+    add_compile_options(-fno-semantic-interposition)
+  endif()
+else()
+  message(STATUS "Hardening: the linker makes no PIE: ${pie_output}")
+endif()
+
+add_compile_options(-fstack-protector-strong)
+add_link_options(LINKER:-z,relro,-z,now)
+
+# The checked calls need the optimiser, and glibc warns (an error here)
+# without it, so not in a Debug build. Under the sanitizers the checked
+# calls would bypass their interceptors, so the sanitizers check alone. A
+# compiler that fortifies by default is first told to forget its level.
+if(NOT TELMCKSUM_SANITIZE)
+  add_compile_options("$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+endif()

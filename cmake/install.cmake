@@ -1,33 +1,86 @@
 include_guard(GLOBAL)
 
 # What an install and the packages hold. On Windows everything goes in one
-# folder, and the text files get CR LF line ends.
+# folder, and the text files get CR LF line ends. Elsewhere the component
+# telmcksum is in every install and package, and plain (the man pages as
+# they are and the licence) in an install and the .tar.gz; the .deb takes
+# Debian's forms of these instead (cmake/packaging.cmake).
 include(GNUInstallDirs)
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   set(TELMCKSUM_BIN_DESTINATION .)
   set(TELMCKSUM_DATA_DESTINATION .)
   set(TELMCKSUM_DOC_DESTINATION .)
-  foreach(text README.md LICENSE)
-    get_filename_component(stem ${text} NAME_WE)
-    configure_file(${text} ${PROJECT_BINARY_DIR}/package/${stem}.txt @ONLY NEWLINE_STYLE CRLF)
-  endforeach()
-  set(TELMCKSUM_DOCS ${PROJECT_BINARY_DIR}/package/README.txt ${PROJECT_BINARY_DIR}/package/LICENSE.txt)
+  # Whoever unzips the package gets a quick start, not the developer's README.
+  configure_file(doc/README-windows.txt ${PROJECT_BINARY_DIR}/package/README.txt @ONLY NEWLINE_STYLE CRLF)
+  configure_file(LICENSE ${PROJECT_BINARY_DIR}/package/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${PROJECT_BINARY_DIR}/package/README.txt ${PROJECT_BINARY_DIR}/package/LICENSE.txt
+          DESTINATION ${TELMCKSUM_DOC_DESTINATION} COMPONENT telmcksum)
 else()
   set(TELMCKSUM_BIN_DESTINATION ${CMAKE_INSTALL_BINDIR})
   set(TELMCKSUM_DATA_DESTINATION ${CMAKE_INSTALL_DATADIR}/telmcksum)
   set(TELMCKSUM_DOC_DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  set(TELMCKSUM_DOCS README.md LICENSE)
-  install(FILES doc/telmcksum.1 doc/telmcksum-explain.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES README.md DESTINATION ${TELMCKSUM_DOC_DESTINATION} COMPONENT telmcksum)
+  install(FILES LICENSE DESTINATION ${TELMCKSUM_DOC_DESTINATION} COMPONENT plain)
 endif()
 
-install(TARGETS telmcksum telmcksum-explain RUNTIME DESTINATION ${TELMCKSUM_BIN_DESTINATION})
-install(FILES ${TELMCKSUM_DOCS} DESTINATION ${TELMCKSUM_DOC_DESTINATION})
+# The companion and its man page only where it is built.
+set(TELMCKSUM_PROGRAMS telmcksum)
+set(TELMCKSUM_MAN_PAGES doc/telmcksum.1)
+if(TELMCKSUM_COMPANION)
+  list(APPEND TELMCKSUM_PROGRAMS telmcksum-explain)
+  list(APPEND TELMCKSUM_MAN_PAGES doc/telmcksum-explain.1)
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TELMCKSUM_MAN_PAGES})
+
+# telmcksum_man_pages(PREFIX FOLDER OUT_PAGES): the man pages, copied into
+# FOLDER of the build with the folders that they name as installed under
+# PREFIX; the sources name those of an install under /usr.
+function(telmcksum_man_pages prefix folder out_pages)
+  cmake_path(APPEND prefix ${TELMCKSUM_DATA_DESTINATION} OUTPUT_VARIABLE data)
+  cmake_path(APPEND prefix ${TELMCKSUM_DOC_DESTINATION} OUTPUT_VARIABLE doc)
+  set(pages)
+  foreach(source ${TELMCKSUM_MAN_PAGES})
+    file(READ ${PROJECT_SOURCE_DIR}/${source} page)
+    string(REPLACE /usr/share/telmcksum ${data} page "${page}")
+    string(REPLACE /usr/share/doc/telmcksum ${doc} page "${page}")
+    get_filename_component(name ${source} NAME)
+    # Written only when it changes, so that what is made from it is not
+    # made again at every configure.
+    file(WRITE ${folder}/${name}.new "${page}")
+    file(COPY_FILE ${folder}/${name}.new ${folder}/${name} ONLY_IF_DIFFERENT)
+    file(REMOVE ${folder}/${name}.new)
+    list(APPEND pages ${folder}/${name})
+  endforeach()
+  set(${out_pages} ${pages} PARENT_SCOPE)
+endfunction()
+
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Windows")
+  telmcksum_man_pages(${CMAKE_INSTALL_PREFIX} ${PROJECT_BINARY_DIR}/man pages)
+  install(FILES ${pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT plain)
+endif()
+
+install(TARGETS ${TELMCKSUM_PROGRAMS} RUNTIME DESTINATION ${TELMCKSUM_BIN_DESTINATION}
+        COMPONENT telmcksum)
+# strip keeps the compiler's and the C library's version strings (.comment),
+# which tell a user nothing.
+if(CMAKE_STRIP AND NOT CMAKE_SYSTEM_NAME STREQUAL "Windows")
+  foreach(program ${TELMCKSUM_PROGRAMS})
+    install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+  execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${TELMCKSUM_BIN_DESTINATION}/$<TARGET_FILE_NAME:${program}>\"
+    COMMAND_ERROR_IS_FATAL ANY)
+endif()" COMPONENT telmcksum)
+  endforeach()
+endif()
 # The README's recipes, as files to run rather than to copy out of it.
-install(PROGRAMS scripts/check-maps DESTINATION ${TELMCKSUM_DATA_DESTINATION})
-install(FILES scripts/CHECKMAP.BAT DESTINATION ${TELMCKSUM_DATA_DESTINATION})
+install(PROGRAMS scripts/check-maps DESTINATION ${TELMCKSUM_DATA_DESTINATION} COMPONENT telmcksum)
+install(FILES scripts/CHECKMAP.BAT DESTINATION ${TELMCKSUM_DATA_DESTINATION} COMPONENT telmcksum)
 if(TELMCKSUM_DOS_ENABLED)
   get_target_property(com dos_TELMCKSM COM_FILE)
-  install(FILES ${com} DESTINATION ${TELMCKSUM_DATA_DESTINATION})
+  install(FILES ${com} DESTINATION ${TELMCKSUM_DATA_DESTINATION} COMPONENT telmcksum)
 endif()
 
-include(cmake/packaging.cmake)
+# The packages hold the companion, and their descriptions say so.
+if(TELMCKSUM_COMPANION)
+  include(cmake/packaging.cmake)
+endif()
