@@ -22,9 +22,17 @@ std::string describe(const char* what, int index, const std::string& fast,
            "], reference [" + plain + "]";
 }
 
-std::optional<std::size_t> failing_offset(unsigned read_size, int failing_read) {
+// Where the failing read would have begun: each read before it took a whole
+// read's bytes, except that the read after a short last one is the read
+// that finds the end of the file; there is no read after that.
+std::optional<std::size_t> failing_offset(const std::string& bytes, unsigned read_size,
+                                          int failing_read) {
     if (failing_read <= 0) return std::nullopt;
-    return static_cast<std::size_t>(failing_read - 1) * read_size;
+    const std::size_t reads_before = static_cast<std::size_t>(failing_read - 1);
+    if (reads_before * read_size <= bytes.size()) return reads_before * read_size;
+    const std::size_t reads_with_data = (bytes.size() + read_size - 1) / read_size;
+    if (reads_before == reads_with_data) return bytes.size();
+    return std::nullopt;
 }
 
 }  // namespace
@@ -33,7 +41,7 @@ std::string compare_streams(const std::string& bytes, unsigned read_size,
                             const std::string& requests, int failing_read) {
     textin::MapStream* fast = test_support::open_map(bytes, read_size, failing_read);
     if (fast == nullptr) return "the map stream did not open";
-    reference::Stream plain(bytes, failing_offset(read_size, failing_read));
+    reference::Stream plain(bytes, failing_offset(bytes, read_size, failing_read));
     std::string failure;
     int index = 0;
     for (char request_byte : requests) {
@@ -101,7 +109,7 @@ std::string compare_streams(const std::string& bytes, unsigned read_size,
 // Runs calculate with each row form of this build in turn; all must agree
 // with the reference.
 std::string compare_checksums(const std::string& bytes, unsigned read_size, int failing_read) {
-    reference::Stream plain(bytes, failing_offset(read_size, failing_read));
+    reference::Stream plain(bytes, failing_offset(bytes, read_size, failing_read));
     const reference::Outcome expected = reference::calculate(plain);
     std::string expected_message = expected.message;
     if (!expected_message.empty()) expected_message.insert(expected_message.size() - 1, "\r");
