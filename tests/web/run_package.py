@@ -1,0 +1,73 @@
+#!/usr/bin/env python3
+"""Packs the package as npm packs it, installs the tarball in a clean folder
+without the network, and runs what was installed: the command on the
+example map, and run() from a script.
+
+Usage: run_package.py PACKAGE NPM NODE
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+import run_cases  # noqa: E402
+
+FILES = ["LICENSE", "README.md", "bin/telmcksum.js", "index.d.ts", "index.js", "lib/builds.js",
+         "lib/command.js", "lib/files.js", "lib/module.js", "package.json",
+         "telmcksum-simd128.wasm", "telmcksum.wasm"]
+API_SCRIPT = """
+const fs = require("fs");
+const result = require("telmcksum").run(fs.readFileSync(process.argv[1]));
+process.stdout.write(JSON.stringify([result.checksum, result.returnCode,
+    result.stdout instanceof Uint8Array, Buffer.from(result.stderr).toString()]));
+"""
+
+
+def main():
+    package, npm, node = (os.path.abspath(a) for a in sys.argv[1:4])
+    failures = []
+
+    def check(name, actual, expected):
+        if actual != expected:
+            failures.append("%s:\n  expected %r\n  actual   %r" % (name, expected, actual))
+
+    with tempfile.TemporaryDirectory() as root:
+        # npm's own cache and settings, none of the user's.
+        environment = dict(os.environ, npm_config_cache=os.path.join(root, "cache"),
+                           npm_config_userconfig=os.path.join(root, "npmrc"),
+                           npm_config_update_notifier="false", npm_config_audit="false",
+                           npm_config_fund="false")
+        packed = subprocess.run([npm, "pack", "--json", "--pack-destination", root, package],
+                                env=environment, capture_output=True, check=True)
+        info, = json.loads(packed.stdout)
+        check("tarball", info["filename"], "telmcksum-%s.tgz" % info["version"])
+        check("files packed", sorted(f["path"] for f in info["files"]), FILES)
+        project = os.path.join(root, "project")
+        os.mkdir(project)
+        with open(os.path.join(project, "package.json"), "w") as f:
+            f.write('{"name": "uses-telmcksum", "private": true}\n')
+        subprocess.run([npm, "install", "--offline", os.path.join(root, info["filename"])],
+                       cwd=project, env=environment, capture_output=True, check=True)
+        maps = os.path.join(root, "maps")
+        os.mkdir(maps)
+        shutil.copy(run_cases.EXAMPLE_MAP, os.path.join(maps, "MAIN.MAP"))
+        installed = os.path.join(project, "node_modules", ".bin", "telmcksum")
+        check("installed command", run_cases.run_redirected(installed, maps, []),
+              (run_cases.checksum(364), b"", 108))
+        api = subprocess.run([node, "-e", API_SCRIPT, os.path.join(maps, "MAIN.MAP")],
+                             cwd=project, capture_output=True)
+        check("installed run()", (json.loads(api.stdout or b"null"), api.stderr),
+              ([364, 108, True, ""], b""))
+
+    for failure in failures:
+        print("FAIL " + failure)
+    print("%d package checks failed" % len(failures) if failures else "all package checks passed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,121 @@
+#!/usr/bin/env node
+'use strict';
+// The telmcksum command: the checksum of MAIN.MAP in the current folder, as
+// the native tool gives it. The tool runs in a child process on this
+// process's own standard streams, so that its writes wait on a full pipe
+// exactly as the native tool's do, while this process, which only waits for
+// it, stays free to answer Control-C. (Node ends no process while one of its
+// threads waits in a write, so the tool cannot run in a worker thread.)
+// This process never touches process.stdout or process.stderr: node would
+// make a pipe behind them non-blocking for the child too.
+const INTERRUPTED = Buffer.from('Interrupted\r\n');
+let tool;
+let interrupted = false;
+
+// Control-C ends the run at once with 255: the tool goes first, and its
+// buffered output with it, then the report, if it can go without waiting.
+// A second Control-C ends the run without waiting for anything.
+function interrupt() {
+    if (interrupted) process.exit(255);
+    interrupted = true;
+    if (tool.exitCode !== null || tool.signalCode !== null) return reportInterrupted();
+    tool.kill('SIGKILL');
+    // Its end comes within a moment; this only guards against a tool held
+    // in the kernel.
+    setTimeout(reportInterrupted, 1000);
+}
+process.on('SIGINT', interrupt);
+
+function reportInterrupted() {
+    writeWithoutWaiting(2, INTERRUPTED);
+    process.exit(255);
+}
+
+const childProcess = require('child_process');
+const fs = require('fs');
+const net = require('net');
+const path = require('path');
+const tty = require('tty');
+
+function flagsOf(handle) {
+    try {
+        const info = fs.readFileSync(`/proc/self/fdinfo/${handle}`, 'latin1');
+        const flags = /^flags:\s+([0-7]+)$/m.exec(info);
+        return flags === null ? null : parseInt(flags[1], 8);
+    } catch {
+        return null;
+    }
+}
+
+function tryWrite(handle, bytes) {
+    try {
+        fs.writeSync(handle, bytes);
+    } catch {
+        // Full, or failed: the report is lost, as any failed write is.
+    }
+}
+
+// Writes `bytes` to `handle` only if it takes them at once. A file or a
+// device other than a terminal takes them at once. A pipe or a terminal is
+// opened anew, non-blocking, where the system allows (Linux's /proc), so
+// that the description that others share is left as it is. Otherwise a pipe
+// or socket is made non-blocking for the one write, and then set back.
+function writeWithoutWaiting(handle, bytes) {
+    let stat;
+    try {
+        stat = fs.fstatSync(handle);
+    } catch {
+        return;
+    }
+    const isTerminal = tty.isatty(handle);
+    if (!isTerminal && !stat.isFIFO() && !stat.isSocket()) return tryWrite(handle, bytes);
+    if (!stat.isSocket()) {
+        const { O_WRONLY, O_NONBLOCK, O_NOCTTY } = fs.constants;
+        let own = -1;
+        try {
+            own = fs.openSync(`/proc/self/fd/${handle}`, O_WRONLY | O_NONBLOCK | O_NOCTTY);
+        } catch {
+            // No such path here: the shared description below.
+        }
+        if (own >= 0) {
+            tryWrite(own, bytes);
+            fs.closeSync(own);
+            return;
+        }
+        if (isTerminal) return tryWrite(handle, bytes);
+    }
+    const flags = flagsOf(handle);
+    let stream;
+    try {
+        // Takes the handle over and makes it non-blocking.
+        stream = new net.Socket({ fd: handle, readable: false, writable: true });
+    } catch {
+        return;
+    }
+    tryWrite(handle, bytes);
+    if (flags === null || (flags & fs.constants.O_NONBLOCK) === 0) stream._handle.setBlocking(true);
+}
+
+function report(text) {
+    tryWrite(2, Buffer.from(`telmcksum: ${text}\n`));
+}
+
+const command = path.join(__dirname, '..', 'lib', 'command.js');
+tool = childProcess.spawn(process.execPath, [...process.execArgv, command], { stdio: 'inherit' });
+tool.on('error', (error) => {
+    report(`cannot start node: ${error.message}`);
+    process.exit(255);
+});
+tool.on('exit', (code, signal) => {
+    if (interrupted) return reportInterrupted();
+    if (signal === 'SIGINT') return interrupt();
+    if (signal !== null) {
+        // Ends as the tool ended, so that a shell sees the same status.
+        process.removeAllListeners(signal);
+        process.kill(process.pid, signal);
+        return;
+    }
+    process.exitCode = code;
+});
+// Whatever else would end this process ends the tool first.
+for (const signal of ['SIGTERM', 'SIGHUP']) process.on(signal, () => tool.kill(signal));
