@@ -1,0 +1,46 @@
+#!/usr/bin/env python3
+"""Packs the page: the companion's .wasm (and the tool's, when given) into
+modules.js as base64, since a page opened from disk may not fetch a .wasm,
+beside the page's own files, and all of them into telmcksum-web.zip.
+
+Usage: pack.py TELMCKSUM-EXPLAIN.wasm OUT-FOLDER [TELMCKSUM.wasm]
+"""
+import base64
+import os
+import shutil
+import sys
+import zipfile
+
+PAGE_FILES = ["index.html", "page.css", "page.js", "wasi.js"]
+
+
+def main():
+    if len(sys.argv) not in (3, 4):
+        sys.exit(__doc__)
+    companion, out = sys.argv[1], sys.argv[2]
+    here = os.path.dirname(os.path.abspath(__file__))
+    os.makedirs(os.path.join(out, "page"), exist_ok=True)
+    modules = {"companion": companion}
+    if len(sys.argv) == 4:
+        modules["tool"] = sys.argv[3]
+    lines = ["// Made by pack.py: the WebAssembly modules, base64.",
+             "'use strict';", "const TELMCKSUM_MODULES = {"]
+    for name, path in modules.items():
+        with open(path, "rb") as f:
+            lines.append("  %s: '%s'," % (name, base64.b64encode(f.read()).decode()))
+    lines.append("};\n")
+    with open(os.path.join(out, "page", "modules.js"), "w") as f:
+        f.write("\n".join(lines))
+    for name in PAGE_FILES:
+        shutil.copyfile(os.path.join(here, name), os.path.join(out, "page", name))
+    # Fixed times, so that the same page makes the same zip.
+    with zipfile.ZipFile(os.path.join(out, "telmcksum-web.zip"), "w", zipfile.ZIP_DEFLATED) as zip:
+        for name in PAGE_FILES + ["modules.js"]:
+            info = zipfile.ZipInfo("telmcksum-web/" + name, (1980, 1, 1, 0, 0, 0))
+            info.compress_type = zipfile.ZIP_DEFLATED
+            with open(os.path.join(out, "page", name), "rb") as f:
+                zip.writestr(info, f.read())
+
+
+if __name__ == "__main__":
+    main()

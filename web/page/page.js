@@ -1,0 +1,299 @@
+// The page: takes the maps dropped or picked, hands them to the worker,
+// and shows what the companion says of them. The work runs in the worker,
+// so that a large map never holds the page.
+'use strict';
+
+(() => {
+  const $ = (id) => document.getElementById(id);
+  const status = $('status');
+  const say = (text) => {
+    status.classList.remove('visually-hidden');
+    status.textContent = text;
+  };
+
+  // The worker, from this page's own copy of its source: a page opened
+  // from disk may start a worker only from a blob: URL.
+  const source = `'use strict';\n${telmcksumWorker.toString()}\ntelmcksumWorker();\n`;
+  const worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+  let nextId = 1;
+  const waiting = new Map();
+  worker.onmessage = (event) => {
+    const done = waiting.get(event.data.id);
+    waiting.delete(event.data.id);
+    if (event.data.ok) done.resolve(event.data);
+    else done.reject(new Error(event.data.error));
+  };
+  const ask = (message) => new Promise((resolve, reject) => {
+    const id = nextId++;
+    waiting.set(id, { resolve, reject });
+    worker.postMessage({ id, ...message });
+  });
+  const started = ask({ kind: 'start', companion: TELMCKSUM_MODULES.companion });
+
+  const isMapName = (name) => name.toLowerCase() === 'main.map' && /^[\x00-\x7f]*$/.test(name);
+
+  // Files as [{path, file}], their paths relative to what was dropped.
+  async function entriesOf(item, prefix, into) {
+    if (item.isFile) {
+      const file = await new Promise((resolve, reject) => item.file(resolve, reject));
+      into.push({ path: prefix + item.name, file });
+    } else if (item.isDirectory) {
+      const reader = item.createReader();
+      for (;;) {
+        const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+        if (batch.length === 0) break;
+        for (const child of batch) await entriesOf(child, `${prefix}${item.name}/`, into);
+      }
+    }
+  }
+
+  // One file by itself is read as that map, whatever its name; otherwise
+  // every folder that holds a file named main.map in some letter case is
+  // checked, its map found by the tool's own lookup.
+  async function take(files) {
+    if (files.length === 0) return;
+    $('folders').hidden = true;
+    $('map').hidden = true;
+    try {
+      await started;
+      if (files.length === 1 && !files[0].path.includes('/')) {
+        const { path, file } = files[0];
+        await showOne(path, [{ path, data: new Uint8Array(await file.arrayBuffer()) }], path);
+        return;
+      }
+      const maps = files.filter(({ path }) => isMapName(path.split('/').pop()));
+      const folders = [...new Set(maps.map(({ path }) => path.split('/').slice(0, -1).join('/')))]
+        .filter((folder) => folder !== '').sort();
+      if (folders.length === 0) {
+        say('No file named MAIN.MAP (in any letter case) in what was chosen.');
+        return;
+      }
+      const data = await Promise.all(maps.map(async ({ path, file }) =>
+        ({ path, data: new Uint8Array(await file.arrayBuffer()) })));
+      say(`Checking ${folders.length} folder${folders.length === 1 ? '' : 's'}…`);
+      const run = await ask({ kind: 'folders', paths: folders, files: data });
+      const reports = JSON.parse(run.json);
+      if (reports.length === 1) {
+        await showOne(folders[0], data.filter(({ path }) => path.startsWith(`${folders[0]}/`)),
+          folders[0]);
+        return;
+      }
+      showFolders(reports, data);
+    } catch (error) {
+      say(`The check could not run: ${error.message}`);
+    }
+  }
+
+  function verdictWords(report) {
+    if (report.passes) return `passes, checksum ${report.checksum}, return code ${report.return_code}`;
+    return `${report.message || 'fails, with no message'}, return code ${report.return_code}`;
+  }
+
+  const cell = (row, text, className) => {
+    const td = document.createElement('td');
+    td.textContent = text;
+    if (className) td.className = className;
+    row.append(td);
+    return td;
+  };
+
+  function showFolders(reports, data) {
+    const rows = $('folder-rows');
+    rows.replaceChildren();
+    let passing = 0;
+    for (const report of reports) {
+      passing += report.passes ? 1 : 0;
+      const row = document.createElement('tr');
+      cell(row, report.path);
+      cell(row, report.found ? mapFileOf(report.path, data) : '—');
+      cell(row, report.passes ? `passes, checksum ${report.checksum}` : report.message || 'fails',
+        report.passes ? 'pass-word' : 'fail-word');
+      cell(row, String(report.return_code), 'number');
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = 'Details';
+      button.setAttribute('aria-label', `Details of ${report.path}`);
+      button.onclick = () => showOne(report.path,
+        data.filter(({ path }) => path.startsWith(`${report.path}/`)), report.path);
+      cell(row, '').append(button);
+      rows.append(row);
+    }
+    $('folders').hidden = false;
+    say(`${reports.length} folders: ${passing} pass, ${reports.length - passing} fail.`);
+  }
+
+  // The name the tool takes in a folder: main.map, MAIN.MAP, then the
+  // other letter cases in byte order (the companion read that one).
+  function mapFileOf(folder, data) {
+    const names = data.filter(({ path }) => path.split('/').slice(0, -1).join('/') === folder)
+      .map(({ path }) => path.split('/').pop());
+    const order = (name) => (name === 'main.map' ? 0 : name === 'MAIN.MAP' ? 1 : 2);
+    names.sort((a, b) => order(a) - order(b) || (a < b ? -1 : a > b ? 1 : 0));
+    return names[0] || '';
+  }
+
+  let current = null;
+
+  async function showOne(shownAs, files, path) {
+    say(`Checking ${shownAs}…`);
+    const run = await ask({ kind: 'one', path, files });
+    const report = JSON.parse(run.json)[0];
+    current = { report, json: run.json, svg: run.svg, name: shownAs };
+    const verdict = $('verdict');
+    verdict.className = `verdict ${report.passes ? 'pass' : 'fail'}`;
+    verdict.replaceChildren();
+    const strong = document.createElement('strong');
+    strong.textContent = `${report.path}: ${verdictWords(report)}`;
+    verdict.append(strong);
+    $('copy-checksum').hidden = !report.passes;
+    $('save-svg').hidden = !run.svg;
+    showFailure(report.failure);
+    showWarnings(report.warnings || []);
+    showBlocks(report);
+    showPicture(run.svg);
+    $('report-text').textContent = run.text;
+    toolOutput(files, path);
+    $('map').hidden = false;
+    // Told once by the live region, shown once in the verdict box.
+    say(`${report.path}: ${verdictWords(report)}`);
+    status.classList.add('visually-hidden');
+    $('map-heading').focus();
+  }
+
+  function showFailure(failure) {
+    const box = $('failure');
+    box.replaceChildren();
+    if (!failure) return;
+    const list = document.createElement('dl');
+    const add = (term, value) => {
+      if (value === null || value === undefined) return;
+      const dt = document.createElement('dt');
+      dt.textContent = term;
+      const dd = document.createElement('dd');
+      dd.textContent = value;
+      list.append(dt, dd);
+    };
+    add('Where', `line ${failure.line}, offset ${failure.offset}: ${failure.where}`);
+    if (failure.expected_length !== null)
+      add('Length', `${failure.expected_length} expected, ${failure.found_length} found`);
+    if (failure.shown !== null) add('Line read', `"${failure.shown}"`);
+    box.append(list);
+    notes(box, 'Hints', failure.hints.map((hint) => hint.text));
+  }
+
+  function showWarnings(warnings) {
+    const box = $('warnings');
+    box.replaceChildren();
+    notes(box, 'Warnings', warnings.map((warning) => warning.text));
+  }
+
+  function notes(box, title, texts) {
+    if (texts.length === 0) return;
+    const heading = document.createElement('h3');
+    heading.textContent = title;
+    const list = document.createElement('ul');
+    list.className = 'notes';
+    for (const text of texts) {
+      const item = document.createElement('li');
+      item.textContent = text;
+      list.append(item);
+    }
+    box.append(heading, list);
+  }
+
+  const BLOCK_NAMES = { dimensions: 'W + H', terrain: 'hex terrain map', elevation: 'elevation map' };
+
+  function showBlocks(report) {
+    const table = $('blocks');
+    table.replaceChildren();
+    const blocks = report.blocks || [];
+    if (blocks.length === 0) {
+      table.closest('.scroll').previousElementSibling.hidden = true;
+      return;
+    }
+    table.closest('.scroll').previousElementSibling.hidden = false;
+    const head = document.createElement('tr');
+    for (const title of ['Lines', 'Block', 'Adds', 'Sum after'])
+      head.append(Object.assign(document.createElement('th'), { scope: 'col', textContent: title }));
+    table.append(head);
+    for (const block of blocks) {
+      const row = document.createElement('tr');
+      const lines = block.first_line === null ? `${block.flag_line}`
+        : block.first_line === block.last_line ? `${block.first_line}`
+          : `${block.flag_line || block.first_line}–${block.last_line}`;
+      cell(row, lines);
+      const name = block.block === 'layer'
+        ? `layer ${block.layer}${block.present ? `, ${block.rows} rows` : ': absent'}`
+        : `${BLOCK_NAMES[block.block] || block.block}${block.rows ? `, ${block.rows} rows` : ''}`;
+      cell(row, name + (block.wraps ? ' (the sum wraps around)' : ''));
+      cell(row, String(block.adds), 'number');
+      cell(row, String(block.sum_after), 'number');
+      table.append(row);
+    }
+  }
+
+  function showPicture(svg) {
+    const box = $('picture');
+    box.replaceChildren();
+    if (!svg) {
+      box.textContent = 'No picture: the map has no hex terrain rows to draw.';
+      return;
+    }
+    // Parsed as SVG, never as HTML: what it holds is shown, not run.
+    const parsed = new DOMParser().parseFromString(svg, 'image/svg+xml').documentElement;
+    if (parsed.nodeName !== 'svg') return;
+    const title = parsed.querySelector('title');
+    box.setAttribute('aria-label', title ? title.textContent : 'The hex terrain map');
+    box.append(document.importNode(parsed, true));
+  }
+
+  // TOOL MODULE: once web/npm's module is packed into modules.js as
+  // TELMCKSUM_MODULES.tool, its run(mapBytes) -> {stdout, stderr,
+  // returnCode, checksum} fills this in with the tool's exact bytes.
+  function toolOutput() {}
+
+  function download(name, type, text) {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([text], { type }));
+    link.download = name;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+  }
+  const baseName = () => (current.name.replace(/[^\w.-]+/g, '_') || 'map');
+
+  $('copy-checksum').onclick = async () => {
+    const text = String(current.report.checksum);
+    try {
+      await navigator.clipboard.writeText(text);
+      say(`Checksum ${text} copied.`);
+    } catch {
+      say(`The checksum is ${text}; this browser did not let the page copy it.`);
+    }
+  };
+  $('save-json').onclick = () => download(`${baseName()}.json`, 'application/json', current.json);
+  $('save-svg').onclick = () => download(`${baseName()}.svg`, 'image/svg+xml', current.svg);
+
+  $('pick-file').onchange = (event) =>
+    take([...event.target.files].map((file) => ({ path: file.name, file })));
+  $('pick-folder').onchange = (event) =>
+    take([...event.target.files].map((file) => ({ path: file.webkitRelativePath || file.name, file })));
+
+  const zone = document.documentElement;
+  zone.addEventListener('dragover', (event) => {
+    event.preventDefault();
+    $('drop-zone').classList.add('over');
+  });
+  zone.addEventListener('dragleave', () => $('drop-zone').classList.remove('over'));
+  zone.addEventListener('drop', async (event) => {
+    event.preventDefault();
+    $('drop-zone').classList.remove('over');
+    const items = [...event.dataTransfer.items].map((item) => item.webkitGetAsEntry && item.webkitGetAsEntry())
+      .filter(Boolean);
+    const files = [];
+    if (items.length) for (const item of items) await entriesOf(item, '', files);
+    else for (const file of event.dataTransfer.files) files.push({ path: file.name, file });
+    take(files);
+  });
+})();
