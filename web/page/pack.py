@@ -2,6 +2,9 @@
 """Packs the page: the companion's .wasm (and the tool's, when given) into
 modules.js as base64, since a page opened from disk may not fetch a .wasm,
 beside the page's own files, and all of them into telmcksum-web.zip.
+modules.js also gets web/npm/lib/module.js, the one runModule of the node
+package and the page, inside a function whose source the page hands on to
+its worker.
 
 Usage: pack.py TELMCKSUM-EXPLAIN.wasm OUT-FOLDER [TELMCKSUM.wasm]
 """
@@ -23,12 +26,18 @@ def main():
     modules = {"companion": companion}
     if len(sys.argv) == 4:
         modules["tool"] = sys.argv[3]
-    lines = ["// Made by pack.py: the WebAssembly modules, base64.",
+    lines = ["// Made by pack.py: the WebAssembly modules, base64, and their runner.",
              "'use strict';", "const TELMCKSUM_MODULES = {"]
     for name, path in modules.items():
         with open(path, "rb") as f:
             lines.append("  %s: '%s'," % (name, base64.b64encode(f.read()).decode()))
-    lines.append("};\n")
+    lines.append("};")
+    # Wrapped, not edited: module.js's own `module.exports` fills in the
+    # stand-in object, so the file needs no change to run here.
+    with open(os.path.join(here, "..", "npm", "lib", "module.js"), encoding="utf-8") as f:
+        run_module = f.read()
+    lines += ["function telmcksumRunModule() {", "const module = { exports: {} };",
+              run_module.rstrip("\n"), "return module.exports.runModule;", "}\n"]
     with open(os.path.join(out, "page", "modules.js"), "w") as f:
         f.write("\n".join(lines))
     for name in PAGE_FILES:

@@ -13,7 +13,8 @@
 
   // The worker, from this page's own copy of its source: a page opened
   // from disk may start a worker only from a blob: URL.
-  const source = `'use strict';\n${telmcksumWorker.toString()}\ntelmcksumWorker();\n`;
+  const source = `'use strict';\n${telmcksumRunModule.toString()}\n${telmcksumWorker.toString()}\n`
+    + 'telmcksumWorker();\n';
   const worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
   let nextId = 1;
   const waiting = new Map();
@@ -28,7 +29,8 @@
     waiting.set(id, { resolve, reject });
     worker.postMessage({ id, ...message });
   });
-  const started = ask({ kind: 'start', companion: TELMCKSUM_MODULES.companion });
+  const started = ask({ kind: 'start', companion: TELMCKSUM_MODULES.companion,
+    tool: TELMCKSUM_MODULES.tool });
 
   const isMapName = (name) => name.toLowerCase() === 'main.map' && /^[\x00-\x7f]*$/.test(name);
 
@@ -152,7 +154,7 @@
     showBlocks(report);
     showPicture(run.svg);
     $('report-text').textContent = run.text;
-    toolOutput(files, path);
+    toolOutput(report, run.tool);
     $('map').hidden = false;
     // Told once by the live region, shown once in the verdict box.
     say(`${report.path}: ${verdictWords(report)}`);
@@ -247,10 +249,72 @@
     box.append(document.importNode(parsed, true));
   }
 
-  // TOOL MODULE: once web/npm's module is packed into modules.js as
-  // TELMCKSUM_MODULES.tool, its run(mapBytes) -> {stdout, stderr,
-  // returnCode, checksum} fills this in with the tool's exact bytes.
-  function toolOutput() {}
+  // Bytes as text, each line end shown as a tag: the tool's own are CR LF,
+  // and any other control byte would be a fault worth seeing. Tags, not
+  // control pictures, which many fonts lack.
+  const CONTROL_NAMES = { 10: 'LF', 13: 'CR' };
+  function showBytes(bytes, into) {
+    let text = '';
+    const mark = (shown, end) => {
+      into.append(text, Object.assign(document.createElement('span'),
+        { className: 'eol', textContent: shown }), end);
+      text = '';
+    };
+    for (let i = 0; i < bytes.length; ++i) {
+      const byte = bytes[i];
+      if (byte === 13 && bytes[i + 1] === 10) {
+        mark('CR LF', '\n');
+        ++i;
+      } else if (byte < 32 || byte === 127) {
+        mark(CONTROL_NAMES[byte] || `0x${byte.toString(16).padStart(2, '0')}`,
+          byte === 10 ? '\n' : '');
+      } else text += String.fromCharCode(byte);
+    }
+    into.append(text);
+  }
+
+  function showTranscript(pre, parts) {
+    pre.replaceChildren();
+    for (const { stream, bytes } of parts) {
+      const into = stream === 2 ? Object.assign(document.createElement('span'),
+        { className: 'stderr' }) : pre;
+      showBytes(bytes, into);
+      if (into !== pre) pre.append(into);
+    }
+  }
+
+  const sized = (count) => `${count} byte${count === 1 ? '' : 's'}`;
+
+  // The tool's own runs, next to the companion's verdict: they must agree,
+  // and where they do not, the page says so before anything else.
+  function toolOutput(report, tool) {
+    const alarm = $('tool-disagrees');
+    alarm.hidden = true;
+    if (!tool) return;
+    const box = $('tool-bytes');
+    box.replaceChildren($('tool-template').content.cloneNode(true));
+    const { console: onConsole, redirected } = tool;
+    $('tool-result').textContent = `Return code ${redirected.returnCode}; `
+      + (redirected.checksum === null ? 'no checksum.' : `checksum ${redirected.checksum}.`);
+    showTranscript($('tool-console'), onConsole.parts);
+    showTranscript($('tool-redirected'), redirected.parts);
+    for (const [name, bytes, label] of [['stdout', redirected.stdout, 'Standard output'],
+      ['stderr', redirected.stderr, 'Standard error']]) {
+      $(`tool-${name}-size`).textContent = `${label}: ${sized(bytes.length)}`;
+      showTranscript($(`tool-${name}`), [{ stream: name === 'stderr' ? 2 : 1, bytes }]);
+      $(`tool-${name}`).hidden = bytes.length === 0;
+    }
+    const checksum = report.passes ? report.checksum : null;
+    const wrong = [['on a console', onConsole], ['redirected', redirected]]
+      .filter(([, run]) => run.returnCode !== report.return_code || run.checksum !== checksum)
+      .map(([how, run]) => `${how} it gives return code ${run.returnCode} and `
+        + `${run.checksum === null ? 'no checksum' : `checksum ${run.checksum}`}`);
+    if (wrong.length === 0) return;
+    alarm.textContent = `The tool and the report disagree: the report says return code `
+      + `${report.return_code} and ${checksum === null ? 'no checksum' : `checksum ${checksum}`}, `
+      + `but ${wrong.join(', and ')}. One of them is wrong; please report this map.`;
+    alarm.hidden = false;
+  }
 
   function download(name, type, text) {
     const link = document.createElement('a');

@@ -1,10 +1,10 @@
-// The worker that runs the companion (and, once it is built in, the tool)
+// The worker that runs the companion (and the tool, where it is built in)
 // over the maps it is given. This file is a classic script that only
 // defines telmcksumWorker: the page starts it from a blob: URL made of its
-// source, since a page opened from disk may not start a worker from a file.
-// Each run gets a file system of its own in memory: the folder "." holds
-// the maps' folders, and the companion finds each map itself, by the
-// tool's lookup.
+// source and telmcksumRunModule's (modules.js), since a page opened from
+// disk may not start a worker from a file. Each run gets a file system of
+// its own in memory: the folder "." holds the maps' folders, and the
+// companion finds each map itself, by the tool's lookup.
 'use strict';
 
 function telmcksumWorker() {
@@ -294,12 +294,94 @@ function telmcksumWorker() {
   }
 
   let companion = null;
+  let tool = null;
   const decode = (data) => new TextDecoder().decode(data);
 
-  function fileAt(root, path) {
+  function nodeAt(root, path) {
     let node = root;
     for (const part of path.split('/')) node = node && node.folder ? node.entries.get(part) : null;
+    return node || null;
+  }
+
+  function fileAt(root, path) {
+    const node = nodeAt(root, path);
     return node && !node.folder ? node.data : null;
+  }
+
+  // The map the tool reads for `path`: a file given by itself, whatever its
+  // name, or in a folder the tool's pick: main.map, MAIN.MAP, then the
+  // other letter cases in byte order (names are ASCII, so code-unit order is
+  // byte order).
+  function toolMap(root, path) {
+    const node = nodeAt(root, path);
+    if (!node || !node.folder) return node ? node.data : null;
+    const rank = (name) => (name === 'main.map' ? 0 : name === 'MAIN.MAP' ? 1 : 2);
+    const names = [...node.entries.keys()]
+      .filter((name) => /^[\x00-\x7f]*$/.test(name) && name.toLowerCase() === 'main.map'
+        && !node.entries.get(name).folder)
+      .sort((a, b) => rank(a) - rank(b) || (a < b ? -1 : a > b ? 1 : 0));
+    return names.length === 0 ? null : node.entries.get(names[0]).data;
+  }
+
+  const MAP_HANDLE = 3;
+  const CHECKSUM_LINE = /Checksum: {2}(-?[0-9]+)\r\n$/;
+  // ASCII case only, as the tool's backends fold.
+  const isMapName = (name) => name.length === 8
+    && name.every((c, i) => (c >= 0x61 && c <= 0x7a ? c - 0x20 : c) === 'MAIN.MAP'.charCodeAt(i));
+  const runModule = telmcksumRunModule();
+
+  // One run of the tool over `map` (null: no map), both standard handles a
+  // console or neither. Every write is kept in the order made, with its
+  // handle: that order is what one screen or one file gets.
+  function runTool(map, onConsole) {
+    const writes = [];
+    let position = 0;
+    let open = false;
+    const openMap = (folder, name) => {
+      if (map === null || open || folder !== null || !isMapName(name)) return -1;
+      open = true;
+      position = 0;
+      return MAP_HANDLE;
+    };
+    const returnCode = runModule(tool, {
+      openForReading: openMap,
+      openExactly: openMap,
+      read(handle, buffer) {
+        if (handle !== MAP_HANDLE || !open) return -1;
+        const count = Math.min(buffer.length, map.length - position);
+        buffer.set(map.subarray(position, position + count));
+        position += count;
+        return count;
+      },
+      write(handle, buffer) {
+        if (handle !== 1 && handle !== 2) return -1;
+        const last = writes[writes.length - 1];
+        // Standard error comes a byte a write: one piece per stretch.
+        if (last && last.stream === handle) last.pieces.push(buffer.slice());
+        else writes.push({ stream: handle, pieces: [buffer.slice()] });
+        return buffer.length;
+      },
+      close(handle) {
+        if (handle !== MAP_HANDLE || !open) return -1;
+        open = false;
+        return 0;
+      },
+      isConsole: (handle) => onConsole && (handle === 1 || handle === 2),
+    });
+    const join = (chunks) => {
+      const whole = new Uint8Array(chunks.reduce((sum, chunk) => sum + chunk.length, 0));
+      let at = 0;
+      for (const chunk of chunks) { whole.set(chunk, at); at += chunk.length; }
+      return whole;
+    };
+    const parts = writes.map(({ stream, pieces }) => ({ stream, bytes: join(pieces) }));
+    const stream = (handle) => join(parts.filter((part) => part.stream === handle)
+      .map((part) => part.bytes));
+    const stdout = stream(1);
+    // The tool prints the line exactly when the map passes.
+    const line = CHECKSUM_LINE.exec(String.fromCharCode(...stdout));
+    return { returnCode, parts, stdout, stderr: stream(2),
+      checksum: line === null ? null : Number(line[1]) };
   }
 
   self.onmessage = (event) => {
@@ -308,6 +390,10 @@ function telmcksumWorker() {
       if (kind === 'start') {
         const binary = Uint8Array.from(atob(event.data.companion), (c) => c.charCodeAt(0));
         companion = new WebAssembly.Module(binary);
+        if (event.data.tool) {
+          tool = new WebAssembly.Module(Uint8Array.from(atob(event.data.tool),
+            (c) => c.charCodeAt(0)));
+        }
         self.postMessage({ id, ok: true });
       } else if (kind === 'folders') {
         // One run over every folder: the verdict of each.
@@ -322,9 +408,11 @@ function telmcksumWorker() {
           '.picture.svg', event.data.path], treeOf(files));
         const textRun = runWasi(companion, ['telmcksum-explain', event.data.path], treeOf(files));
         const svg = fileAt(json.root, '.picture.svg');
+        const map = tool && toolMap(treeOf(files), event.data.path);
+        const toolRuns = tool && { console: runTool(map, true), redirected: runTool(map, false) };
         self.postMessage({ id, ok: true, status: json.status, json: decode(json.stdout),
           stderr: decode(json.stderr), text: decode(textRun.stdout),
-          svg: svg ? decode(svg) : null });
+          svg: svg ? decode(svg) : null, tool: toolRuns });
       }
     } catch (error) {
       self.postMessage({ id, ok: false, error: String(error && error.stack || error) });

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The page in headless Chromium, opened from disk: the verdicts it shows
 for a passing and a failing map and for a folder of map folders, the JSON
-it downloads, the picture, and no request beyond file:, blob: and data:, at
-a phone's width and a desktop's. Screenshots go to /tmp/web-shots/.
+it downloads, the picture, the tool's own output in both orders, and no
+request beyond file:, blob: and data:, at a phone's width and a desktop's.
+Screenshots go to /tmp/web-shots/.
 
 Usage: test_page.py PAGE-FOLDER (the packed page, with modules.js)
 """
@@ -22,6 +23,14 @@ SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".
 PAGE = None
 SHOTS = "/tmp/web-shots"
 WIDTHS = {"phone": 375, "desktop": 1280}
+BANNER = ["Corvanth Telm Series MAIN.MAP Checksum Generator v1.1",
+          "Copyright (c) the telmcksum authors.",
+          "Free to use, copy and change; no warranty.", ""]
+
+
+def shown(lines):
+    """Lines as the page shows the tool's bytes: each with its CR LF tagged."""
+    return "".join(line + "CR LF\n" for line in lines).rstrip("\n")
 
 
 def example(line6=None):
@@ -96,11 +105,33 @@ class Page(unittest.TestCase):
         for url in self.requests():
             self.assertRegex(url, r"^(file|blob|data):")
 
+    def tool_output(self):
+        """The texts of the tool's own output, its details opened."""
+        details = self.driver.find_element(By.ID, "tool-output")
+        if details.get_attribute("open") is None:
+            details.find_element(By.TAG_NAME, "summary").click()
+        texts = {name: self.driver.find_element(By.ID, "tool-" + name).text
+                 for name in ("result", "console", "redirected")}
+        texts["stderr"] = [span.text for span in self.driver.find_elements(
+            By.CSS_SELECTOR, "#tool-console .stderr, #tool-redirected .stderr")]
+        texts["disagrees"] = self.driver.find_element(By.ID, "tool-disagrees").is_displayed()
+        return texts
+
     def test_one_map(self):
-        cases = [("pass", "MAIN.MAP: passes, checksum 364, return code 108", 364, 108),
-                 ("fail", "MAIN.MAP: Elevation map error!, return code 255", None, 255)]
+        # The redirected order has the message first: standard output waits
+        # in its buffer until the tool ends.
+        message = "Elevation map error!"
+        cases = [("pass", "MAIN.MAP: passes, checksum 364, return code 108", 364, 108,
+                  {"result": "Return code 108; checksum 364.",
+                   "console": shown(BANNER + ["Checksum:  364"]),
+                   "redirected": shown(BANNER + ["Checksum:  364"]), "stderr": []}),
+                 ("fail", "MAIN.MAP: Elevation map error!, return code 255", None, 255,
+                  {"result": "Return code 255; no checksum.",
+                   "console": shown(BANNER + [message]),
+                   "redirected": shown([message] + BANNER),
+                   "stderr": [shown([message])] * 2})]
         for device, width in WIDTHS.items():
-            for name, verdict, checksum, code in cases:
+            for name, verdict, checksum, code, tool in cases:
                 with self.subTest(device=device, map=name):
                     self.open(width)
                     self.pick("pick-file", self.maps[name], "map")
@@ -123,6 +154,7 @@ class Page(unittest.TestCase):
                                      (checksum, code))
                     picture = self.downloaded("save-svg", "MAIN.MAP.svg", parse=False)
                     self.assertTrue(picture.startswith("<?xml"), picture[:40])
+                    self.assertEqual(self.tool_output(), dict(tool, disagrees=False))
                     self.screenshot("%s-%s.png" % (name, device), width)
                     self.assertTrue(self.driver.execute_script(
                         "return document.documentElement.scrollWidth <= window.innerWidth"),
@@ -164,7 +196,15 @@ class Page(unittest.TestCase):
             lambda d: d.find_element(By.ID, "map").is_displayed())
         self.assertEqual(self.driver.find_element(By.ID, "verdict").text,
                          "maps/river: Elevation map error!, return code 255")
+        self.assertEqual(self.tool_output()["result"], "Return code 255; no checksum.")
         self.screenshot("folders-desktop.png", WIDTHS["desktop"])
+        # The tool reads Main.map, not the broken mAIN.MAP beside it.
+        self.driver.find_element(By.CSS_SELECTOR, "#folder-rows tr:nth-child(3) button").click()
+        WebDriverWait(self.driver, 30).until(
+            lambda d: d.find_element(By.ID, "verdict").text.startswith("maps/shore"))
+        output = self.tool_output()
+        self.assertEqual((output["result"], output["disagrees"]),
+                         ("Return code 108; checksum 364.", False))
         self.assertOnlyLocal()
 
     def test_labels_and_live_verdict(self):
