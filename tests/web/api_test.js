@@ -79,3 +79,149 @@ test('an engine without simd128 takes the plain build, in run() and in the comma
     assert.deepStrictEqual([command.stdout, command.stderr, command.status],
         [BANNER + 'Checksum:  364\r\n', '', 108]);
 });
+
+// explain(): the companion's report, under the package's own WASI.
+
+const withLine = (map, index, line) => {
+    const lines = map.toString('latin1').split('\r\n');
+    lines[index] = line;
+    return bytes(lines.join('\r\n'));
+};
+const shortElevationRow = withLine(example, 5, '12');
+
+test('explain() reports on the example and on a failing row', () => {
+    const passing = telmcksum.explain(example);
+    assert.deepStrictEqual(
+        [passing.path, passing.found, passing.passes, passing.checksum, passing.return_code,
+            passing.failure, passing.warnings.map((warning) => warning.kind)],
+        ['MAIN.MAP', true, true, 364, 108, null, ['terrain_upper_case']]);
+    assert.deepStrictEqual(passing.blocks.map((block) => block.block).slice(0, 3),
+        ['dimensions', 'terrain', 'elevation']);
+
+    const failing = telmcksum.explain(shortElevationRow);
+    assert.deepStrictEqual(
+        [failing.passes, failing.message, failing.return_code, failing.failure.block,
+            failing.failure.line, failing.failure.expected_length, failing.failure.found_length],
+        [false, 'Elevation map error!', 255, 'elevation', 6, 4, 3]);
+    assert.ok(failing.failure.hints.some((hint) => hint.kind === 'row_shorter'),
+        JSON.stringify(failing.failure.hints));
+});
+
+// Seeded, so that a failure repeats.
+function generator(seed) {
+    let state = seed >>> 0;
+    const next = () => {
+        state = (state + 0x6d2b79f5) >>> 0;
+        let t = Math.imul(state ^ (state >>> 15), 1 | state);
+        t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+        return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+    };
+    const below = (n) => Math.floor(next() * n);
+    const pick = (items) => items[below(items.length)];
+    return { below, pick };
+}
+
+// A map near a valid one, with one kind of damage or none.
+function generatedMap({ below, pick }, width, height) {
+    const row = (alphabet) => Array.from({ length: width }, () => pick(alphabet)).join('');
+    const lines = ['Generated map', `${width} ${height}`, 'notes'];
+    for (let i = 0; i < height; ++i) lines.push(row('wfotmsh W7.\xe9'));
+    for (let i = 0; i < height; ++i) lines.push(row('0123456789'));
+    for (let layer = 0; layer < 10; ++layer) {
+        const present = below(2) === 1;
+        lines.push(present ? '1' : '0');
+        for (let i = 0; present && i < height; ++i) lines.push(row(' +-=x|\t'));
+    }
+    const at = below(lines.length);
+    const damage = pick(['none', 'none', 'drop line', 'longer line', 'NUL', 'end mark', 'cut',
+        'lone CR', 'swap W and H', 'flag 2']);
+    if (damage === 'drop line') lines.splice(at, 1);
+    if (damage === 'longer line') lines[at] += 'w';
+    if (damage === 'NUL') lines[at] = '\0' + lines[at];
+    if (damage === 'end mark') lines[at] += '\x1a';
+    if (damage === 'swap W and H') lines[1] = `${height} ${width}`;
+    if (damage === 'flag 2') lines[3 + 2 * height] = '2';
+    const text = lines.join(pick(['\r\n', '\n', damage === 'lone CR' ? '\r' : '\n'])) + '\r\n';
+    return bytes(damage === 'cut' ? text.slice(0, below(text.length)) : text);
+}
+
+const random = generator(20261231);
+const GENERATED = Array.from({ length: 20 }, (_, i) =>
+    [`generated map ${i}`, generatedMap(random, 1 + random.below(6), 1 + random.below(4))]);
+// Larger than one read of the companion, and than its first memory.
+GENERATED.push(['map of 200 x 300', generatedMap(random, 200, 300)]);
+const EXPLAINED = [
+    ...CASES.filter(([, map]) => map !== null).map(([name, map]) => [name, map]),
+    ['example with a short elevation row', shortElevationRow],
+    ...GENERATED,
+];
+
+test('explain() gives run()\'s verdict', () => {
+    const verdicts = new Set();
+    for (const [name, map] of EXPLAINED) {
+        const ran = telmcksum.run(map);
+        const stderr = Buffer.from(ran.stderr).toString('latin1');
+        const report = telmcksum.explain(map);
+        assert.deepStrictEqual(
+            [report.passes, report.checksum, report.return_code, report.message],
+            [ran.checksum !== null, ran.checksum, ran.returnCode,
+                stderr === '' ? null : stderr.replace(/\r\n$/, '')], name);
+        verdicts.add(report.message ?? `passes ${report.passes}`);
+    }
+    // The table is worth little if the generator makes only one kind of map.
+    assert.ok(verdicts.size >= 4, [...verdicts].join(', '));
+});
+
+// The package's WASI against node's own, on the same module and folder. Node's
+// runs in a child, without fast API calls: its WASI with them can corrupt
+// the heap of a long-lived process (nodejs/node#46777).
+function underNodeWasi(args, map) {
+    const folder = fs.mkdtempSync(path.join(require('node:os').tmpdir(), 'telmcksum-'));
+    try {
+        fs.writeFileSync(path.join(folder, 'MAIN.MAP'), map);
+        const run = spawnSync(process.execPath, ['--no-warnings', '--no-turbo-fast-api-calls',
+            path.join(__dirname, 'companion', 'run_wasi.cjs'),
+            path.join(packageFolder, 'telmcksum-explain.wasm'), ...args],
+        { cwd: folder, encoding: 'utf8' });
+        assert.ok(run.status === 0 || run.status === 1, run.stderr);
+        const picture = path.join(folder, 'picture.svg');
+        return { stdout: run.stdout,
+            picture: fs.existsSync(picture) ? fs.readFileSync(picture, 'utf8') : null };
+    } finally {
+        fs.rmSync(folder, { recursive: true, force: true });
+    }
+}
+
+test('explain() and explainSvg() give what the companion gives under node\'s WASI', () => {
+    for (const [name, map] of [['example', example], ['short elevation row', shortElevationRow],
+        ...GENERATED.slice(-3)]) {
+        const reference = underNodeWasi(['--json', 'MAIN.MAP'], map);
+        assert.deepStrictEqual(telmcksum.explain(map), JSON.parse(reference.stdout)[0], name);
+        const picture = underNodeWasi(['--svg', 'picture.svg', 'MAIN.MAP'], map).picture;
+        assert.ok(picture.startsWith('<?xml') && picture.endsWith('</svg>\n'), name);
+        assert.strictEqual(telmcksum.explainSvg(map), picture, name);
+    }
+});
+
+test('the package\'s WASI needs nothing of node', () => {
+    const vm = require('node:vm');
+    // A page's globals, without node's and without crypto.
+    const context = vm.createContext({ module: { exports: {} }, TextEncoder, TextDecoder,
+        binary: fs.readFileSync(path.join(packageFolder, 'telmcksum-explain.wasm')),
+        map: example });
+    vm.runInContext(fs.readFileSync(path.join(packageFolder, 'lib', 'wasi.js'), 'utf8'), context);
+    const run = vm.runInContext(`module.exports.runWasi(new WebAssembly.Module(binary),
+        ['telmcksum-explain', '--json', '--svg', 'picture.svg', 'MAIN.MAP'],
+        new Map([['MAIN.MAP', map]]))`, context);
+    assert.strictEqual(run.status, 0);
+    assert.deepStrictEqual([...run.files.keys()].sort(), ['MAIN.MAP', 'picture.svg']);
+    assert.deepStrictEqual(JSON.parse(new TextDecoder().decode(run.stdout)),
+        [telmcksum.explain(example)]);
+});
+
+test('explain() and explainSvg() refuse a map that is not bytes', () => {
+    for (const map of [null, undefined, example.toString('latin1')]) {
+        assert.throws(() => telmcksum.explain(map), TypeError);
+        assert.throws(() => telmcksum.explainSvg(map), TypeError);
+    }
+});

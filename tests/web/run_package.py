@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Packs the package as npm packs it, installs the tarball in a clean folder
 without the network, and runs what was installed: the command on the
-example map, and run() from a script.
+example map, and run() and explain() from a script.
 
 Usage: run_package.py PACKAGE NPM NODE
 """
@@ -17,13 +17,17 @@ sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import run_cases  # noqa: E402
 
 FILES = ["LICENSE", "README.md", "bin/telmcksum.js", "index.d.ts", "index.js", "lib/builds.js",
-         "lib/command.js", "lib/files.js", "lib/module.js", "package.json",
-         "telmcksum-simd128.wasm", "telmcksum.wasm"]
+         "lib/command.js", "lib/companion.js", "lib/files.js", "lib/module.js", "lib/wasi.js",
+         "package.json", "telmcksum-explain.wasm", "telmcksum-simd128.wasm", "telmcksum.wasm"]
 API_SCRIPT = """
 const fs = require("fs");
-const result = require("telmcksum").run(fs.readFileSync(process.argv[1]));
+const { run, explain } = require("telmcksum");
+const map = fs.readFileSync(process.argv[1]);
+const result = run(map);
+const report = explain(map);
 process.stdout.write(JSON.stringify([result.checksum, result.returnCode,
-    result.stdout instanceof Uint8Array, Buffer.from(result.stderr).toString()]));
+    result.stdout instanceof Uint8Array, Buffer.from(result.stderr).toString(),
+    report.path, report.checksum]));
 """
 
 
@@ -60,8 +64,8 @@ def main():
               (run_cases.checksum(364), b"", 108))
         api = subprocess.run([node, "-e", API_SCRIPT, os.path.join(maps, "MAIN.MAP")],
                              cwd=project, capture_output=True)
-        check("installed run()", (json.loads(api.stdout or b"null"), api.stderr),
-              ([364, 108, True, ""], b""))
+        check("installed run() and explain()", (json.loads(api.stdout or b"null"), api.stderr),
+              ([364, 108, True, "", "MAIN.MAP", 364], b""))
 
     for failure in failures:
         print("FAIL " + failure)

@@ -1,5 +1,6 @@
 // The tool as a function: the checksum of a hex-grid game map given as
-// bytes, with exactly the native tool's output and return code.
+// bytes, with exactly the native tool's output and return code; and the
+// companion's report on where and why such a map fails.
 
 /** A build of the tool's module: its row work in simd128 vectors, or the plain loops. */
 export type Build = "simd128" | "plain";
@@ -41,3 +42,156 @@ export function run(map: Uint8Array | null, options?: RunOptions): RunResult;
 
 /** The build that `run` and the command take on this engine. */
 export function chosenBuild(): Build;
+
+/**
+ * A likely cause of a failure. `kind` stays, for scripts (row_shorter,
+ * blank_line, non_ascii, file_ends_early, ...: see telmcksum-explain(1),
+ * HINTS); `text` says it for people.
+ */
+export interface Hint {
+    kind: string;
+    text: string;
+}
+
+/**
+ * A hint about a map that does not fail with a message (terrain_upper_case,
+ * sum_minus_one, ...), with the line and column (in bytes, from 1) of the
+ * first character it is about, or null.
+ */
+export interface Warning extends Hint {
+    line: number | null;
+    column: number | null;
+}
+
+/** A character of the hex terrain map and what it adds. */
+export interface TerrainCharacter {
+    /** The byte, as one code point. */
+    character: string;
+    /** 0 to 255. */
+    code: number;
+    count: number;
+    weight: number;
+    adds: number;
+}
+
+/** A block read to its end. */
+export interface Block {
+    /** "dimensions" is W + H, from the header to the skipped line. */
+    block: "dimensions" | "terrain" | "elevation" | "layer";
+    /** The layer, 1 to 10, or null. */
+    layer: number | null;
+    /** False for an absent layer. */
+    present: boolean;
+    /** The line of a layer's flag, or null. */
+    flag_line: number | null;
+    /** The lines of its rows (of the header to the skipped line for "dimensions"), or null. */
+    first_line: number | null;
+    last_line: number | null;
+    /** The count of its rows, or null for "dimensions". */
+    rows: number | null;
+    /** What it adds, without wrapping around. */
+    adds: number;
+    /** The 32-bit sum once it is added. */
+    sum_after: number;
+    /** Whether the 32-bit sum wraps around in it. */
+    wraps: boolean;
+    /** For "terrain": each character that occurs. */
+    characters?: TerrainCharacter[];
+}
+
+/**
+ * Where and why a map fails. Lines and rows count from 1, offsets from 0;
+ * a number that does not apply is null.
+ */
+export interface Failure {
+    block: "header" | "dimensions" | "skipped" | "terrain" | "elevation" | "flag" | "hexside";
+    /** The layer, the row within the block and the block's count of rows H. */
+    layer: number | null;
+    row: number | null;
+    rows: number | null;
+    /** The same in words: "row 2 of 3 of the hex terrain map". */
+    where: string;
+    /**
+     * The line, and the byte offset of its first byte (for a dimension or
+     * flag line after blank lines, of the byte where the read stopped;
+     * where the data end, of their end).
+     */
+    line: number;
+    offset: number;
+    /** For a row: W + 1, and the length of the line as read. */
+    expected_length: number | null;
+    found_length: number | null;
+    /**
+     * The line as read, up to a NUL, and the same with control bytes as
+     * escapes; null where the data end.
+     */
+    text: string | null;
+    shown: string | null;
+    /**
+     * For a dimension or flag line: the whole line as the file holds it, CRs
+     * included, and what the read of its numbers took of it; else null.
+     */
+    file_line: string | null;
+    scanned: string | null;
+    /** Whether the line goes on after a NUL. */
+    nul: boolean;
+    /**
+     * For a dimension or flag line: how many numbers the read stored (-1
+     * where the data end first).
+     */
+    numbers: number | null;
+    /** The flag read. */
+    flag: number | null;
+    /** The offset where the data end, where the read came to it. */
+    data_end: number | null;
+    hints: Hint[];
+}
+
+/**
+ * The companion's report on one map, as one element of
+ * `telmcksum-explain --json`. Text from the map holds one code point for
+ * each byte. More fields may come.
+ */
+export interface Report {
+    /** "MAIN.MAP": the map is explained as that file in a folder of its own. */
+    path: string;
+    /** The bytes of `path` in hexadecimal where it is not valid UTF-8, else null. */
+    path_bytes: string | null;
+    /** Always true here: the map is there. */
+    found: boolean;
+    /** Whether the tool prints a checksum. */
+    passes: boolean;
+    /** The tool's message, without its line end, or null. */
+    message: string | null;
+    /** The checksum the tool prints, or null. */
+    checksum: number | null;
+    /** The tool's return code. */
+    return_code: number;
+    /** W and H, where the dimension line gave them. */
+    width: number | null;
+    height: number | null;
+    /** The blocks read to their end, in order. */
+    blocks: Block[];
+    /** The 32-bit sum of a map that does not fail with a message: the checksum, or -1. */
+    sum: number | null;
+    /** The same sum without wrapping around. */
+    exact_sum: number | null;
+    /** Whether the 32-bit sum wraps around. */
+    wrapped: boolean;
+    /** Where and why the map fails, or null. */
+    failure: Failure | null;
+    warnings: Warning[];
+}
+
+/**
+ * The companion's report on `map` as the file MAIN.MAP, for editors: the
+ * verdict (the same as `run`'s), the blocks and what each adds, or where
+ * and why it fails, with hints.
+ */
+export function explain(map: Uint8Array): Report;
+
+/**
+ * The companion's SVG picture of `map`'s hex terrain map: each character a
+ * hexagon, a failing row outlined and the failure told above the grid.
+ */
+export function explainSvg(map: Uint8Array): string;

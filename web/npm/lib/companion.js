@@ -1,0 +1,32 @@
+'use strict';
+// The companion, telmcksum-explain, shipped beside this package's code as a
+// WASI command and compiled once per process. Each run gets a folder of its
+// own in memory that holds the map as MAIN.MAP and nothing else.
+const fs = require('fs');
+const path = require('path');
+const { runWasi } = require('./wasi');
+
+const FILE = 'telmcksum-explain.wasm';
+const MAP_NAME = 'MAIN.MAP';
+let compiled = null;
+
+function companion() {
+    if (compiled === null) {
+        compiled = new WebAssembly.Module(fs.readFileSync(path.join(__dirname, '..', FILE)));
+    }
+    return compiled;
+}
+
+// The companion's run on `args` with `map` in the folder: exit status 0
+// (passes) or 1 (fails); anything else is a fault of this package, and
+// throws with what the companion said.
+function runCompanion(args, map) {
+    const run = runWasi(companion(), ['telmcksum-explain', ...args], new Map([[MAP_NAME, map]]));
+    if (run.status !== 0 && run.status !== 1) {
+        const said = new TextDecoder().decode(run.stderr).trim();
+        throw new Error(`telmcksum: the companion ended with status ${run.status}: ${said}`);
+    }
+    return run;
+}
+
+module.exports = { MAP_NAME, runCompanion };
