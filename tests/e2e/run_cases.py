@@ -6,6 +6,7 @@ Usage: run_cases.py TOOL
 """
 import ctypes
 import fcntl
+import glob
 import os
 import pty
 import resource
@@ -294,17 +295,33 @@ def full_pipe():
     return reader, writer
 
 
-def wait_in_kernel(process, words, seconds=10):
-    """Waits until the process sleeps in a kernel function named by one of
-    `words`; False when it does not within `seconds`."""
+def family(pid):
+    """The process and its descendants: a tool that runs as a child of a
+    launcher (the node command) does its waiting there."""
+    pids = [pid]
+    for parent in pids:
+        for task in glob.glob("/proc/%d/task/*/children" % parent):
+            try:
+                with open(task) as f:
+                    pids += [int(child) for child in f.read().split()]
+            except OSError:
+                pass
+    return pids
+
+
+def wait_in_kernel(process, words, seconds=30):
+    """Waits until the process, or a process it started, sleeps in a kernel
+    function named by one of `words`; False when none does within
+    `seconds`."""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline and process.poll() is None:
-        try:
-            with open("/proc/%d/wchan" % process.pid) as f:
-                if any(word in f.read() for word in words):
-                    return True
-        except OSError:
-            pass
+        for pid in family(process.pid):
+            try:
+                with open("/proc/%d/wchan" % pid) as f:
+                    if any(word in f.read() for word in words):
+                        return True
+            except OSError:
+                pass
         time.sleep(0.01)
     return False
 
