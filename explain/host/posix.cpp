@@ -1,9 +1,8 @@
-// The companion's host services on POSIX systems.
-#include <fcntl.h>
+// The companion's host services on POSIX systems: what it does on a signal
+// (its files and names are in posix_files.cpp, which WASI shares).
 #include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
 #include "explain/host/host.h"
@@ -60,37 +59,9 @@ void install_once() {
 
 }  // namespace
 
-std::filesystem::path path_of(const std::string& name) {
-    return name;
-}
-
-std::string name_of(const std::filesystem::path& path) {
-    return path.string();
-}
-
-std::FILE* open_to_read(const std::string& path) {
-    return std::fopen(path.c_str(), "rb");
-}
-
-void write_utf8_to_console() {}
-void restore_console() {}
-
 void remove_pending() {
     if (has_pending) unlink(pending);
     has_pending = 0;
-}
-
-std::FILE* create_new(const std::string& path) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
-    std::FILE* file = fdopen(fd, "wb");
-    if (file == nullptr) {
-        const int error = errno;
-        close(fd);
-        unlink(path.c_str());
-        errno = error;
-    }
-    return file;
 }
 
 void remove_on_interrupt(const std::string& path) {
