@@ -4,68 +4,15 @@
 // the companion's report on such a map, for editors.
 const { BUILDS, chosenBuild, compiledModule } = require('./lib/builds');
 const { MAP_NAME, runCompanion } = require('./lib/companion');
-const { runModule } = require('./lib/module');
-
-const MAP_HANDLE = 3;
-const CHECKSUM_LINE = /Checksum: {2}(-?[0-9]+)\r\n$/;
-
-// The map as a file that the tool opens once; standard output and standard
-// error gathered apart, neither of them a console.
-function memoryHost(map) {
-    const written = { 1: [], 2: [] };
-    let position = 0;
-    let open = false;
-    const openMap = () => {
-        if (map === null || open) return -1;
-        open = true;
-        return MAP_HANDLE;
-    };
-    return {
-        written,
-        openForReading: openMap,
-        openExactly: openMap,
-        read(handle, buffer) {
-            if (handle !== MAP_HANDLE || !open) return -1;
-            const count = Math.min(buffer.length, map.length - position);
-            buffer.set(map.subarray(position, position + count));
-            position += count;
-            return count;
-        },
-        write(handle, buffer) {
-            if (!(handle in written)) return -1;
-            written[handle].push(buffer.slice());
-            return buffer.length;
-        },
-        close(handle) {
-            if (handle !== MAP_HANDLE || !open) return -1;
-            open = false;
-            return 0;
-        },
-        isConsole: () => false,
-    };
-}
-
-function joined(chunks) {
-    const bytes = new Uint8Array(chunks.reduce((length, chunk) => length + chunk.length, 0));
-    let at = 0;
-    for (const chunk of chunks) {
-        bytes.set(chunk, at);
-        at += chunk.length;
-    }
-    return bytes;
-}
+const { runOnMap } = require('./lib/module');
 
 function run(map, options = {}) {
     if (map !== null && !(map instanceof Uint8Array)) {
         throw new TypeError('telmcksum: the map must be a Uint8Array (or null for no map)');
     }
-    const host = memoryHost(map);
-    const returnCode = runModule(compiledModule(options.build ?? 'auto'), host);
-    const stdout = joined(host.written[1]);
-    const stderr = joined(host.written[2]);
-    // The tool prints the line exactly when the map passes.
-    const line = CHECKSUM_LINE.exec(Buffer.from(stdout.buffer).toString('latin1'));
-    return { stdout, stderr, returnCode, checksum: line === null ? null : Number(line[1]) };
+    const { stdout, stderr, returnCode, checksum } =
+        runOnMap(compiledModule(options.build ?? 'auto'), map);
+    return { stdout, stderr, returnCode, checksum };
 }
 
 function mapBytes(map) {

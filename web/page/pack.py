@@ -37,7 +37,7 @@ def main():
     with open(os.path.join(here, "..", "npm", "lib", "module.js"), encoding="utf-8") as f:
         run_module = f.read()
     lines += ["function telmcksumRunModule() {", "const module = { exports: {} };",
-              run_module.rstrip("\n"), "return module.exports.runModule;", "}\n"]
+              run_module.rstrip("\n"), "return module.exports;", "}\n"]
     with open(os.path.join(out, "page", "modules.js"), "w") as f:
         f.write("\n".join(lines))
     for name in PAGE_FILES:

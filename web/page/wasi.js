@@ -323,66 +323,7 @@ function telmcksumWorker() {
     return names.length === 0 ? null : node.entries.get(names[0]).data;
   }
 
-  const MAP_HANDLE = 3;
-  const CHECKSUM_LINE = /Checksum: {2}(-?[0-9]+)\r\n$/;
-  // ASCII case only, as the tool's backends fold.
-  const isMapName = (name) => name.length === 8
-    && name.every((c, i) => (c >= 0x61 && c <= 0x7a ? c - 0x20 : c) === 'MAIN.MAP'.charCodeAt(i));
-  const runModule = telmcksumRunModule();
-
-  // One run of the tool over `map` (null: no map), both standard handles a
-  // console or neither. Every write is kept in the order made, with its
-  // handle: that order is what one screen or one file gets.
-  function runTool(map, onConsole) {
-    const writes = [];
-    let position = 0;
-    let open = false;
-    const openMap = (folder, name) => {
-      if (map === null || open || folder !== null || !isMapName(name)) return -1;
-      open = true;
-      position = 0;
-      return MAP_HANDLE;
-    };
-    const returnCode = runModule(tool, {
-      openForReading: openMap,
-      openExactly: openMap,
-      read(handle, buffer) {
-        if (handle !== MAP_HANDLE || !open) return -1;
-        const count = Math.min(buffer.length, map.length - position);
-        buffer.set(map.subarray(position, position + count));
-        position += count;
-        return count;
-      },
-      write(handle, buffer) {
-        if (handle !== 1 && handle !== 2) return -1;
-        const last = writes[writes.length - 1];
-        // Standard error comes a byte a write: one piece per stretch.
-        if (last && last.stream === handle) last.pieces.push(buffer.slice());
-        else writes.push({ stream: handle, pieces: [buffer.slice()] });
-        return buffer.length;
-      },
-      close(handle) {
-        if (handle !== MAP_HANDLE || !open) return -1;
-        open = false;
-        return 0;
-      },
-      isConsole: (handle) => onConsole && (handle === 1 || handle === 2),
-    });
-    const join = (chunks) => {
-      const whole = new Uint8Array(chunks.reduce((sum, chunk) => sum + chunk.length, 0));
-      let at = 0;
-      for (const chunk of chunks) { whole.set(chunk, at); at += chunk.length; }
-      return whole;
-    };
-    const parts = writes.map(({ stream, pieces }) => ({ stream, bytes: join(pieces) }));
-    const stream = (handle) => join(parts.filter((part) => part.stream === handle)
-      .map((part) => part.bytes));
-    const stdout = stream(1);
-    // The tool prints the line exactly when the map passes.
-    const line = CHECKSUM_LINE.exec(String.fromCharCode(...stdout));
-    return { returnCode, parts, stdout, stderr: stream(2),
-      checksum: line === null ? null : Number(line[1]) };
-  }
+  const { runOnMap } = telmcksumRunModule();
 
   self.onmessage = (event) => {
     const { id, kind } = event.data;
@@ -409,7 +350,8 @@ function telmcksumWorker() {
         const textRun = runWasi(companion, ['telmcksum-explain', event.data.path], treeOf(files));
         const svg = fileAt(json.root, '.picture.svg');
         const map = tool && toolMap(treeOf(files), event.data.path);
-        const toolRuns = tool && { console: runTool(map, true), redirected: runTool(map, false) };
+        const toolRuns = tool && { console: runOnMap(tool, map, true),
+          redirected: runOnMap(tool, map, false) };
         self.postMessage({ id, ok: true, status: json.status, json: decode(json.stdout),
           stderr: decode(json.stderr), text: decode(textRun.stdout),
           svg: svg ? decode(svg) : null, tool: toolRuns });

@@ -35,4 +35,76 @@ function runModule(module, host) {
     return instance.exports.telmcksum_start();
 }
 
-module.exports = { runModule };
+const MAP_HANDLE = 3;
+const CHECKSUM_LINE = /Checksum: {2}(-?[0-9]+)\r\n$/;
+const MAP_NAME = 'MAIN.MAP';
+
+// The name the tool asks for, in any ASCII letter case, as its backends
+// fold it.
+function isMapName(name) {
+    return name.length === MAP_NAME.length && name.every((c, i) =>
+        (c >= 0x61 && c <= 0x7a ? c - 0x20 : c) === MAP_NAME.charCodeAt(i));
+}
+
+function joined(chunks) {
+    const bytes = new Uint8Array(chunks.reduce((length, chunk) => length + chunk.length, 0));
+    let at = 0;
+    for (const chunk of chunks) {
+        bytes.set(chunk, at);
+        at += chunk.length;
+    }
+    return bytes;
+}
+
+// One run of the tool over `map` (bytes, or null for no map) as the file
+// MAIN.MAP of the current folder, both standard handles a console or
+// neither. Every write is kept in the order made, with its handle (runs on
+// one handle merged, since standard error comes a byte a write): that order
+// is what one screen or one file gets.
+function runOnMap(module, map, onConsole = false) {
+    const writes = [];
+    let position = 0;
+    let open = false;
+    const openMap = (folder, name) => {
+        if (map === null || open || folder !== null || !isMapName(name)) return -1;
+        open = true;
+        position = 0;
+        return MAP_HANDLE;
+    };
+    const returnCode = runModule(module, {
+        openForReading: openMap,
+        openExactly: openMap,
+        read(handle, buffer) {
+            if (handle !== MAP_HANDLE || !open) return -1;
+            const count = Math.min(buffer.length, map.length - position);
+            buffer.set(map.subarray(position, position + count));
+            position += count;
+            return count;
+        },
+        write(handle, buffer) {
+            if (handle !== 1 && handle !== 2) return -1;
+            const last = writes[writes.length - 1];
+            if (last && last.stream === handle) last.pieces.push(buffer.slice());
+            else writes.push({ stream: handle, pieces: [buffer.slice()] });
+            return buffer.length;
+        },
+        close(handle) {
+            if (handle !== MAP_HANDLE || !open) return -1;
+            open = false;
+            return 0;
+        },
+        isConsole: (handle) => onConsole && (handle === 1 || handle === 2),
+    });
+    const parts = writes.map(({ stream, pieces }) => ({ stream, bytes: joined(pieces) }));
+    const stream = (handle) =>
+        joined(parts.filter((part) => part.stream === handle).map((part) => part.bytes));
+    const stdout = stream(1);
+    // The tool prints the line exactly when the map passes.
+    let text = '';
+    for (const byte of stdout) text += String.fromCharCode(byte);
+    const line = CHECKSUM_LINE.exec(text);
+    return { returnCode, parts, stdout, stderr: stream(2),
+             checksum: line === null ? null : Number(line[1]) };
+}
+
+module.exports = { runModule, runOnMap };
