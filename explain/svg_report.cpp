@@ -168,10 +168,9 @@ class Picture {
         for (const PictureRow& row : rows_) {
             columns_ = std::max(columns_, row.cells.size());
             hexagons_ += row.cells.size();
-        }
-        for (const PictureRow& row : rows_)
             for (const char c : row.cells)
                 ++counts_[static_cast<unsigned char>(c)];
+        }
         titled_ = hexagons_ + strip_.size() <= kMostTitledHexagons;
         caption_ = caption(report);
         const uint64_t units_wide =
