@@ -109,8 +109,6 @@ struct Report {
     // past the failure (each line up to its line end or a NUL), while the
     // picture has room.
     std::vector<std::string> rows_past_failure;
-    // The line of the first terrain row, 0 where there is none.
-    uint64_t terrain_first_line = 0;
 };
 
 // So many kinds of odd character are told, so that a map of random bytes

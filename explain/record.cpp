@@ -84,7 +84,6 @@ class Recorder : public QuietObserver {
     void row(MapPart section, int32_t layer, uint32_t row, uint32_t added) {
         const Read& read = record_.last;
         if (block_.rows++ == 0) block_.first_line = read.line();
-        if (section == MapPart::kTerrain && row == 0) report_.terrain_first_line = read.line();
         block_.last_line = read.line();
         block_.adds += static_cast<int32_t>(added);
         if (!record_.flag_like_row && looks_like_flag_line(read.text))

@@ -158,8 +158,11 @@ class Picture {
                 rows_.push_back({row, false, true});
         }
         const Failure* failure = report.failure ? &*report.failure : nullptr;
-        first_line_ = report.terrain_first_line;
-        if (first_line_ == 0 && failure && failure->section == MapPart::kTerrain)
+        // The terrain map's first line: from its block, read to its end, or
+        // from its failing row.
+        for (const BlockSum& block : report.blocks)
+            if (block.part == MapPart::kTerrain) first_line_ = block.first_line;
+        if (failure && failure->section == MapPart::kTerrain)
             first_line_ = failure->line - failure->row;
         if (failure && failure->has_row && failure->section != MapPart::kTerrain && failure->text)
             strip_ = *failure->text;
