@@ -349,7 +349,9 @@ def run_interrupted(tool, directory, stderr_to_pipe=False, waiting=None):
                                    stdout=writer, stderr=writer if stderr_to_pipe else err)
         os.close(writer)
         if waiting is None:
-            wait_in_kernel(process, ("pipe",))
+            # A write, not any pipe wait: a launcher's child may read a
+            # pipe of its own while it starts.
+            wait_in_kernel(process, ("pipe_write",))
         else:
             waiting(process, err)
         process.send_signal(signal.SIGINT)
