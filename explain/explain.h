@@ -78,6 +78,17 @@ struct Failure {
     std::vector<Hint> hints;
 };
 
+// The rows of a block that lies under the hex terrain map's hexagons, the
+// elevation map or a present layer: those that passed, no more of them
+// than the picture keeps terrain rows, one byte a hexagon.
+struct UnderRows {
+    MapPart part = MapPart::kElevation;
+    int32_t layer = 0;  // from 0, for a layer
+    uint64_t first_line = 0;
+    uint32_t rows = 0;
+    std::vector<unsigned char> cells;
+};
+
 struct Report {
     std::string path;
     bool found = false;  // the map could be opened
@@ -109,6 +120,9 @@ struct Report {
     // past the failure (each line up to its line end or a NUL), while the
     // picture has room.
     std::vector<std::string> rows_past_failure;
+    // What lies under each kept terrain row: the elevation map, then each
+    // present layer, in the order read.
+    std::vector<UnderRows> under;
 };
 
 // So many kinds of odd character are told, so that a map of random bytes

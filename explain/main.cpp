@@ -7,8 +7,10 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "explain/explain.h"
@@ -40,6 +42,8 @@ constexpr char kHelp[] =
     "  --format=text the report for people (the default)\n"
     "  --strict      any warning makes the exit status 1\n"
     "  --svg FILE    draw the hex terrain map of the one PATH in FILE (SVG)\n"
+    "  --cells FILE  write what each hexagon of that picture holds in FILE\n"
+    "                (JSON: its terrain, elevation and layer characters)\n"
     "  --help        show this help and exit\n"
     "  --version     show the version and exit\n"
     "\n"
@@ -65,7 +69,17 @@ struct Options {
     Format format = Format::kText;
     bool strict = false;
     std::optional<std::string> svg;
+    std::optional<std::string> cells;
     std::vector<std::string> paths;
+
+    // The files drawn for the one PATH, each with what writes it.
+    std::vector<std::pair<std::string, void (*)(std::ostream&, const explain::Report&)>> pictures()
+        const {
+        std::vector<std::pair<std::string, void (*)(std::ostream&, const explain::Report&)>> all;
+        if (svg) all.emplace_back(*svg, explain::write_svg);
+        if (cells) all.emplace_back(*cells, explain::write_cells);
+        return all;
+    }
 };
 
 // A usage error's exit status, or nothing when the run goes on.
@@ -91,21 +105,29 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
             options.format = Format::kGnu;
         } else if (argument == "--strict") {
             options.strict = true;
-        } else if (argument == "--svg") {
+        } else if (argument == "--svg" || argument == "--cells") {
             if (i + 1 == argc) return usage_error(argument, "needs a file name");
-            options.svg = argv[++i];
+            (argument == "--svg" ? options.svg : options.cells) = argv[++i];
         } else if (argument.rfind("--svg=", 0) == 0) {
             options.svg = argument.substr(6);
+        } else if (argument.rfind("--cells=", 0) == 0) {
+            options.cells = argument.substr(8);
         } else if (argument.rfind("--format=", 0) == 0) {
             return usage_error(argument, "unknown format: text, json or gnu");
         } else {
             return usage_error(argument, "unknown option");
         }
     }
-    if (options.svg && options.svg->empty()) return usage_error("--svg", "needs a file name");
-    if (options.svg && options.paths.size() > 1)
-        return usage_error(
-            "--svg", "draws one map, and " + std::to_string(options.paths.size()) + " were given");
+    for (const auto& [option, file] :
+         {std::pair{"--svg", options.svg}, {"--cells", options.cells}}) {
+        if (!file) continue;
+        if (file->empty()) return usage_error(option, "needs a file name");
+        if (options.paths.size() > 1)
+            return usage_error(option, "draws one map, and " +
+                                           std::to_string(options.paths.size()) + " were given");
+    }
+    if (options.svg && options.svg == options.cells)
+        return usage_error("--cells", "names the file of --svg");
     return std::nullopt;
 }
 
@@ -117,16 +139,17 @@ int explain_path(const Options& options, const char* path, bool& first) {
         return kTrouble;
     }
     const explain::Target& target = *resolved.target;
-    if (options.svg) {
-        if (std::optional<std::string> refusal = explain::picture_refusal(*options.svg, target)) {
-            complain(*options.svg, *refusal);
+    const auto pictures = options.pictures();
+    for (const auto& [file, write] : pictures) {
+        if (std::optional<std::string> refusal = explain::picture_refusal(file, target)) {
+            complain(file, *refusal);
             return kTrouble;
         }
     }
     const explain::MapSource source = {target.in_current_folder ? nullptr : target.folder.c_str(),
                                        target.name.c_str(), !target.is_folder};
-    const explain::Report report =
-        explain::explain_map(target.shown_as, source, options.svg ? explain::kMostHexagons : 0);
+    const explain::Report report = explain::explain_map(
+        target.shown_as, source, pictures.empty() ? 0 : explain::kMostHexagons);
     if (!report.found && !target.is_folder) {
         complain(target.shown_as, "cannot be opened");
         return kTrouble;
@@ -145,16 +168,15 @@ int explain_path(const Options& options, const char* path, bool& first) {
         explain::write_text(stdout, report);
     }
     first = false;
-    if (options.svg) {
-        if (std::optional<std::string> error = explain::write_picture(*options.svg, report)) {
-            complain(*options.svg, *error);
+    for (const auto& [file, write] : pictures) {
+        if (std::optional<std::string> error = explain::write_picture(file, report, write)) {
+            complain(file, *error);
             status = kTrouble;
         } else if (report.rows_left_out != 0) {
-            complain(*options.svg,
-                     explain::say("holds the first {} rows of {}: a picture holds at most {} "
-                                  "hexagons",
-                                  report.cell_rows, report.cell_rows + report.rows_left_out,
-                                  explain::kMostHexagons));
+            complain(file, explain::say("holds the first {} rows of {}: a picture holds at most {} "
+                                        "hexagons",
+                                        report.cell_rows, report.cell_rows + report.rows_left_out,
+                                        explain::kMostHexagons));
         }
     }
     return status;

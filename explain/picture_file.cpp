@@ -131,14 +131,15 @@ std::optional<std::string> picture_refusal(const std::string& name, const Target
     return std::nullopt;
 }
 
-std::optional<std::string> write_picture(const std::string& file, const Report& report) {
+std::optional<std::string> write_picture(const std::string& file, const Report& report,
+                                         void (*write)(std::ostream&, const Report&)) {
     const fs::path destination = destination_of(host::path_of(file));
     PendingFile pending;
     if (std::optional<std::string> error = pending.create(destination)) return error;
     FileBuffer buffer(pending.file());
     std::ostream out(&buffer);
     errno = 0;
-    write_svg(out, report);
+    write(out, report);
     out.flush();
     if (!out) return errno != 0 ? std::strerror(errno) : "cannot be written";
     return pending.close_and_move_to(destination);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "explain/explain.h"
@@ -23,6 +24,8 @@ std::optional<std::string> picture_refusal(const std::string& file, const Target
 // into place once it is whole, so that an existing picture is replaced
 // only by a complete one; nothing is left behind on a failure or when the
 // run is interrupted. Why it failed, or nothing.
-std::optional<std::string> write_picture(const std::string& file, const Report& report);
+// `write` draws it: the SVG, or what each hexagon holds.
+std::optional<std::string> write_picture(const std::string& file, const Report& report,
+                                         void (*write)(std::ostream&, const Report&));
 
 }  // namespace explain

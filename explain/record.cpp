@@ -88,7 +88,10 @@ class Recorder : public QuietObserver {
         block_.adds += static_cast<int32_t>(added);
         if (!record_.flag_like_row && looks_like_flag_line(read.text))
             record_.flag_like_row = RowPlace{section, layer, row};
-        if (section == MapPart::kTerrain) keep_terrain(read);
+        if (section == MapPart::kTerrain)
+            keep_terrain(read);
+        else
+            keep_under(section, layer, row, read);
         if (section == MapPart::kHexside) note_control_bytes(read);
     }
 
@@ -245,6 +248,24 @@ class Recorder : public QuietObserver {
         } else {
             ++report_.rows_left_out;
         }
+    }
+
+    // Only under the terrain rows that the picture keeps, so that these
+    // take no more room than they do.
+    void keep_under(MapPart section, int32_t layer, uint32_t row, const Read& read) {
+        if (row >= report_.cell_rows) return;
+        std::vector<UnderRows>& under = report_.under;
+        if (row == 0) {
+            UnderRows block;
+            block.part = section;
+            block.layer = layer;
+            block.first_line = read.line();
+            under.push_back(std::move(block));
+        }
+        const auto* bytes = reinterpret_cast<const unsigned char*>(read.text.data());
+        const uint32_t cells = record_.width > 0 ? static_cast<uint32_t>(record_.width) : 0;
+        under.back().cells.insert(under.back().cells.end(), bytes, bytes + cells);
+        ++under.back().rows;
     }
 
     void add(BlockSum sum, uint32_t added) {

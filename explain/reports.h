@@ -1,5 +1,5 @@
-// The three forms of a report: text for people, JSON for programs, and a
-// picture of the hex terrain map.
+// The forms of a report: text for people, JSON for programs, a picture of
+// the hex terrain map, and what each of its hexagons holds.
 #pragma once
 
 #include <cstdio>
@@ -20,5 +20,8 @@ std::string json_object(const Report& report);
 void write_gnu(std::FILE* out, const Report& report, const std::string& map_file);
 
 void write_svg(std::ostream& out, const Report& report);
+
+// What each hexagon of the picture holds, as one JSON object.
+void write_cells(std::ostream& out, const Report& report);
 
 }  // namespace explain

@@ -15,6 +15,7 @@
 
 #include "explain/names.h"
 #include "explain/picture_file.h"
+#include "explain/picture_grid.h"
 #include "explain/reports.h"
 #include "explain/text.h"
 #include "rows/rows.h"
@@ -25,9 +26,6 @@ namespace {
 
 constexpr int kMargin = 10;
 constexpr int kTextLine = 18;
-constexpr int kHexWidth = 14;
-constexpr int kRowStep = 12;
-constexpr int kHexHeight = 16;
 constexpr int kLegendStep = 20;
 constexpr int kCharacterWidth = 8;    // of the monospace text, roughly
 constexpr std::size_t kWrapAt = 100;  // characters of a line of words
@@ -70,15 +68,6 @@ std::optional<std::string> terrain_colour(unsigned char c) {
 // Anything else is where typos hide: black, unlike any terrain.
 std::string colour(unsigned char c) {
     return terrain_colour(c).value_or("#000000");
-}
-
-std::string character_label(unsigned char c) {
-    return character_name(std::string(1, static_cast<char>(c)));
-}
-
-std::string weight_words(unsigned char c) {
-    if (!terrain_colour(c)) return "not a terrain letter, adds 0";
-    return say("weight {}", rows::kTerrainWeights.of[c]);
 }
 
 // Text for the picture, wrapped into lines of at most kWrapAt characters.
@@ -134,36 +123,16 @@ std::vector<std::string> caption(const Report& report) {
     return lines;
 }
 
-// One row of the picture: its characters, and how it was read.
-struct PictureRow {
-    std::string_view cells;
-    bool failing = false;
-    bool past_failure = false;
-};
-
 class Picture {
   public:
     explicit Picture(const Report& report) : report_(report) {
+        PictureGrid grid = picture_grid(report);
+        rows_ = std::move(grid.rows);
+        first_line_ = grid.first_line;
         const uint32_t width = report.width > 0 && report.width <= rows::kMaxRowWidth
                                    ? static_cast<uint32_t>(report.width)
                                    : 0;
-        const std::string_view cells(reinterpret_cast<const char*>(report.cells.data()),
-                                     report.cells.size());
-        if (width != 0)
-            for (std::size_t at = 0; at + width <= cells.size(); at += width)
-                rows_.push_back({cells.substr(at, width)});
-        if (report.failing_terrain_row && report.rows_left_out == 0) {
-            rows_.push_back({*report.failing_terrain_row, true});
-            for (const std::string& row : report.rows_past_failure)
-                rows_.push_back({row, false, true});
-        }
         const Failure* failure = report.failure ? &*report.failure : nullptr;
-        // The terrain map's first line: from its block, read to its end, or
-        // from its failing row.
-        for (const BlockSum& block : report.blocks)
-            if (block.part == MapPart::kTerrain) first_line_ = block.first_line;
-        if (failure && failure->section == MapPart::kTerrain)
-            first_line_ = failure->line - failure->row;
         if (failure && failure->has_row && failure->section != MapPart::kTerrain && failure->text)
             strip_ = *failure->text;
         if (!strip_.empty() && strip_.back() == '\n') strip_.pop_back();
@@ -236,7 +205,8 @@ class Picture {
 
     std::string hexagon_title(uint64_t row, uint64_t column, unsigned char c) const {
         return say("line {}, column {}: {}, {}", first_line_ + row, column + 1, character_label(c),
-                   weight_words(c));
+                   weight_words(c)) +
+               under_words(report_, row, column);
     }
 
     void write_caption(std::ostream& out) const {

@@ -547,9 +547,13 @@ class JsonAndPicture(unittest.TestCase):
         svg, _ = self.draw(example(l4=b'w"o', l5=b"W\tt"))
         hexes = svg.find(".//" + SVG + "g[@id='hexes']")
         titles = [path.find(SVG + "title").text for path in hexes.findall(SVG + "path")]
-        self.assertEqual(titles[:2], ["line 4, column 1: 'w', weight 2",
-                                      "line 4, column 2: '\"', not a terrain letter, adds 0"])
-        self.assertIn("line 5, column 2: a tab, not a terrain letter, adds 0", titles)
+        under = "; elevation (line 6): '1'; layer 1 (line 9): '1', adds 17; layer 3 (line 13): '+'"
+        self.assertEqual(titles[:2], ["line 4, column 1: 'w', weight 2" + under + ", adds 11",
+                                      "line 4, column 2: '\"', not a terrain letter, adds 0; "
+                                      "elevation (line 6): '2'; layer 1 (line 9): a blank, adds 0; "
+                                      "layer 3 (line 13): '-', adds 13"])
+        self.assertTrue(titles[4].startswith(
+            "line 5, column 2: a tab, not a terrain letter, adds 0; elevation (line 7): '5'"))
         legend = [t.text for t in svg.find(".//" + SVG + "g[@id='legend']").findall(SVG + "text")]
         self.assertIn("'\"': not a terrain letter, adds 0; 1 hexagon", legend)
         self.assertIn("'w': weight 2; 1 hexagon", legend)
@@ -570,6 +574,53 @@ class JsonAndPicture(unittest.TestCase):
         self.assertEqual(len(hexes.findall(SVG + "path")), 8)
         self.assertIsNone(hexes.find(".//" + SVG + "title"))
         self.assertLess(size, 20 * 1024 * 1024)
+
+    def cells(self, data, *more):
+        with tempfile.TemporaryDirectory() as root:
+            folder, = in_folders(root, [data])
+            cells = os.path.join(root, "map.json")
+            _, err, _ = run(["--cells", cells, *more, folder])
+            self.assertEqual(err, b"")
+            with open(cells, encoding="utf-8") as f:
+                return json.load(f)
+
+    def test_what_each_hexagon_holds(self):
+        """What lies under the terrain rows is kept only where it passed and
+        only under rows that the picture draws."""
+        elevation = ("elevation", None, 6)
+        layer1, layer3 = ("layer", 1, 9), ("layer", 3, 13)
+        # (map, terrain rows, failing row, (part, layer, first line, rows)).
+        cases = [
+            (run_cases.EXAMPLE, ["77666f", "572074"], None,
+             [elevation + (["313233", "343536"],), layer1 + (["312032", "414221"],),
+              layer3 + (["2b2d2b", "783d78"],)]),
+            (example(l5=b"W tt"), ["77666f", "57207474"], 1, []),
+            (example(l7=b"45"), ["77666f", "572074"], None, [elevation + (["313233"],)]),
+            (example(l14=b"x=\x80"), ["77666f", "572074"], None,
+             [elevation + (["313233", "343536"],), layer1 + (["312032", "414221"],),
+              layer3 + (["2b2d2b", "783d80"],)]),
+            (example(l14=b"x="), ["77666f", "572074"], None,
+             [elevation + (["313233", "343536"],), layer1 + (["312032", "414221"],),
+              layer3 + (["2b2d2b"],)]),
+        ]
+        for data, terrain, failing, under in cases:
+            with self.subTest(data=data[:60]):
+                cells = self.cells(data)
+                self.assertEqual((cells["first_line"], cells["terrain"], cells["failing_row"]),
+                                 (4, terrain, failing))
+                self.assertEqual([(u["part"], u["layer"], u["first_line"], u["rows"])
+                                  for u in cells["under"]], under)
+        characters = self.cells(run_cases.EXAMPLE)["characters"]
+        self.assertEqual(len(characters), 256)
+        for byte, name, terrain, adds in [(9, "a tab", "not a terrain letter, adds 0", -23),
+                                          (32, "a blank", "weight 1", 0),
+                                          (119, "'w'", "weight 2", 87),
+                                          (200, "the byte 0xc8, which is not UTF-8",
+                                           "not a terrain letter, adds 0", -88)]:
+            self.assertEqual((characters[byte]["name"], characters[byte]["terrain"],
+                              characters[byte]["adds"]), (name, terrain, adds))
+        self.assertEqual(self.cells(run_cases.EXAMPLE)["hexagon"],
+                         {"width": 14, "row_step": 12, "height": 16})
 
     def test_committed_picture_is_current(self):
         with tempfile.TemporaryDirectory() as root:
@@ -609,7 +660,11 @@ class CommandLine(unittest.TestCase):
                 ([coast, "-j"], b"-j: unknown option"),
                 (["--svg"], b"--svg: needs a file name"),
                 (["--format=xml"], b"--format=xml: unknown format: text, json or gnu"),
-                (["--svg", "x.svg", coast, coast], b"--svg: draws one map, and 2 were given")]:
+                (["--svg", "x.svg", coast, coast], b"--svg: draws one map, and 2 were given"),
+                (["--cells", "x.json", coast, coast],
+                 b"--cells: draws one map, and 2 were given"),
+                (["--cells"], b"--cells: needs a file name"),
+                (["--svg", "x", "--cells=x", coast], b"--cells: names the file of --svg")]:
             with self.subTest(arguments=arguments):
                 self.assertEqual(run(arguments),
                                  (b"", b"telmcksum-explain: " + message + b"\n" + TRY_HELP, 2))

@@ -202,5 +202,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ostringstream picture;
     explain::write_svg(picture, report);
     check(is_clean(picture.str()), "a raw control byte in the picture", picture.str());
+    std::ostringstream cells;
+    explain::write_cells(cells, report);
+    check(JsonChecker(cells.str()).whole(), "a cells list that does not parse", cells.str());
     return 0;
 }
