@@ -172,21 +172,28 @@ test('explain() gives run()\'s verdict', () => {
     assert.ok(verdicts.size >= 4, [...verdicts].join(', '));
 });
 
-// The package's WASI against node's own, on the same module and folder. Node's
-// runs in a child, without fast API calls: its WASI with them can corrupt
-// the heap of a long-lived process (nodejs/node#46777).
-function underNodeWasi(args, map) {
+// The package's WASI against node's own, on the same module and files (a Map
+// from path to bytes). Node's runs in a child, without fast API calls: its
+// WASI with them can corrupt the heap of a long-lived process
+// (nodejs/node#46777). Gives what the run wrote, the files it left and the
+// picture at `picture`, if any.
+function underNodeWasi(args, files, picture = 'picture.svg') {
     const folder = fs.mkdtempSync(path.join(require('node:os').tmpdir(), 'telmcksum-'));
     try {
-        fs.writeFileSync(path.join(folder, 'MAIN.MAP'), map);
+        for (const [name, data] of files) {
+            fs.mkdirSync(path.dirname(path.join(folder, name)), { recursive: true });
+            fs.writeFileSync(path.join(folder, name), data);
+        }
         const run = spawnSync(process.execPath, ['--no-warnings', '--no-turbo-fast-api-calls',
             path.join(__dirname, 'companion', 'run_wasi.cjs'),
             path.join(packageFolder, 'telmcksum-explain.wasm'), ...args],
         { cwd: folder, encoding: 'utf8' });
-        assert.ok(run.status === 0 || run.status === 1, run.stderr);
-        const picture = path.join(folder, 'picture.svg');
-        return { stdout: run.stdout,
-            picture: fs.existsSync(picture) ? fs.readFileSync(picture, 'utf8') : null };
+        assert.ok(run.status === 0 || run.status === 1 || run.status === 2, run.stderr);
+        const drawn = path.join(folder, picture);
+        const left = fs.readdirSync(folder, { recursive: true })
+            .filter((name) => fs.statSync(path.join(folder, name)).isFile()).sort();
+        return { status: run.status, stdout: run.stdout, stderr: run.stderr, files: left,
+            picture: fs.existsSync(drawn) ? fs.readFileSync(drawn, 'utf8') : null };
     } finally {
         fs.rmSync(folder, { recursive: true, force: true });
     }
@@ -195,12 +202,89 @@ function underNodeWasi(args, map) {
 test('explain() and explainSvg() give what the companion gives under node\'s WASI', () => {
     for (const [name, map] of [['example', example], ['short elevation row', shortElevationRow],
         ...GENERATED.slice(-3)]) {
-        const reference = underNodeWasi(['--json', 'MAIN.MAP'], map);
+        const files = new Map([['MAIN.MAP', map]]);
+        const reference = underNodeWasi(['--json', 'MAIN.MAP'], files);
         assert.deepStrictEqual(telmcksum.explain(map), JSON.parse(reference.stdout)[0], name);
-        const picture = underNodeWasi(['--svg', 'picture.svg', 'MAIN.MAP'], map).picture;
+        const picture = underNodeWasi(['--svg', 'picture.svg', 'MAIN.MAP'], files).picture;
         assert.ok(picture.startsWith('<?xml') && picture.endsWith('</svg>\n'), name);
         assert.strictEqual(telmcksum.explainSvg(map), picture, name);
     }
+});
+
+const { runWasi } = require(path.join(packageFolder, 'lib', 'wasi.js'));
+const companionModule = () =>
+    new WebAssembly.Module(fs.readFileSync(path.join(packageFolder, 'telmcksum-explain.wasm')));
+
+// Folders of maps as the page hands them to its worker: the lookup in a
+// folder, a folder named as a map, paths through '..' and through a file.
+const TREE = new Map([
+    ['maps/coast/MAIN.MAP', example],
+    ['maps/river/MAIN.MAP', shortElevationRow],
+    ['maps/shore/Main.map', example],
+    ['maps/shore/mAIN.MAP', bytes('x')],
+    ['maps/empty/notes.txt', bytes('no map')],
+    ['maps/folder/MAIN.MAP/inside.txt', bytes('a folder named as the map')],
+    ['deep/a/b/main.map', example],
+]);
+
+test('the package\'s WASI serves a tree of folders as node\'s WASI serves one', () => {
+    const companion = companionModule();
+    const cases = [
+        ['--json', 'maps/coast', 'maps/river', 'maps/shore', 'maps/empty', 'maps/folder',
+            'deep/a/b', 'deep/a/../a/b/main.map', 'maps/none', 'maps/coast/MAIN.MAP/x'],
+        ['maps/shore', 'maps'],
+        ['--svg', 'maps/river/picture.svg', 'maps/river'],
+        // The map itself is refused as a picture's name.
+        ['--svg', 'maps/coast/MAIN.MAP', 'maps/coast'],
+        ['../outside'],
+    ];
+    for (const args of cases) {
+        const reference = underNodeWasi(args, TREE, 'maps/river/picture.svg');
+        const run = runWasi(companion, ['telmcksum-explain', ...args], TREE);
+        const picture = run.files.get('maps/river/picture.svg');
+        assert.deepStrictEqual(
+            { status: run.status, stdout: Buffer.from(run.stdout).toString('utf8'),
+                stderr: Buffer.from(run.stderr).toString('utf8'), files: [...run.files.keys()].sort(),
+                picture: picture ? Buffer.from(picture).toString('utf8') : null },
+            reference, args.join(' '));
+    }
+});
+
+// A passing map of some 3 MB, read in many blocks.
+const LARGE = (() => {
+    const [width, height] = [200, 8000];
+    const row = (text) => text.repeat(width / text.length) + '\n';
+    return bytes(`large map\n${width} ${height}\nnotes\n` + row('wfost').repeat(height)
+        + row('0123456789').repeat(height) + noLayers);
+})();
+
+test('a read-progress callback is told how far the maps are read, and changes no result', () => {
+    const companion = companionModule();
+    const { runOnMap } = require(path.join(packageFolder, 'lib', 'module.js'));
+    const tool = require(path.join(packageFolder, 'lib', 'builds.js')).compiledModule('auto');
+    const twoFolders = new Map([['a/MAIN.MAP', LARGE], ['b/main.map', LARGE]]);
+    // [what runs, the bytes it is given, a run with `onRead`]
+    const runs = [
+        ['the companion', LARGE.length, (onRead) => runWasi(companion,
+            ['telmcksum-explain', '--json', 'MAIN.MAP'], new Map([['MAIN.MAP', LARGE]]),
+            { onRead })],
+        ['the companion over two folders', 2 * LARGE.length, (onRead) => runWasi(companion,
+            ['telmcksum-explain', '--json', 'a', 'b'], twoFolders, { onRead })],
+        ['the tool', LARGE.length, (onRead) => runOnMap(tool, LARGE, { onRead })],
+    ];
+    for (const [name, total, run] of runs) {
+        const told = [];
+        const watched = run((...call) => told.push(call));
+        assert.deepStrictEqual(watched, run(undefined), name);
+        assert.ok(told.every(([, of]) => of === total), name);
+        const done = told.map(([count]) => count);
+        assert.strictEqual(done[done.length - 1], total, name);
+        assert.ok(done.every((count, i) => i === 0 || count > done[i - 1]), `${name}: ${done}`);
+        // At every MiB or so, not at every read.
+        assert.ok(done.length >= 2 && done.length <= Math.ceil(total / 2 ** 20) + 2,
+            `${name}: ${done.length} calls`);
+    }
+    assert.strictEqual(telmcksum.explain(LARGE).checksum, telmcksum.run(LARGE).checksum);
 });
 
 test('the package\'s WASI needs nothing of node', () => {

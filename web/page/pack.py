@@ -2,9 +2,10 @@
 """Packs the page: the companion's .wasm (and the tool's, when given) into
 modules.js as base64, since a page opened from disk may not fetch a .wasm,
 beside the page's own files, and all of them into telmcksum-web.zip.
-modules.js also gets web/npm/lib/module.js, the one runModule of the node
-package and the page, inside a function whose source the page hands on to
-its worker.
+modules.js also gets the runners that the node package and the page share,
+web/npm/lib/module.js (the tool's module) and web/npm/lib/wasi.js (the
+companion's WASI host), each inside a function whose source the page hands
+on to its worker.
 
 Usage: pack.py TELMCKSUM-EXPLAIN.wasm OUT-FOLDER [TELMCKSUM.wasm]
 """
@@ -14,7 +15,9 @@ import shutil
 import sys
 import zipfile
 
-PAGE_FILES = ["index.html", "page.css", "page.js", "wasi.js"]
+PAGE_FILES = ["index.html", "page.css", "page.js", "worker.js"]
+# Each runner of the package as the function that gives its exports.
+RUNNERS = {"telmcksumRunModule": "module.js", "telmcksumRunWasi": "wasi.js"}
 
 
 def main():
@@ -26,18 +29,20 @@ def main():
     modules = {"companion": companion}
     if len(sys.argv) == 4:
         modules["tool"] = sys.argv[3]
-    lines = ["// Made by pack.py: the WebAssembly modules, base64, and their runner.",
+    lines = ["// Made by pack.py: the WebAssembly modules, base64, and their runners.",
              "'use strict';", "const TELMCKSUM_MODULES = {"]
     for name, path in modules.items():
         with open(path, "rb") as f:
             lines.append("  %s: '%s'," % (name, base64.b64encode(f.read()).decode()))
     lines.append("};")
-    # Wrapped, not edited: module.js's own `module.exports` fills in the
-    # stand-in object, so the file needs no change to run here.
-    with open(os.path.join(here, "..", "npm", "lib", "module.js"), encoding="utf-8") as f:
-        run_module = f.read()
-    lines += ["function telmcksumRunModule() {", "const module = { exports: {} };",
-              run_module.rstrip("\n"), "return module.exports;", "}\n"]
+    # Wrapped, not edited: each file's own `module.exports` fills in the
+    # stand-in object, so the files need no change to run here.
+    for function, name in RUNNERS.items():
+        with open(os.path.join(here, "..", "npm", "lib", name), encoding="utf-8") as f:
+            runner = f.read()
+        lines += ["function %s() {" % function, "const module = { exports: {} };",
+                  runner.rstrip("\n"), "return module.exports;", "}"]
+    lines.append("")
     with open(os.path.join(out, "page", "modules.js"), "w") as f:
         f.write("\n".join(lines))
     for name in PAGE_FILES:

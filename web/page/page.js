@@ -13,12 +13,14 @@
 
   // The worker, from this page's own copy of its source: a page opened
   // from disk may start a worker only from a blob: URL.
-  const source = `'use strict';\n${telmcksumRunModule.toString()}\n${telmcksumWorker.toString()}\n`
-    + 'telmcksumWorker();\n';
+  const source = `'use strict';\n${[telmcksumRunModule, telmcksumRunWasi, telmcksumWorker]
+    .map(String).join('\n')}\ntelmcksumWorker();\n`;
   const worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
   let nextId = 1;
   const waiting = new Map();
   worker.onmessage = (event) => {
+    showProgress(event.data.progress);
+    if (event.data.progress) return;
     const done = waiting.get(event.data.id);
     waiting.delete(event.data.id);
     if (event.data.ok) done.resolve(event.data);
@@ -29,6 +31,31 @@
     waiting.set(id, { resolve, reject });
     worker.postMessage({ id, ...message });
   });
+  // How far a long run has read, beside the status and not in it: the live
+  // region tells once what runs, and the text changes a few times a second.
+  const STAGES = { report: 'The report', text: 'The report as text',
+    console: 'The tool, as on a console', redirected: 'The tool, redirected' };
+  const megabytes = (count) => `${(count / 1e6).toFixed(count < 1e7 ? 1 : 0)} MB`;
+  let latest = null;
+  let writing = null;
+  function showProgress(progress) {
+    latest = progress || null;
+    $('progress').hidden = $('progress-text').hidden = !latest;
+    if (!latest) return;
+    Object.assign($('progress'), { max: latest.total, value: latest.done });
+    if (writing === null) writeProgress();
+  }
+  function writeProgress() {
+    const { stage, done, total } = latest;
+    const written = latest;
+    $('progress-text').textContent =
+      `${STAGES[stage]}: ${megabytes(done)} of ${megabytes(total)} read`;
+    writing = setTimeout(() => {
+      writing = null;
+      if (latest && latest !== written) writeProgress();
+    }, 250);
+  }
+
   const started = ask({ kind: 'start', companion: TELMCKSUM_MODULES.companion,
     tool: TELMCKSUM_MODULES.tool });
 

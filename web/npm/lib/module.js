@@ -56,14 +56,21 @@ function joined(chunks) {
     return bytes;
 }
 
+// Reads come in blocks of some KiB: telling of every one would cost more
+// than the read.
+const PROGRESS_STEP = 1 << 20;
+
 // One run of the tool over `map` (bytes, or null for no map) as the file
-// MAIN.MAP of the current folder, both standard handles a console or
-// neither. Every write is kept in the order made, with its handle (runs on
-// one handle merged, since standard error comes a byte a write): that order
-// is what one screen or one file gets.
-function runOnMap(module, map, onConsole = false) {
+// MAIN.MAP of the current folder, both standard handles a console where
+// `onConsole` is true, else neither. Every write is kept in the order made,
+// with its handle (runs on one handle merged, since standard error comes a
+// byte a write): that order is what one screen or one file gets.
+// `onRead(done, total)`, when given, is told how far the tool has read into
+// the map, at every MiB or so and at its end.
+function runOnMap(module, map, { onConsole = false, onRead = null } = {}) {
     const writes = [];
     let position = 0;
+    let told = 0;
     let open = false;
     const openMap = (folder, name) => {
         if (map === null || open || folder !== null || !isMapName(name)) return -1;
@@ -79,6 +86,11 @@ function runOnMap(module, map, onConsole = false) {
             const count = Math.min(buffer.length, map.length - position);
             buffer.set(map.subarray(position, position + count));
             position += count;
+            if (onRead && position > told
+                && (position - told >= PROGRESS_STEP || position === map.length)) {
+                told = position;
+                onRead(position, map.length);
+            }
             return count;
         },
         write(handle, buffer) {

@@ -1,14 +1,14 @@
 'use strict';
 // A WASI (preview1) command run to its end, synchronously and in memory: its
 // arguments, no environment, an empty standard input, standard output and
-// error gathered, and one preopened folder "." of plain files, without
-// subfolders. That is all the companion needs to explain a map; a call
+// error gathered, and one preopened folder "." holding a tree of folders
+// and plain files. That is all the companion needs to explain maps; a call
 // that is not answered here fails with ENOSYS. Nothing here needs node, so
 // a page can use it with a module it compiled itself.
 
 const ERRNO = {
     SUCCESS: 0, BADF: 8, EXIST: 20, INVAL: 28, ISDIR: 31, NOENT: 44, NOSYS: 52, NOTDIR: 54,
-    SPIPE: 70, NOTCAPABLE: 76,
+    NOTEMPTY: 55, SPIPE: 70, NOTCAPABLE: 76,
 };
 const FILETYPE = { UNKNOWN: 0, DIRECTORY: 3, REGULAR_FILE: 4 };
 const OFLAGS = { CREAT: 1, DIRECTORY: 2, EXCL: 4, TRUNC: 8 };
@@ -16,18 +16,52 @@ const FDFLAGS_APPEND = 1;
 const ALL_RIGHTS = 0x1fffffffn;
 const FOLDER_FD = 3;
 const DIRENT_SIZE = 24;
+// Reads come in blocks of some KiB: telling of every one would cost more
+// than the read.
+const PROGRESS_STEP = 1 << 20;
 
 class ProgramExit {
     constructor(code) { this.code = code; }
 }
 
-// A file's bytes with room to grow: `bytes` holds `size` of them.
+// A file's bytes with room to grow: `bytes` holds `size` of them. The bytes
+// given stay the caller's: the first write copies them, so that a large map
+// is not copied for a run that only reads it. `readTo` is how far a run has
+// read into the `share` bytes the file was given with.
 function fileOf(data, inode) {
-    return { bytes: Uint8Array.from(data), size: data.length, inode };
+    return { folder: false, bytes: data, size: data.length, owned: false, inode, readTo: 0,
+             share: data.length };
+}
+
+function folderOf(inode) {
+    return { folder: true, entries: new Map(), inode };
 }
 
 function contents(file) {
-    return file.bytes.slice(0, file.size);
+    return file.bytes.subarray(0, file.size);
+}
+
+// The files below `folder`, as [path, file].
+function* filesIn(folder, prefix = '') {
+    for (const [name, node] of folder.entries) {
+        if (node.folder) yield* filesIn(node, `${prefix}${name}/`);
+        else yield [prefix + name, node];
+    }
+}
+
+function writeToFile(file, position, chunk) {
+    const end = position + chunk.length;
+    if (!file.owned || end > file.bytes.length) {
+        const grown = new Uint8Array(Math.max(end, 2 * file.size));
+        grown.set(contents(file));
+        file.bytes = grown;
+        file.owned = true;
+    }
+    // A write past the end leaves zeros between, as a file system does.
+    if (position > file.size) file.bytes.fill(0, file.size, position);
+    file.bytes.set(chunk, position);
+    file.size = Math.max(file.size, end);
+    return end;
 }
 
 function fillRandom(view) {
@@ -42,17 +76,39 @@ function fillRandom(view) {
 }
 
 // Runs the command `module` (a WebAssembly.Module) with `args` (its name
-// first) over the folder `files`, a Map from name to Uint8Array. Gives its
-// exit status, both streams, and the folder as the run left it.
-function runWasi(module, args, files) {
-    const FOLDER = { folder: true, inode: 1 };
-    let nextInode = 2;
-    const entries = new Map();
-    for (const [name, data] of files) entries.set(name, fileOf(data, nextInode++));
-    const descriptors = new Map([[FOLDER_FD, { node: FOLDER, position: 0, append: false }]]);
+// first) over `files`, a Map (or any list of [path, bytes]) from a path
+// such as "maps/coast/MAIN.MAP" to its Uint8Array; its folders are made as
+// the paths need. Gives its exit status, both streams, and the files as the
+// run left them, by path (views, not copies). `options.onRead(done, total)`,
+// when given, is told how far the run has read into the files it was
+// given: `done` of their `total` bytes, each byte counted once, at every
+// MiB or so and where a file is read to its end.
+function runWasi(module, args, files, options = {}) {
+    let nextInode = 1;
+    const root = folderOf(nextInode++);
+    for (const [path, data] of files) {
+        const parts = path.split('/').filter((part) => part !== '' && part !== '.');
+        let folder = root;
+        for (const part of parts.slice(0, -1)) {
+            if (!folder.entries.has(part)) folder.entries.set(part, folderOf(nextInode++));
+            folder = folder.entries.get(part);
+            if (!folder.folder) break;
+        }
+        if (parts.length === 0 || !folder.folder) throw new Error(`telmcksum: no file at ${path}`);
+        folder.entries.set(parts[parts.length - 1], fileOf(data, nextInode++));
+    }
+    const onRead = options.onRead;
+    let total = 0;
+    for (const [, file] of filesIn(root)) total += file.share;
+    let done = 0;
+    let told = 0;
+    // A descriptor's trail is the folders from the root down to its node,
+    // each with its name in the one above: '..' climbs it.
+    const descriptors = new Map([[FOLDER_FD,
+        { node: root, trail: [{ node: root, name: null }], position: 0, append: false }]]);
     let nextDescriptor = FOLDER_FD + 1;
-    const stdout = [];
-    const stderr = [];
+    const stdout = fileOf(new Uint8Array(0), 0);
+    const stderr = fileOf(new Uint8Array(0), 0);
     const encoder = new TextEncoder();
     const encodedArgs = args.map((arg) => encoder.encode(arg + '\0'));
 
@@ -63,31 +119,46 @@ function runWasi(module, args, files) {
     const textAt = (pointer, length) =>
         new TextDecoder().decode(bytes().subarray(pointer, pointer + length));
 
-    // What `path` names from folder descriptor `fd`: { node, name } (node
-    // null for a name not there yet), or { error }.
+    // What `path` names from folder descriptor `fd`: { node, folder, name,
+    // trail } (node null for a name not there yet in `folder`), or { error }.
+    // '..' climbs to the root, not past it.
     function lookUp(fd, pointer, length) {
         const base = descriptors.get(fd);
         if (!base) return { error: ERRNO.BADF };
         if (!base.node.folder) return { error: ERRNO.NOTDIR };
-        const parts = textAt(pointer, length).split('/').filter((p) => p !== '' && p !== '.');
-        if (parts.includes('..')) return { error: ERRNO.NOTCAPABLE };
-        if (parts.length === 0) return { node: FOLDER, name: null };
-        if (parts.length > 1) {
-            return { error: entries.has(parts[0]) ? ERRNO.NOTDIR : ERRNO.NOENT };
+        const trail = [...base.trail];
+        for (const part of textAt(pointer, length).split('/')) {
+            if (part === '' || part === '.') continue;
+            const here = trail[trail.length - 1].node;
+            if (here === null) return { error: ERRNO.NOENT };
+            if (!here.folder) return { error: ERRNO.NOTDIR };
+            if (part !== '..') {
+                trail.push({ node: here.entries.get(part) ?? null, name: part });
+            } else if (trail.length > 1) {
+                trail.pop();
+            } else {
+                return { error: ERRNO.NOTCAPABLE };
+            }
         }
-        return { node: entries.get(parts[0]) ?? null, name: parts[0] };
+        const { node, name } = trail[trail.length - 1];
+        const folder = trail.length > 1 ? trail[trail.length - 2].node : null;
+        return { node, folder, name, trail };
     }
 
     function writeStat(pointer, node) {
         const view = data();
         view.setBigUint64(pointer, 1n, true);
         view.setBigUint64(pointer + 8, BigInt(node ? node.inode : 0), true);
-        const type = !node ? FILETYPE.UNKNOWN : node.folder ? FILETYPE.DIRECTORY
-            : FILETYPE.REGULAR_FILE;
-        view.setUint8(pointer + 16, type);
+        view.setUint8(pointer + 16, typeOf(node));
         view.setBigUint64(pointer + 24, 1n, true);
         view.setBigUint64(pointer + 32, BigInt(node && !node.folder ? node.size : 0), true);
         for (const at of [40, 48, 56]) view.setBigUint64(pointer + at, 0n, true);
+    }
+
+    // The standard streams are of no known type, so none is taken for a
+    // terminal.
+    function typeOf(node) {
+        return !node ? FILETYPE.UNKNOWN : node.folder ? FILETYPE.DIRECTORY : FILETYPE.REGULAR_FILE;
     }
 
     function* buffers(list, count) {
@@ -97,18 +168,15 @@ function runWasi(module, args, files) {
         }
     }
 
-    function writeToFile(file, position, chunk) {
-        const end = position + chunk.length;
-        if (end > file.bytes.length) {
-            const grown = new Uint8Array(Math.max(end, 2 * file.bytes.length));
-            grown.set(file.bytes.subarray(0, file.size));
-            file.bytes = grown;
+    function tellRead(file, position) {
+        const reached = Math.min(position, file.share);
+        if (reached <= file.readTo) return;
+        done += reached - file.readTo;
+        file.readTo = reached;
+        if (done - told >= PROGRESS_STEP || reached === file.share) {
+            told = done;
+            onRead(done, total);
         }
-        // A write past the end leaves zeros between, as a file system does.
-        if (position > file.size) file.bytes.fill(0, file.size, position);
-        file.bytes.set(chunk, position);
-        file.size = Math.max(file.size, end);
-        return end;
     }
 
     const calls = {
@@ -147,10 +215,7 @@ function runWasi(module, args, files) {
             const open = descriptors.get(fd);
             if (!open && fd > 2) return ERRNO.BADF;
             const view = data();
-            // The standard streams are of no known type, so none is taken for
-            // a terminal.
-            view.setUint8(pointer, !open ? FILETYPE.UNKNOWN : open.node.folder
-                ? FILETYPE.DIRECTORY : FILETYPE.REGULAR_FILE);
+            view.setUint8(pointer, typeOf(open && open.node));
             view.setUint16(pointer + 2, open && open.append ? FDFLAGS_APPEND : 0, true);
             view.setBigUint64(pointer + 8, ALL_RIGHTS, true);
             view.setBigUint64(pointer + 16, ALL_RIGHTS, true);
@@ -188,12 +253,13 @@ function runWasi(module, args, files) {
             if (!node) {
                 if (!(oflags & OFLAGS.CREAT) || (oflags & OFLAGS.DIRECTORY)) return ERRNO.NOENT;
                 node = fileOf(new Uint8Array(0), nextInode++);
-                entries.set(found.name, node);
+                found.folder.entries.set(found.name, node);
+                found.trail[found.trail.length - 1].node = node;
             }
             if (oflags & OFLAGS.TRUNC) node.size = 0;
             const descriptor = nextDescriptor++;
-            descriptors.set(descriptor,
-                { node, position: 0, append: (fdflags & FDFLAGS_APPEND) !== 0 });
+            descriptors.set(descriptor, { node, trail: found.trail, position: 0,
+                                          append: (fdflags & FDFLAGS_APPEND) !== 0 });
             data().setUint32(result, descriptor, true);
             return ERRNO.SUCCESS;
         },
@@ -202,7 +268,7 @@ function runWasi(module, args, files) {
         },
         fd_read(fd, list, count, result) {
             const open = descriptors.get(fd);
-            let total = 0;
+            let read = 0;
             if (open) {
                 if (open.node.folder) return ERRNO.ISDIR;
                 for (const [pointer, length] of buffers(list, count)) {
@@ -210,30 +276,28 @@ function runWasi(module, args, files) {
                     const chunk = open.node.bytes.subarray(Math.min(open.position, end), end);
                     bytes().set(chunk, pointer);
                     open.position += chunk.length;
-                    total += chunk.length;
+                    read += chunk.length;
                     if (chunk.length < length) break;
                 }
+                if (onRead) tellRead(open.node, open.position);
             } else if (fd !== 0) {
                 return ERRNO.BADF;
             }
-            data().setUint32(result, total, true);
+            data().setUint32(result, read, true);
             return ERRNO.SUCCESS;
         },
         fd_write(fd, list, count, result) {
             const open = descriptors.get(fd);
             if (open ? open.node.folder : fd !== 1 && fd !== 2) return ERRNO.BADF;
-            let total = 0;
+            const file = open ? open.node : fd === 1 ? stdout : stderr;
+            let written = 0;
             for (const [pointer, length] of buffers(list, count)) {
-                const chunk = bytes().slice(pointer, pointer + length);
-                if (!open) {
-                    (fd === 1 ? stdout : stderr).push(chunk);
-                } else {
-                    const at = open.append ? open.node.size : open.position;
-                    open.position = writeToFile(open.node, at, chunk);
-                }
-                total += length;
+                const at = !open || open.append ? file.size : open.position;
+                const end = writeToFile(file, at, bytes().subarray(pointer, pointer + length));
+                if (open) open.position = end;
+                written += length;
             }
-            data().setUint32(result, total, true);
+            data().setUint32(result, written, true);
             return ERRNO.SUCCESS;
         },
         fd_seek(fd, offset, whence, result) {
@@ -253,16 +317,18 @@ function runWasi(module, args, files) {
             const open = descriptors.get(fd);
             if (!open) return ERRNO.BADF;
             if (!open.node.folder) return ERRNO.NOTDIR;
+            const entries = open.node.entries;
             const names = [...entries.keys()].sort();
             let used = 0;
             for (let i = Number(cookie); i < names.length && used < length; ++i) {
                 const name = encoder.encode(names[i]);
+                const node = entries.get(names[i]);
                 const entry = new Uint8Array(DIRENT_SIZE + name.length);
                 const view = new DataView(entry.buffer);
                 view.setBigUint64(0, BigInt(i + 1), true);
-                view.setBigUint64(8, BigInt(entries.get(names[i]).inode), true);
+                view.setBigUint64(8, BigInt(node.inode), true);
                 view.setUint32(16, name.length, true);
-                view.setUint8(20, FILETYPE.REGULAR_FILE);
+                view.setUint8(20, typeOf(node));
                 entry.set(name, DIRENT_SIZE);
                 // An entry cut short by a full buffer tells the reader to ask
                 // again from its cookie.
@@ -279,6 +345,7 @@ function runWasi(module, args, files) {
             if (found.error) return found.error;
             return found.node ? ERRNO.INVAL : ERRNO.NOENT;
         },
+        // Files only: the companion moves nothing but its picture into place.
         path_rename(fd, path, length, newFd, newPath, newLength) {
             const from = lookUp(fd, path, length);
             if (from.error) return from.error;
@@ -286,8 +353,8 @@ function runWasi(module, args, files) {
             if (to.error) return to.error;
             if (!from.node) return ERRNO.NOENT;
             if (from.node.folder || (to.node && to.node.folder)) return ERRNO.ISDIR;
-            entries.delete(from.name);
-            entries.set(to.name, from.node);
+            from.folder.entries.delete(from.name);
+            to.folder.entries.set(to.name, from.node);
             return ERRNO.SUCCESS;
         },
         path_unlink_file(fd, path, length) {
@@ -295,7 +362,17 @@ function runWasi(module, args, files) {
             if (found.error) return found.error;
             if (!found.node) return ERRNO.NOENT;
             if (found.node.folder) return ERRNO.ISDIR;
-            entries.delete(found.name);
+            found.folder.entries.delete(found.name);
+            return ERRNO.SUCCESS;
+        },
+        path_remove_directory(fd, path, length) {
+            const found = lookUp(fd, path, length);
+            if (found.error) return found.error;
+            if (!found.node) return ERRNO.NOENT;
+            if (!found.node.folder) return ERRNO.NOTDIR;
+            if (!found.folder) return ERRNO.INVAL;
+            if (found.node.entries.size > 0) return ERRNO.NOTEMPTY;
+            found.folder.entries.delete(found.name);
             return ERRNO.SUCCESS;
         },
         clock_time_get(id, precision, result) {
@@ -326,18 +403,8 @@ function runWasi(module, args, files) {
         if (!(error instanceof ProgramExit)) throw error;
         status = error.code;
     }
-    const folder = new Map([...entries].map(([name, file]) => [name, contents(file)]));
-    return { status, stdout: joined(stdout), stderr: joined(stderr), files: folder };
-}
-
-function joined(chunks) {
-    const whole = new Uint8Array(chunks.reduce((length, chunk) => length + chunk.length, 0));
-    let at = 0;
-    for (const chunk of chunks) {
-        whole.set(chunk, at);
-        at += chunk.length;
-    }
-    return whole;
+    const left = new Map([...filesIn(root)].map(([path, file]) => [path, contents(file)]));
+    return { status, stdout: contents(stdout), stderr: contents(stderr), files: left };
 }
 
 module.exports = { runWasi };

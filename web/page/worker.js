@@ -1,0 +1,79 @@
+// The worker that runs the companion (and the tool, where it is built in)
+// over the maps it is given. This file is a classic script that only
+// defines telmcksumWorker: the page starts it from a blob: URL made of its
+// source and of the runners in modules.js (telmcksumRunModule,
+// telmcksumRunWasi), since a page opened from disk may not start a worker
+// from a file. Each run gets a file system of its own in memory: the
+// folder "." holds the maps' folders, and the companion finds each map
+// itself, by the tool's lookup.
+'use strict';
+
+function telmcksumWorker() {
+  const { runOnMap } = telmcksumRunModule();
+  const { runWasi } = telmcksumRunWasi();
+  let companion = null;
+  let tool = null;
+  const decode = (data) => new TextDecoder().decode(data);
+
+  // The map the tool reads for `path`: a file given by itself, whatever its
+  // name, or in a folder the tool's pick: main.map, MAIN.MAP, then the
+  // other letter cases in byte order (names are ASCII, so code-unit order is
+  // byte order). A name with files below it is a folder, which never counts.
+  function toolMap(files, path) {
+    const exact = files.find((file) => file.path === path);
+    if (exact) return exact.data;
+    const inFolder = new Map(files.filter((file) => file.path.startsWith(`${path}/`))
+      .map((file) => [file.path.slice(path.length + 1), file.data])
+      .filter(([name]) => !name.includes('/')));
+    const rank = (name) => (name === 'main.map' ? 0 : name === 'MAIN.MAP' ? 1 : 2);
+    const names = [...inFolder.keys()]
+      .filter((name) => /^[\x00-\x7f]*$/.test(name) && name.toLowerCase() === 'main.map')
+      .sort((a, b) => rank(a) - rank(b) || (a < b ? -1 : a > b ? 1 : 0));
+    return names.length === 0 ? null : inFolder.get(names[0]);
+  }
+
+  self.onmessage = (event) => {
+    const { id, kind } = event.data;
+    // Posted while the run goes on: the page gets it at once. A map under a
+    // MiB is read before a bar could be seen.
+    const reading = (stage) => ({
+      onRead: (done, total) => {
+        if (total >= 1 << 20) self.postMessage({ id, progress: { stage, done, total } });
+      },
+    });
+    const companionRun = (args, stage) => runWasi(companion, ['telmcksum-explain', ...args],
+      event.data.files.map(({ path, data }) => [path, data]), reading(stage));
+    try {
+      if (kind === 'start') {
+        const binary = Uint8Array.from(atob(event.data.companion), (c) => c.charCodeAt(0));
+        companion = new WebAssembly.Module(binary);
+        if (event.data.tool) {
+          tool = new WebAssembly.Module(Uint8Array.from(atob(event.data.tool),
+            (c) => c.charCodeAt(0)));
+        }
+        self.postMessage({ id, ok: true });
+      } else if (kind === 'folders') {
+        // One run over every folder: the verdict of each.
+        const run = companionRun(['--json', ...event.data.paths], 'report');
+        self.postMessage({ id, ok: true, status: run.status, json: decode(run.stdout),
+          stderr: decode(run.stderr) });
+      } else if (kind === 'one') {
+        // One map: its report, the report for people and its picture.
+        const path = event.data.path;
+        const json = companionRun(['--json', '--svg', '.picture.svg', path], 'report');
+        const textRun = companionRun([path], 'text');
+        const svg = json.files.get('.picture.svg');
+        const map = tool && toolMap(event.data.files, path);
+        const toolRuns = tool && {
+          console: runOnMap(tool, map, { onConsole: true, ...reading('console') }),
+          redirected: runOnMap(tool, map, reading('redirected')),
+        };
+        self.postMessage({ id, ok: true, status: json.status, json: decode(json.stdout),
+          stderr: decode(json.stderr), text: decode(textRun.stdout),
+          svg: svg ? decode(svg) : null, tool: toolRuns });
+      }
+    } catch (error) {
+      self.postMessage({ id, ok: false, error: String(error && error.stack || error) });
+    }
+  };
+}
