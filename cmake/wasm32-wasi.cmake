@@ -36,8 +36,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # Windows) allows.
 set(CMAKE_CXX_FLAGS_INIT "-I${CMAKE_CURRENT_LIST_DIR}/../platform/wasi/include")
 set(CMAKE_EXECUTABLE_SUFFIX_CXX .wasm)
-# Room for the map stream's 256 KiB read block and the reports.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,-z,stack-size=1048576")
+# Room for the map stream's 256 KiB read block and the reports. Without
+# the debug sections that Debian's libc++ brings, which were two thirds of
+# the module (1,021,431 bytes, 354,484 without them).
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,-z,stack-size=1048576 -Wl,--strip-debug")
 # wasm-ld makes no position-independent program (the clang driver only
 # warns of -pie), so the hardening leaves that out; the stack canaries stay,
 # with the guard from the backend.
