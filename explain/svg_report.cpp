@@ -144,6 +144,8 @@ class Picture {
                 ++counts_[static_cast<unsigned char>(c)];
         }
         titled_ = hexagons_ + strip_.size() <= kMostTitledHexagons;
+        for (uint64_t row = 0; row < rows_.size(); ++row)
+            if (rows_[row].failing && failure && failure->expected_length) failing_row_ = row;
         caption_ = caption(report);
         const uint64_t units_wide =
             columns_ == 0 ? 0 : uint64_t{kHexWidth} * columns_ + kHexWidth / 2;
@@ -157,7 +159,11 @@ class Picture {
     }
 
     void write(std::ostream& out) const {
-        const uint64_t legend_x = grid_left_ + grid_width_ + 2 * kMargin;
+        // The reason beside a failing terrain row stands between the grid
+        // and the legend.
+        const uint64_t reason_width = kCharacterWidth * reason_length() + kMargin;
+        const uint64_t legend_x =
+            grid_left_ + grid_width_ + 2 * kMargin + (failing_row_ ? reason_width : 0);
         std::size_t longest = 0;
         for (const std::string& line : caption_)
             longest = std::max(longest, line.size());
@@ -168,8 +174,9 @@ class Picture {
             if (counts_[c] != 0) legend_longest = std::max(legend_longest, legend_text(c).size());
         longest = std::max(longest, strip_caption().size());
         const uint64_t width =
-            std::max<uint64_t>(legend_x + kHexWidth + 8 + kCharacterWidth * legend_longest,
-                               2 * kMargin + kCharacterWidth * longest) +
+            std::max({legend_x + kHexWidth + 8 + kCharacterWidth * legend_longest,
+                      uint64_t{2 * kMargin + kCharacterWidth * longest},
+                      strip_.empty() ? 0 : strip_reason_x() + reason_width}) +
             kMargin;
         const uint64_t height =
             grid_top_ + std::max(grid_height_ + strip_height, legend_height) + 2 * kMargin;
@@ -188,7 +195,10 @@ class Picture {
         out << "</g>\n";
         write_failing_row(out);
         out << "</g>\n";
-        write_strip(out, grid_top_ + grid_height_ + kTextLine);
+        if (failing_row_)
+            write_reason(out, grid_left_ + grid_width_ + kMargin,
+                         grid_top_ + scale_ * (kRowStep * *failing_row_ + kHexHeight / 2));
+        write_strip(out, strip_top());
         write_legend(out, legend_x);
         out << "</svg>\n";
     }
@@ -317,6 +327,29 @@ class Picture {
         out << "</g>\n";
     }
 
+    // The lengths beside the failing row, where the eye is.
+    std::string reason() const {
+        const Failure& failure = *report_.failure;
+        return say("\u25c0 length {} found, {} expected", *failure.found_length,
+                   *failure.expected_length);
+    }
+    // In characters as drawn: the arrow takes three bytes.
+    std::size_t reason_length() const {
+        return failing_row_ || !strip_.empty() ? reason().size() - 2 : 0;
+    }
+
+    void write_reason(std::ostream& out, uint64_t x, uint64_t middle) const {
+        out << "<text id=\"failure-reason\" x=\"" << x << "\" y=\"" << middle + 4
+            << "\" font-family=\"monospace\" font-size=\"13\" fill=\"#a00000\">"
+            << xml_text(reason()) << "</text>\n";
+    }
+
+    uint64_t strip_top() const { return grid_top_ + grid_height_ + kTextLine; }
+    uint64_t strip_reason_x() const {
+        return grid_left_ + scale_ * (uint64_t{kHexWidth} * strip_.size() + kHexWidth / 2) +
+               kMargin;
+    }
+
     // The failing row of the elevation map or a layer, as it was read,
     // beside the terrain map and in the same columns.
     void write_strip(std::ostream& out, uint64_t top) const {
@@ -339,7 +372,10 @@ class Picture {
                 out << "<text x=\"" << kHexWidth / 2 + kHexWidth * column << "\" y=\"11\">"
                     << xml_text(std::string(1, static_cast<char>(c))) << "</text>\n";
         }
-        out << "</g>\n</g>\n";
+        out << "</g>\n";
+        if (failure.expected_length)
+            write_reason(out, strip_reason_x(), top + kTextLine / 2 + scale_ * kHexHeight / 2);
+        out << "</g>\n";
     }
 
     std::string legend_text(unsigned c) const {
@@ -379,6 +415,8 @@ class Picture {
     const Report& report_;
     std::vector<PictureRow> rows_;
     std::string strip_;
+    // The failing terrain row's index in rows_, when it has its lengths.
+    std::optional<uint64_t> failing_row_;
     std::vector<std::string> caption_;
     uint64_t counts_[256] = {};
     uint64_t first_line_ = 0;

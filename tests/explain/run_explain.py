@@ -521,6 +521,11 @@ class JsonAndPicture(unittest.TestCase):
             "hint: the row holds 4 characters, 1 more than W = 3"])
         numbers = [t.text for t in svg.find(".//" + SVG + "g[@id='numbers']")]
         self.assertEqual(numbers, ["line", "1", "2", "3", "4", "4", "5"])
+        # The lengths beside the row, between the grid and the legend.
+        reason = svg.find(".//" + SVG + "text[@id='failure-reason']")
+        self.assertEqual(reason.text, "\u25c0 length 5 found, 4 expected")
+        legend = svg.find(".//" + SVG + "g[@id='legend']").find(SVG + "text")
+        self.assertGreater(int(legend.get("x")), int(reason.get("x")) + 8 * (len(reason.text)))
 
     def test_picture_reads_on_past_the_failure(self):
         rows = [b"wfo", b"wfoo", b"ttt", b"ddd", b"rrr"]
@@ -541,7 +546,8 @@ class JsonAndPicture(unittest.TestCase):
         self.assertEqual(strip.find(SVG + "text").text,
                          "line 6, row 1 of 2 of the elevation map, as read (the hex terrain map "
                          "above passed):")
-        self.assertEqual([t.text for t in strip.iter(SVG + "text")][1:], ["1", '"'])
+        self.assertEqual([t.text for t in strip.iter(SVG + "text")][1:],
+                         ["1", '"', "\u25c0 length 3 found, 4 expected"])
 
     def test_picture_titles_and_legend(self):
         svg, _ = self.draw(example(l4=b'w"o', l5=b"W\tt"))
