@@ -15,7 +15,7 @@ import shutil
 import sys
 import zipfile
 
-PAGE_FILES = ["index.html", "page.css", "page.js", "worker.js"]
+PAGE_FILES = ["index.html", "page.css", "page.js", "worker.js", "picture.js"]
 # Each runner of the package as the function that gives its exports.
 RUNNERS = {"telmcksumRunModule": "module.js", "telmcksumRunWasi": "wasi.js"}
 

@@ -6,6 +6,9 @@
 (() => {
   const $ = (id) => document.getElementById(id);
   const status = $('status');
+  const picture = telmcksumPicture({ box: $('picture'), details: $('hexagon-details'),
+    zoomIn: $('zoom-in'), zoomOut: $('zoom-out'), zoomFit: $('zoom-fit'),
+    zoomLevel: $('zoom-level') });
   const say = (text) => {
     status.classList.remove('visually-hidden');
     status.textContent = text;
@@ -179,7 +182,7 @@
     showFailure(report.failure);
     showWarnings(report.warnings || []);
     showBlocks(report);
-    showPicture(run.svg);
+    picture.show(run.svg, run.cells, failureReason(report));
     $('report-text').textContent = run.text;
     toolOutput(report, run.tool);
     $('map').hidden = false;
@@ -187,6 +190,15 @@
     say(`${report.path}: ${verdictWords(report)}`);
     status.classList.add('visually-hidden');
     $('map-heading').focus();
+  }
+
+  // Told beside the picture until a hexagon is pointed at.
+  function failureReason(report) {
+    const failure = report.failure;
+    if (!failure || failure.row === null) return null;
+    const lengths = failure.expected_length === null ? ''
+      : `: length ${failure.expected_length} expected, ${failure.found_length} found`;
+    return `line ${failure.line}, ${report.message}${lengths}`;
   }
 
   function showFailure(failure) {
@@ -261,20 +273,7 @@
     }
   }
 
-  function showPicture(svg) {
-    const box = $('picture');
-    box.replaceChildren();
-    if (!svg) {
-      box.textContent = 'No picture: the map has no hex terrain rows to draw.';
-      return;
-    }
-    // Parsed as SVG, never as HTML: what it holds is shown, not run.
-    const parsed = new DOMParser().parseFromString(svg, 'image/svg+xml').documentElement;
-    if (parsed.nodeName !== 'svg') return;
-    const title = parsed.querySelector('title');
-    box.setAttribute('aria-label', title ? title.textContent : 'The hex terrain map');
-    box.append(document.importNode(parsed, true));
-  }
+
 
   // Bytes as text, each line end shown as a tag: the tool's own are CR LF,
   // and any other control byte would be a fault worth seeing. Tags, not

@@ -58,11 +58,14 @@ function telmcksumWorker() {
         self.postMessage({ id, ok: true, status: run.status, json: decode(run.stdout),
           stderr: decode(run.stderr) });
       } else if (kind === 'one') {
-        // One map: its report, the report for people and its picture.
+        // One map: its report, the report for people, its picture and what
+        // each hexagon of it holds.
         const path = event.data.path;
-        const json = companionRun(['--json', '--svg', '.picture.svg', path], 'report');
+        const json = companionRun(['--json', '--svg', '.picture.svg', '--cells', '.cells.json',
+          path], 'report');
         const textRun = companionRun([path], 'text');
         const svg = json.files.get('.picture.svg');
+        const cells = json.files.get('.cells.json');
         const map = tool && toolMap(event.data.files, path);
         const toolRuns = tool && {
           console: runOnMap(tool, map, { onConsole: true, ...reading('console') }),
@@ -70,7 +73,7 @@ function telmcksumWorker() {
         };
         self.postMessage({ id, ok: true, status: json.status, json: decode(json.stdout),
           stderr: decode(json.stderr), text: decode(textRun.stdout),
-          svg: svg ? decode(svg) : null, tool: toolRuns });
+          svg: svg ? decode(svg) : null, cells: cells ? decode(cells) : null, tool: toolRuns });
       }
     } catch (error) {
       self.postMessage({ id, ok: false, error: String(error && error.stack || error) });

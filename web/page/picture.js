@@ -1,0 +1,224 @@
+// The picture of one map in the page: zoomed with buttons, Ctrl and the
+// wheel or a pinch, panned by dragging or scrolling, and the hexagon under
+// the pointer, tapped or reached with the arrow keys told in words. The
+// words come from the companion's list of what each hexagon holds
+// (--cells), so nothing here knows a rule of the map; it knows only where
+// the picture puts its hexagons, which that list gives too.
+'use strict';
+
+function telmcksumPicture(parts) {
+  const { box, details, zoomIn, zoomOut, zoomFit, zoomLevel } = parts;
+  const SVG = 'http://www.w3.org/2000/svg';
+  const ZOOMS = [0.125, 0.25, 0.5, 0.75, 1, 1.5, 2, 3, 4, 6, 8, 12, 16];
+  let svg = null;
+  let grid = null;
+  let cells = null;
+  let baseWidth = 0;
+  let baseHeight = 0;
+  let zoom = 1;
+  let selected = null;
+  let marker = null;
+  let failureNote = '';
+
+  const byteAt = (hex, column) => parseInt(hex.substr(2 * column, 2), 16);
+  const columnsOf = (hex) => hex.length / 2;
+
+  function hexagonPath(row, column) {
+    const { width, row_step: step, height } = cells.hexagon;
+    const x = width / 2 + width * column + (row % 2 === 1 ? width / 2 : 0);
+    return `M${x} ${step * row}l${width / 2} ${height / 4}v${height / 2}l${-width / 2} `
+      + `${height / 4}${-width / 2} ${-height / 4}v${-height / 2}z`;
+  }
+
+  // The hexagon at a point of the grid, or null: the rows overlap by their
+  // slanted edges, so the point is tested against the two rows it may be in.
+  function hexagonAt(x, y) {
+    const { width, row_step: step, height } = cells.hexagon;
+    const last = Math.floor(y / step);
+    for (const row of [last, last - 1]) {
+      if (row < 0 || row >= cells.terrain.length) continue;
+      const shift = row % 2 === 1 ? width / 2 : 0;
+      const column = Math.round((x - width / 2 - shift) / width);
+      if (column < 0 || column >= columnsOf(cells.terrain[row])) continue;
+      const across = Math.abs(x - (width / 2 + width * column + shift));
+      const down = y - step * row;
+      const slant = (height / 4) * (across / (width / 2));
+      if (across <= width / 2 && down >= slant && down <= height - slant) return { row, column };
+    }
+    return null;
+  }
+
+  function item(list, term, text) {
+    list.append(Object.assign(document.createElement('dt'), { textContent: term }),
+      Object.assign(document.createElement('dd'), { textContent: text }));
+  }
+
+  function tell(at) {
+    details.replaceChildren();
+    if (!at) {
+      details.append(Object.assign(document.createElement('p'), {
+        className: 'aside',
+        textContent: failureNote || 'Point at a hexagon, tap it, or focus the picture and use '
+          + 'the arrow keys, to see what it holds.',
+      }));
+      return;
+    }
+    const { row, column } = at;
+    const character = cells.characters[byteAt(cells.terrain[row], column)];
+    const list = document.createElement('dl');
+    item(list, 'Hexagon', `line ${cells.first_line + row}, column ${column + 1}`);
+    let terrain = `${character.name}, ${character.terrain}`;
+    if (row === cells.failing_row) terrain += ' (the failing row)';
+    else if (cells.failing_row !== null && row > cells.failing_row) {
+      terrain += ' (read on past the failure)';
+    }
+    item(list, 'Terrain', terrain);
+    for (const under of cells.under) {
+      if (row >= under.rows.length || column >= columnsOf(under.rows[row])) continue;
+      const c = cells.characters[byteAt(under.rows[row], column)];
+      const line = `line ${under.first_line + row}`;
+      if (under.part === 'elevation') item(list, 'Elevation', `${c.name} (${line})`);
+      else item(list, `Layer ${under.layer}`, `${c.name}, adds ${c.adds} (${line})`);
+    }
+    details.append(list);
+  }
+
+  function select(at) {
+    selected = at;
+    if (marker) marker.remove();
+    marker = null;
+    if (at) {
+      marker = document.createElementNS(SVG, 'path');
+      marker.setAttribute('id', 'hexagon-selected');
+      marker.setAttribute('d', hexagonPath(at.row, at.column));
+      marker.setAttribute('fill', 'none');
+      marker.setAttribute('stroke', '#0a58a6');
+      marker.setAttribute('stroke-width', '3');
+      marker.setAttribute('vector-effect', 'non-scaling-stroke');
+      marker.setAttribute('pointer-events', 'none');
+      grid.append(marker);
+    }
+    tell(at);
+  }
+
+  function gridPoint(clientX, clientY) {
+    const matrix = grid.getScreenCTM();
+    if (!matrix) return null;
+    return new DOMPoint(clientX, clientY).matrixTransform(matrix.inverse());
+  }
+
+  function pointedAt(event) {
+    const point = gridPoint(event.clientX, event.clientY);
+    return point && hexagonAt(point.x, point.y);
+  }
+
+  // Zoomed about a point of the box, which stays where it is.
+  function setZoom(next, aboutX = box.clientWidth / 2, aboutY = box.clientHeight / 2) {
+    next = Math.min(Math.max(next, ZOOMS[0]), ZOOMS[ZOOMS.length - 1]);
+    const x = (box.scrollLeft + aboutX) / zoom;
+    const y = (box.scrollTop + aboutY) / zoom;
+    zoom = next;
+    svg.setAttribute('width', String(baseWidth * zoom));
+    svg.setAttribute('height', String(baseHeight * zoom));
+    box.scrollLeft = x * zoom - aboutX;
+    box.scrollTop = y * zoom - aboutY;
+    zoomLevel.textContent = `${Math.round(zoom * 100)}%`;
+  }
+
+  const stepZoom = (up) => setZoom(up ? ZOOMS.find((z) => z > zoom + 1e-9) || zoom
+    : [...ZOOMS].reverse().find((z) => z < zoom - 1e-9) || zoom);
+
+  let drag = null;
+  box.addEventListener('pointerdown', (event) => {
+    if (!cells || event.button !== 0) return;
+    // No text selection nor image drag while the picture is panned.
+    if (event.pointerType === 'mouse') {
+      event.preventDefault();
+      box.focus({ preventScroll: true });
+    }
+    drag = { x: event.clientX, y: event.clientY, left: box.scrollLeft, top: box.scrollTop,
+      moved: false, id: event.pointerId, mouse: event.pointerType === 'mouse' };
+  });
+  box.addEventListener('pointermove', (event) => {
+    if (!cells) return;
+    if (drag && drag.id === event.pointerId && drag.mouse) {
+      const dx = event.clientX - drag.x;
+      const dy = event.clientY - drag.y;
+      if (drag.moved || Math.abs(dx) + Math.abs(dy) > 4) {
+        drag.moved = true;
+        box.scrollLeft = drag.left - dx;
+        box.scrollTop = drag.top - dy;
+        return;
+      }
+    }
+    if (event.pointerType === 'mouse' && !selected) tell(pointedAt(event));
+  });
+  box.addEventListener('pointerup', (event) => {
+    if (!cells || !drag || drag.id !== event.pointerId) return;
+    if (!drag.moved) {
+      const at = pointedAt(event);
+      const same = at && selected && at.row === selected.row && at.column === selected.column;
+      select(same ? null : at);
+    }
+    drag = null;
+  });
+  box.addEventListener('pointerleave', () => {
+    if (cells && !selected) tell(null);
+  });
+  box.addEventListener('wheel', (event) => {
+    if (!svg || !event.ctrlKey) return;
+    event.preventDefault();
+    const outer = box.getBoundingClientRect();
+    setZoom(zoom * Math.exp(-event.deltaY / 300), event.clientX - outer.left,
+      event.clientY - outer.top);
+  }, { passive: false });
+  box.addEventListener('keydown', (event) => {
+    if (!cells || cells.terrain.length === 0) return;
+    const moves = { ArrowLeft: [0, -1], ArrowRight: [0, 1], ArrowUp: [-1, 0], ArrowDown: [1, 0] };
+    if (event.key === '+' || event.key === '=') stepZoom(true);
+    else if (event.key === '-') stepZoom(false);
+    else if (event.key === 'Escape') select(null);
+    else if (moves[event.key]) {
+      const [down, across] = moves[event.key];
+      const from = selected || { row: 0, column: -across };
+      const row = Math.min(Math.max(from.row + (selected ? down : 0), 0), cells.terrain.length - 1);
+      const column = Math.min(Math.max(from.column + across, 0),
+        columnsOf(cells.terrain[row]) - 1);
+      select({ row, column });
+      if (marker) marker.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+    } else return;
+    event.preventDefault();
+  });
+  zoomIn.onclick = () => stepZoom(true);
+  zoomOut.onclick = () => stepZoom(false);
+  zoomFit.onclick = () => setZoom(Math.min(1, box.clientWidth / baseWidth), 0, 0);
+
+  // `reason` is told until a hexagon is pointed at; `cellsText` may be
+  // null (no hexagon then tells what it holds).
+  function show(svgText, cellsText, reason) {
+    box.replaceChildren();
+    details.replaceChildren();
+    svg = grid = cells = marker = selected = null;
+    zoom = 1;
+    zoomLevel.textContent = '100%';
+    failureNote = reason ? `The failing row: ${reason}` : '';
+    if (!svgText) {
+      box.textContent = 'No picture: the map has no hex terrain rows to draw.';
+      return;
+    }
+    // Parsed as SVG, never as HTML: what it holds is shown, not run.
+    const parsed = new DOMParser().parseFromString(svgText, 'image/svg+xml').documentElement;
+    if (parsed.nodeName !== 'svg') return;
+    const title = parsed.querySelector('title');
+    box.setAttribute('aria-label', title ? title.textContent : 'The hex terrain map');
+    svg = document.importNode(parsed, true);
+    baseWidth = Number(svg.getAttribute('width'));
+    baseHeight = Number(svg.getAttribute('height'));
+    box.append(svg);
+    grid = svg.querySelector('#grid');
+    cells = cellsText && grid ? JSON.parse(cellsText) : null;
+    tell(null);
+  }
+
+  return { show };
+}
