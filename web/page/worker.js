@@ -14,6 +14,14 @@ function telmcksumWorker() {
   let companion = null;
   let tool = null;
   const decode = (data) => new TextDecoder().decode(data);
+  // A plain loop: Uint8Array.from with a function per character took some
+  // 100 ms for the companion.
+  function fromBase64(text) {
+    const binary = atob(text);
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+    return bytes;
+  }
 
   // The map the tool reads for `path`: a file given by itself, whatever its
   // name, or in a folder the tool's pick: main.map, MAIN.MAP, then the
@@ -45,12 +53,8 @@ function telmcksumWorker() {
       event.data.files.map(({ path, data }) => [path, data]), reading(stage));
     try {
       if (kind === 'start') {
-        const binary = Uint8Array.from(atob(event.data.companion), (c) => c.charCodeAt(0));
-        companion = new WebAssembly.Module(binary);
-        if (event.data.tool) {
-          tool = new WebAssembly.Module(Uint8Array.from(atob(event.data.tool),
-            (c) => c.charCodeAt(0)));
-        }
+        companion = new WebAssembly.Module(fromBase64(event.data.companion));
+        if (event.data.tool) tool = new WebAssembly.Module(fromBase64(event.data.tool));
         self.postMessage({ id, ok: true });
       } else if (kind === 'folders') {
         // One run over every folder: the verdict of each.
