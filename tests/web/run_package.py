@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Packs the package as npm packs it, installs the tarball in a clean folder
 without the network, and runs what was installed: the command on the
-example map, and run() and explain() from a script.
+example map, run() and explain() from a script, and the README's script
+as it is printed, with the output the README shows.
 
 Usage: run_package.py PACKAGE NPM NODE
 """
@@ -66,6 +67,21 @@ def main():
                              cwd=project, capture_output=True)
         check("installed run() and explain()", (json.loads(api.stdout or b"null"), api.stderr),
               ([364, 108, True, "", "MAIN.MAP", 364], b""))
+
+        # The README's check.js, run where its maps are, beside the install.
+        script = os.path.join(project, "check.js")
+        with open(script, "w") as f:
+            f.write(run_cases.readme_block('const { run, explain } = require("telmcksum");'))
+        shown = run_cases.readme_block("$ node check.js coast/MAIN.MAP river/MAIN.MAP")
+        command, *output = shown.splitlines()
+        for folder, data in {"coast": run_cases.EXAMPLE, "river": run_cases.example(l6=b"12")}.items():
+            os.mkdir(os.path.join(maps, folder))
+            with open(os.path.join(maps, folder, "MAIN.MAP"), "wb") as f:
+                f.write(data)
+        readme = subprocess.run([node, script] + command.split()[3:], cwd=maps,
+                                capture_output=True)
+        check("the README's check.js", (readme.stdout.decode().splitlines(), readme.stderr),
+              (output, b""))
 
     for failure in failures:
         print("FAIL " + failure)

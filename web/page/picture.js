@@ -83,21 +83,34 @@ function telmcksumPicture(parts) {
     details.append(list);
   }
 
+  // An outline over the grid: solid for the chosen hexagon, dashed for the
+  // one under the pointer.
+  function outline(id, at, dashed) {
+    const old = svg.getElementById(id);
+    if (old) old.remove();
+    if (!at) return null;
+    const path = document.createElementNS(SVG, 'path');
+    path.setAttribute('id', id);
+    path.setAttribute('d', hexagonPath(at.row, at.column));
+    path.setAttribute('fill', 'none');
+    path.setAttribute('stroke', '#0a58a6');
+    path.setAttribute('stroke-width', '3');
+    if (dashed) path.setAttribute('stroke-dasharray', '3 2');
+    path.setAttribute('vector-effect', 'non-scaling-stroke');
+    path.setAttribute('pointer-events', 'none');
+    grid.append(path);
+    return path;
+  }
+
+  function hover(at) {
+    outline('hexagon-pointed', at, true);
+    tell(at);
+  }
+
   function select(at) {
     selected = at;
-    if (marker) marker.remove();
-    marker = null;
-    if (at) {
-      marker = document.createElementNS(SVG, 'path');
-      marker.setAttribute('id', 'hexagon-selected');
-      marker.setAttribute('d', hexagonPath(at.row, at.column));
-      marker.setAttribute('fill', 'none');
-      marker.setAttribute('stroke', '#0a58a6');
-      marker.setAttribute('stroke-width', '3');
-      marker.setAttribute('vector-effect', 'non-scaling-stroke');
-      marker.setAttribute('pointer-events', 'none');
-      grid.append(marker);
-    }
+    outline('hexagon-pointed', null);
+    marker = outline('hexagon-selected', at, false);
     tell(at);
   }
 
@@ -151,7 +164,7 @@ function telmcksumPicture(parts) {
         return;
       }
     }
-    if (event.pointerType === 'mouse' && !selected) tell(pointedAt(event));
+    if (event.pointerType === 'mouse' && !selected) hover(pointedAt(event));
   });
   box.addEventListener('pointerup', (event) => {
     if (!cells || !drag || drag.id !== event.pointerId) return;
@@ -163,7 +176,7 @@ function telmcksumPicture(parts) {
     drag = null;
   });
   box.addEventListener('pointerleave', () => {
-    if (cells && !selected) tell(null);
+    if (cells && !selected) hover(null);
   });
   box.addEventListener('wheel', (event) => {
     if (!svg || !event.ctrlKey) return;
