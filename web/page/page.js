@@ -376,14 +376,40 @@
     $('drop-zone').classList.add('over');
   });
   zone.addEventListener('dragleave', () => $('drop-zone').classList.remove('over'));
+  // Files as [{path, file}] from file system handles, which Chromium gives
+  // where its entries fail: from a page opened from disk, an entry's file()
+  // and readEntries() reject with EncodingError.
+  async function handlesOf(handle, prefix, into) {
+    if (handle.kind === 'file') {
+      into.push({ path: prefix + handle.name, file: await handle.getFile() });
+      return;
+    }
+    for await (const child of handle.values()) await handlesOf(child, `${prefix}${handle.name}/`, into);
+  }
+
   zone.addEventListener('drop', async (event) => {
     event.preventDefault();
     $('drop-zone').classList.remove('over');
-    const items = [...event.dataTransfer.items].map((item) => item.webkitGetAsEntry && item.webkitGetAsEntry())
-      .filter(Boolean);
+    // Taken before any await: the drop's items are gone once it returns.
+    const dropped = [...event.dataTransfer.items].filter((item) => item.kind === 'file');
+    const handles = dropped.filter((item) => item.getAsFileSystemHandle)
+      .map((item) => item.getAsFileSystemHandle());
+    const entries = handles.length ? [] : dropped
+      .map((item) => item.webkitGetAsEntry && item.webkitGetAsEntry()).filter(Boolean);
+    const plain = [...event.dataTransfer.files];
     const files = [];
-    if (items.length) for (const item of items) await entriesOf(item, '', files);
-    else for (const file of event.dataTransfer.files) files.push({ path: file.name, file });
+    try {
+      if (handles.length) {
+        for (const handle of await Promise.all(handles)) if (handle) await handlesOf(handle, '', files);
+      } else if (entries.length) {
+        for (const entry of entries) await entriesOf(entry, '', files);
+      } else {
+        for (const file of plain) files.push({ path: file.name, file });
+      }
+    } catch (error) {
+      say(`What was dropped could not be read (${error.message}): choose it with the buttons instead.`);
+      return;
+    }
     take(files);
   });
 })();
