@@ -9,6 +9,8 @@
 function telmcksumPicture(parts) {
   const { box, details, zoomIn, zoomOut, zoomFit, zoomLevel } = parts;
   const SVG = 'http://www.w3.org/2000/svg';
+  // A 254 x 1000 map's picture, some 7.4 MB, draws in a quarter second.
+  const DRAWN_AT_ONCE = 8e6;
   const ZOOMS = [0.125, 0.25, 0.5, 0.75, 1, 1.5, 2, 3, 4, 6, 8, 12, 16];
   let svg = null;
   let grid = null;
@@ -127,6 +129,7 @@ function telmcksumPicture(parts) {
 
   // Zoomed about a point of the box, which stays where it is.
   function setZoom(next, aboutX = box.clientWidth / 2, aboutY = box.clientHeight / 2) {
+    if (!svg) return;
     next = Math.min(Math.max(next, ZOOMS[0]), ZOOMS[ZOOMS.length - 1]);
     const x = (box.scrollLeft + aboutX) / zoom;
     const y = (box.scrollTop + aboutY) / zoom;
@@ -219,12 +222,31 @@ function telmcksumPicture(parts) {
       box.textContent = 'No picture: the map has no hex terrain rows to draw.';
       return;
     }
+    if (svgText.length <= DRAWN_AT_ONCE) {
+      draw(svgText, cellsText);
+      return;
+    }
+    // Parsing the picture holds the page, some 1 s for the largest (30 MB):
+    // the verdict and report come first, the picture when asked for.
+    const button = Object.assign(document.createElement('button'), {
+      type: 'button',
+      id: 'draw-picture',
+      textContent: `Draw the map (a picture of ${Math.round(svgText.length / 1e6)} MB: `
+        + 'the page pauses while it is drawn)',
+    });
+    button.onclick = () => {
+      box.replaceChildren();
+      draw(svgText, cellsText);
+      box.focus();
+    };
+    box.append(button);
+  }
+
+  function draw(svgText, cellsText) {
     // Parsed as SVG, never as HTML: what it holds is shown, not run.
     const parsed = new DOMParser().parseFromString(svgText, 'image/svg+xml').documentElement;
     if (parsed.nodeName !== 'svg') return;
-    const title = parsed.querySelector('title');
-    box.setAttribute('aria-label', title ? title.textContent : 'The hex terrain map');
-    svg = document.importNode(parsed, true);
+    svg = document.adoptNode(parsed);
     baseWidth = Number(svg.getAttribute('width'));
     baseHeight = Number(svg.getAttribute('height'));
     box.append(svg);
