@@ -1,31 +1,46 @@
 #!/usr/bin/env python3
-"""The page in headless Chromium, opened from disk: the verdicts it shows
-for a passing and a failing map and for a folder of map folders, the JSON
-it downloads, the picture, the tool's own output in both orders, and no
-request beyond file:, blob: and data:, at a phone's width and a desktop's.
-Screenshots go to /tmp/web-shots/.
+"""The page in headless Chromium, opened from disk and from a loopback
+server: the verdicts it shows for a passing and a failing map and for a
+folder of map folders, picked and dropped, the JSON it downloads, the
+picture, the tool's own output in both orders, and no request beyond the
+page's own origin, blob: and data:, at a phone's width and a desktop's.
+Then a 200 MB map, to see that the page answers while the worker reads it.
 
-Usage: test_page.py PAGE-FOLDER (the packed page, with modules.js)
+Usage: test_page.py PAGE-FOLDER [--shots FOLDER] [unittest arguments]
+PAGE-FOLDER is the packed page, with modules.js; the screenshots go to
+FOLDER, by default tests/web/shots in the build folder that holds the page.
 """
+import argparse
+import functools
+import http.server
 import json
 import os
+import re
+import shutil
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
 from selenium import webdriver
+from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..")
 PAGE = None
-SHOTS = "/tmp/web-shots"
+SHOTS = None
 WIDTHS = {"phone": 375, "desktop": 1280}
 BANNER = ["Corvanth Telm Series MAIN.MAP Checksum Generator v1.1",
           "Copyright (c) the telmcksum authors.",
           "Free to use, copy and change; no warranty.", ""]
+FOLDER_ROWS = [
+    ["maps/coast", "MAIN.MAP", "passes, checksum 364", "108"],
+    ["maps/river", "MAIN.MAP", "Elevation map error!", "255"],
+    ["maps/shore", "Main.map", "passes, checksum 364", "108"],
+]
 
 
 def shown(lines):
@@ -43,13 +58,140 @@ def example(line6=None):
     return data
 
 
-class Page(unittest.TestCase):
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+class Browser(unittest.TestCase):
+    """Chromium on the page from `origin`: "file" or "http", the latter a
+    server on 127.0.0.1 that this class starts and stops."""
+    origin = "file"
+
     @classmethod
     def setUpClass(cls):
         cls.work = tempfile.mkdtemp()
+        # Cleanups, not tearDownClass: they run when setUpClass fails too,
+        # and the large map must not stay behind.
+        cls.addClassCleanup(shutil.rmtree, cls.work, ignore_errors=True)
         cls.downloads = os.path.join(cls.work, "downloads")
         os.mkdir(cls.downloads)
         os.makedirs(SHOTS, exist_ok=True)
+        if cls.origin == "http":
+            handler = functools.partial(QuietHandler, directory=os.path.abspath(PAGE))
+            cls.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+            threading.Thread(target=cls.server.serve_forever, daemon=True).start()
+            cls.addClassCleanup(cls.server.server_close)
+            cls.addClassCleanup(cls.server.shutdown)
+            base = "http://127.0.0.1:%d/" % cls.server.server_address[1]
+            cls.url = base + "index.html"
+            cls.local = "^(%s|blob:|data:)" % re.escape(base)
+        else:
+            cls.url = "file://" + os.path.join(os.path.abspath(PAGE), "index.html")
+            cls.local = "^(file|blob|data):"
+        options = webdriver.ChromeOptions()
+        options.binary_location = "/usr/bin/chromium"
+        for argument in ["--headless=new", "--no-sandbox", "--disable-gpu",
+                         "--disable-dev-shm-usage"]:
+            options.add_argument(argument)
+        options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
+        options.add_experimental_option("prefs", {"download.default_directory": cls.downloads})
+        cls.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"),
+                                      options=options)
+        cls.addClassCleanup(cls.driver.quit)
+        cls.driver.execute_cdp_cmd("Page.setDownloadBehavior",
+                                   {"behavior": "allow", "downloadPath": cls.downloads})
+
+    def open(self, width):
+        self.driver.set_window_size(width, 900)
+        self.driver.get(self.url)
+        self.driver.get_log("performance")
+        self.driver.get_log("browser")
+
+    def pick(self, input_id, path, section):
+        self.driver.find_element(By.ID, input_id).send_keys(path)
+        WebDriverWait(self.driver, 30).until(
+            lambda d: d.find_element(By.ID, section).is_displayed())
+
+    def point_at(self, x, y):
+        """The mouse moved, as the browser moves it, to (x, y) of the
+        picture's grid, in its units before zooming."""
+        # Scrolled first so that the point is in the picture's frame, and
+        # the frame in the window.
+        left, top = self.driver.execute_script(
+            "const box = document.getElementById('picture');"
+            "const at = () => { const m = box.querySelector('#grid').getScreenCTM();"
+            "  return [m.a * arguments[0] + m.e, m.d * arguments[1] + m.f]; };"
+            "let [x, y] = at(); let frame = box.getBoundingClientRect();"
+            "box.scrollLeft += x - frame.left - box.clientWidth / 2;"
+            "box.scrollTop += y - frame.top - box.clientHeight / 2;"
+            "box.scrollIntoView({block: 'center'});"
+            "return at();", x, y)
+        self.driver.execute_cdp_cmd("Input.dispatchMouseEvent",
+                                    {"type": "mouseMoved", "x": left, "y": top})
+        return self.hexagon_details()
+
+    def hexagon_details(self):
+        terms = self.driver.find_elements(By.CSS_SELECTOR, "#hexagon-details dt")
+        values = self.driver.find_elements(By.CSS_SELECTOR, "#hexagon-details dd")
+        return [(term.text, value.text) for term, value in zip(terms, values)]
+
+    def drop(self, path, section):
+        """A drop of `path` on the drop zone as the browser makes it, with
+        real files and entries, not a DataTransfer built by a script."""
+        zone = self.driver.find_element(By.ID, "drop-zone")
+        x, y = self.driver.execute_script(
+            "arguments[0].scrollIntoView({block: 'center'});"
+            "const box = arguments[0].getBoundingClientRect();"
+            "return [box.x + box.width / 2, box.y + box.height / 2];", zone)
+        data = {"items": [], "files": [path], "dragOperationsMask": 1}
+        for kind in ("dragEnter", "dragOver", "drop"):
+            self.driver.execute_cdp_cmd("Input.dispatchDragEvent",
+                                        {"type": kind, "x": x, "y": y, "data": data})
+        # An error thrown by the page's handler ends the wait at once.
+        errors = []
+
+        def done(driver):
+            errors.extend(entry["message"] for entry in driver.get_log("browser")
+                          if entry["level"] == "SEVERE")
+            return errors or driver.find_element(By.ID, section).is_displayed()
+        try:
+            WebDriverWait(self.driver, 30).until(done)
+        except TimeoutException:
+            pass
+        if errors or not self.driver.find_element(By.ID, section).is_displayed():
+            self.fail("a drop of %s from %s: no #%s; status %r; errors %s" % (
+                os.path.basename(path), self.origin, section,
+                self.driver.find_element(By.ID, "status").text, errors))
+
+    def requests(self):
+        """The URLs that the page asked for since it was opened."""
+        urls = []
+        for entry in self.driver.get_log("performance"):
+            message = json.loads(entry["message"])["message"]
+            if message["method"] == "Network.requestWillBeSent":
+                urls.append(message["params"]["request"]["url"])
+        return urls
+
+    def assertOnlyLocal(self):
+        for url in self.requests():
+            self.assertRegex(url, self.local)
+
+    def screenshot(self, name, width):
+        """The whole page, not only what the window shows."""
+        height = self.driver.execute_script("return document.documentElement.scrollHeight")
+        self.driver.set_window_size(width, height + 150)
+        self.driver.save_screenshot(os.path.join(SHOTS, name))
+        self.driver.set_window_size(width, 900)
+
+
+class Checks:
+    """What the page must do from either origin; see FromDisk and
+    OverLoopback."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
         cls.maps = {}
         for name, data in {"pass": example(), "fail": example(b"12")}.items():
             os.mkdir(os.path.join(cls.work, name))
@@ -66,44 +208,6 @@ class Page(unittest.TestCase):
             for name, data in files.items():
                 with open(os.path.join(cls.tree, folder, name), "wb") as f:
                     f.write(data)
-        options = webdriver.ChromeOptions()
-        options.binary_location = "/usr/bin/chromium"
-        for argument in ["--headless=new", "--no-sandbox", "--disable-gpu",
-                         "--disable-dev-shm-usage"]:
-            options.add_argument(argument)
-        options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
-        options.add_experimental_option("prefs", {"download.default_directory": cls.downloads})
-        cls.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"),
-                                      options=options)
-        cls.driver.execute_cdp_cmd("Page.setDownloadBehavior",
-                                   {"behavior": "allow", "downloadPath": cls.downloads})
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.driver.quit()
-
-    def open(self, width):
-        self.driver.set_window_size(width, 900)
-        self.driver.get("file://" + os.path.join(os.path.abspath(PAGE), "index.html"))
-        self.driver.get_log("performance")
-
-    def pick(self, input_id, path, section):
-        self.driver.find_element(By.ID, input_id).send_keys(path)
-        WebDriverWait(self.driver, 30).until(
-            lambda d: d.find_element(By.ID, section).is_displayed())
-
-    def requests(self):
-        """The URLs that the page asked for since it was opened."""
-        urls = []
-        for entry in self.driver.get_log("performance"):
-            message = json.loads(entry["message"])["message"]
-            if message["method"] == "Network.requestWillBeSent":
-                urls.append(message["params"]["request"]["url"])
-        return urls
-
-    def assertOnlyLocal(self):
-        for url in self.requests():
-            self.assertRegex(url, r"^(file|blob|data):")
 
     def tool_output(self):
         """The texts of the tool's own output, its details opened."""
@@ -116,6 +220,9 @@ class Page(unittest.TestCase):
             By.CSS_SELECTOR, "#tool-console .stderr, #tool-redirected .stderr")]
         texts["disagrees"] = self.driver.find_element(By.ID, "tool-disagrees").is_displayed()
         return texts
+
+    def shot(self, name, device):
+        return "%s-%s-%s.png" % (name, device, self.origin)
 
     def test_one_map(self):
         # The redirected order has the message first: standard output waits
@@ -155,18 +262,11 @@ class Page(unittest.TestCase):
                     picture = self.downloaded("save-svg", "MAIN.MAP.svg", parse=False)
                     self.assertTrue(picture.startswith("<?xml"), picture[:40])
                     self.assertEqual(self.tool_output(), dict(tool, disagrees=False))
-                    self.screenshot("%s-%s.png" % (name, device), width)
+                    self.screenshot(self.shot(name, device), width)
                     self.assertTrue(self.driver.execute_script(
                         "return document.documentElement.scrollWidth <= window.innerWidth"),
                         "the page is wider than the window")
                     self.assertOnlyLocal()
-
-    def screenshot(self, name, width):
-        """The whole page, not only what the window shows."""
-        height = self.driver.execute_script("return document.documentElement.scrollHeight")
-        self.driver.set_window_size(width, height + 150)
-        self.driver.save_screenshot(os.path.join(SHOTS, name))
-        self.driver.set_window_size(width, 900)
 
     def downloaded(self, button, name, parse=True):
         path = os.path.join(self.downloads, name)
@@ -181,23 +281,42 @@ class Page(unittest.TestCase):
             time.sleep(0.1)
         self.fail("%s was not downloaded" % name)
 
+    def shown_map(self):
+        """What the page says of the map it shows."""
+        texts = {name: self.driver.find_element(By.ID, name).text
+                 for name in ("verdict", "failure", "warnings", "blocks")}
+        texts["tool"] = self.tool_output()
+        return texts
+
+    def folder_rows(self):
+        return [[cell.text for cell in row.find_elements(By.TAG_NAME, "td")][:4]
+                for row in self.driver.find_elements(By.CSS_SELECTOR, "#folder-rows tr")]
+
+    def test_drop_one_map(self):
+        cases = {"pass": "MAIN.MAP: passes, checksum 364, return code 108",
+                 "fail": "MAIN.MAP: Elevation map error!, return code 255"}
+        for name, verdict in cases.items():
+            with self.subTest(map=name):
+                self.open(WIDTHS["desktop"])
+                self.pick("pick-file", self.maps[name], "map")
+                picked = self.shown_map()
+                self.open(WIDTHS["desktop"])
+                self.drop(self.maps[name], "map")
+                self.assertEqual(self.driver.find_element(By.ID, "verdict").text, verdict)
+                self.assertEqual(self.shown_map(), picked)
+                self.assertOnlyLocal()
+
     def test_folder_of_map_folders(self):
         self.open(WIDTHS["desktop"])
         self.pick("pick-folder", self.tree, "folders")
-        rows = [[cell.text for cell in row.find_elements(By.TAG_NAME, "td")][:4]
-                for row in self.driver.find_elements(By.CSS_SELECTOR, "#folder-rows tr")]
-        self.assertEqual(rows, [
-            ["maps/coast", "MAIN.MAP", "passes, checksum 364", "108"],
-            ["maps/river", "MAIN.MAP", "Elevation map error!", "255"],
-            ["maps/shore", "Main.map", "passes, checksum 364", "108"],
-        ])
+        self.assertEqual(self.folder_rows(), FOLDER_ROWS)
         self.driver.find_element(By.CSS_SELECTOR, "#folder-rows tr:nth-child(2) button").click()
         WebDriverWait(self.driver, 30).until(
             lambda d: d.find_element(By.ID, "map").is_displayed())
         self.assertEqual(self.driver.find_element(By.ID, "verdict").text,
                          "maps/river: Elevation map error!, return code 255")
         self.assertEqual(self.tool_output()["result"], "Return code 255; no checksum.")
-        self.screenshot("folders-desktop.png", WIDTHS["desktop"])
+        self.screenshot(self.shot("folders", "desktop"), WIDTHS["desktop"])
         # The tool reads Main.map, not the broken mAIN.MAP beside it.
         self.driver.find_element(By.CSS_SELECTOR, "#folder-rows tr:nth-child(3) button").click()
         WebDriverWait(self.driver, 30).until(
@@ -205,6 +324,59 @@ class Page(unittest.TestCase):
         output = self.tool_output()
         self.assertEqual((output["result"], output["disagrees"]),
                          ("Return code 108; checksum 364.", False))
+        self.assertOnlyLocal()
+
+    def test_drop_folder_of_map_folders(self):
+        # A dropped folder comes as a directory entry, walked by the page,
+        # where a picked one comes as a flat list of files.
+        self.open(WIDTHS["desktop"])
+        self.drop(self.tree, "folders")
+        self.assertEqual(self.folder_rows(), FOLDER_ROWS)
+        self.screenshot(self.shot("folders-dropped", "desktop"), WIDTHS["desktop"])
+        self.assertOnlyLocal()
+
+    def test_what_a_hexagon_holds(self):
+        """Pointed at, chosen with the keys and zoomed. A hexagon is 14 wide
+        and 16 high, rows 12 apart, odd rows set off by 7: (8, 13) is in row
+        1's slant but inside the first hexagon of row 0, (14, 13) is in
+        row 1."""
+        first = [("Hexagon", "line 4, column 1"), ("Terrain", "'w', weight 2"),
+                 ("Elevation", "'1' (line 6)"), ("Layer 1", "'1', adds 17 (line 9)"),
+                 ("Layer 3", "'+', adds 11 (line 13)")]
+        cases = [((7, 8), first), ((8, 13), first),
+                 ((14, 13), [("Hexagon", "line 5, column 1"),
+                             ("Terrain", "'W', not a terrain letter, adds 0"),
+                             ("Elevation", "'4' (line 7)"), ("Layer 1", "'A', adds 33 (line 10)"),
+                             ("Layer 3", "'x', adds 88 (line 14)")]),
+                 ((50, 8), [])]
+        self.open(WIDTHS["desktop"])
+        self.pick("pick-file", self.maps["pass"], "map")
+        for (x, y), details in cases:
+            with self.subTest(point=(x, y)):
+                self.assertEqual(self.point_at(x, y), details)
+        self.screenshot(self.shot("hexagon", "desktop"), WIDTHS["desktop"])
+        # From the keyboard: right twice, then down.
+        picture = self.driver.find_element(By.ID, "picture")
+        picture.send_keys("\ue014\ue014\ue015")
+        self.assertEqual(self.hexagon_details()[:2],
+                         [("Hexagon", "line 5, column 2"), ("Terrain", "a blank, weight 1")])
+        self.assertEqual(self.driver.find_element(By.ID, "hexagon-details")
+                         .get_attribute("aria-live"), "polite")
+        width = float(self.driver.execute_script(
+            "return document.querySelector('#picture svg').getAttribute('width')"))
+        self.driver.find_element(By.ID, "zoom-in").click()
+        self.assertEqual(self.driver.find_element(By.ID, "zoom-level").text, "150%")
+        self.assertEqual(float(self.driver.execute_script(
+            "return document.querySelector('#picture svg').getAttribute('width')")), width * 1.5)
+        # Zoomed, the same hexagon is still found at the same place.
+        self.driver.find_element(By.ID, "picture").send_keys("\ue00c")
+        self.assertEqual(self.point_at(7, 8), first)
+        # A failing map tells its failing row until a hexagon is pointed at.
+        self.open(WIDTHS["desktop"])
+        self.pick("pick-file", self.maps["fail"], "map")
+        self.assertEqual(self.driver.find_element(By.ID, "hexagon-details").text,
+                         "The failing row: line 6, Elevation map error!: length 4 expected, "
+                         "3 found")
         self.assertOnlyLocal()
 
     def test_labels_and_live_verdict(self):
@@ -221,8 +393,128 @@ class Page(unittest.TestCase):
         self.assertEqual(errors, [])
 
 
+class FromDisk(Checks, Browser):
+    origin = "file"
+
+
+class OverLoopback(Checks, Browser):
+    origin = "http"
+
+
+class LargeMap(Browser):
+    """A map of 200 MB that the tool reads to its end: W = 254, every hex
+    terrain character a 'w'. From disk only, at a desktop's width: the
+    worker's speed does not depend on the origin."""
+    width = 254
+    height = 200_000_000 // (2 * (254 + 2))
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.map = os.path.join(cls.work, "large", "MAIN.MAP")
+        os.mkdir(os.path.dirname(cls.map))
+        # Written a few thousand rows at a time: the browser holds the map
+        # twice already, and the test need not hold it at all.
+        with open(cls.map, "wb") as f:
+            f.write(b"Large map\r\n%d %d\r\nNotes\r\n" % (cls.width, cls.height))
+            for character in (b"w", b"0"):
+                rows = (character * cls.width + b"\r\n") * 4096
+                for first in range(0, cls.height, 4096):
+                    f.write(rows[:(cls.width + 2) * min(4096, cls.height - first)])
+            f.write(b"0\r\n" * 10)
+
+    def test_page_answers_while_the_worker_reads(self):
+        checksum = (self.width + self.height + 2 * self.width * self.height) & 0xffffffff
+        checksum -= (checksum >> 31) << 32
+        verdict = "MAIN.MAP: passes, checksum %d, return code %d" % (checksum, checksum % 256)
+        self.open(WIDTHS["desktop"])
+        has_progress = bool(self.driver.find_elements(By.ID, "progress"))
+        progress_state = ("const p = document.getElementById('progress');"
+                          "return p ? [!p.hidden && p.offsetParent !== null, p.value] : null;")
+        if has_progress:
+            self.assertEqual(self.driver.execute_script(progress_state)[0], False,
+                             "the progress bar shows before anything is checked")
+        # A click on the drop zone's words, clear of its pickers, must reach
+        # the page's own thread.
+        self.driver.execute_script(
+            "window.clicks = 0;"
+            "document.getElementById('drop-zone').addEventListener('click', () => ++clicks);")
+        zone = self.driver.find_element(By.CSS_SELECTOR, "#drop-zone p:first-child")
+        # The page's longest task, as a figure: drawing the verdict counts too.
+        self.driver.execute_script(
+            "window.longest = 0; new PerformanceObserver((list) => { for (const task of "
+            "list.getEntries()) longest = Math.max(longest, task.duration); })"
+            ".observe({type: 'longtask'});")
+        start = time.monotonic()
+        self.driver.find_element(By.ID, "pick-file").send_keys(self.map)
+        samples = []
+        shot = False
+        while not self.driver.find_element(By.ID, "map").is_displayed():
+            self.assertLess(time.monotonic() - start, 240, "no verdict after 4 minutes")
+            before = time.monotonic()
+            self.driver.execute_script("return 1")
+            scripted = time.monotonic()
+            zone.click()
+            clicked = time.monotonic()
+            samples.append({"at": before - start, "script": scripted - before,
+                            "click": clicked - scripted,
+                            "progress": self.driver.execute_script(progress_state)})
+            if not shot and (not has_progress or samples[-1]["progress"][0]):
+                self.driver.save_screenshot(os.path.join(SHOTS, "large-reading-desktop.png"))
+                shot = True
+            time.sleep(0.1)
+        took = time.monotonic() - start
+        reading = samples
+        shown = [bool(sample["progress"] and sample["progress"][0]) for sample in samples]
+        slowest = {kind: max([sample[kind] for sample in reading] or [0])
+                   for kind in ("script", "click")}
+        print("\nthe 200 MB map: verdict after %.1f s, %d samples while the worker read, the "
+              "slowest script %.3f s, the slowest click %.3f s; the page's longest task %.3f s"
+              % (took, len(reading), slowest["script"], slowest["click"],
+                 self.driver.execute_script("return longest") / 1000), file=sys.stderr)
+        self.assertEqual(self.driver.find_element(By.ID, "verdict").text, verdict)
+        # A picture this large (1,000,000 hexagons) is drawn when asked for,
+        # so that nothing held the page, not even showing the verdict.
+        self.assertLess(self.driver.execute_script("return longest"), 1000)
+        self.driver.execute_script("document.getElementById('picture').scrollIntoView()")
+        self.driver.save_screenshot(os.path.join(SHOTS, "large-checked-desktop.png"))
+        self.driver.find_element(By.ID, "draw-picture").click()
+        self.assertEqual(self.point_at(7 + 14 * 100, 12 * 3000 + 8)[:3], [
+            ("Hexagon", "line %d, column 101" % (4 + 3000)), ("Terrain", "'w', weight 2"),
+            ("Elevation", "'0' (line %d)" % (4 + self.height + 3000))])
+        self.driver.save_screenshot(os.path.join(SHOTS, "large-drawn-desktop.png"))
+        # Too few samples would prove nothing of the page while it waits.
+        self.assertGreaterEqual(len(reading), 3)
+        self.assertEqual(self.driver.execute_script("return window.clicks"), len(samples))
+        for sample in reading:
+            for kind in ("script", "click"):
+                self.assertLess(sample[kind], 1.0, "a %s waited %.2f s, %.1f s into the run" % (
+                    kind, sample[kind], sample["at"]))
+        self.assertOnlyLocal()
+        if not has_progress:
+            self.skipTest("the page has no #progress: its bar is not checked")
+        shown_values = [sample["progress"][1] for sample, seen in zip(samples, shown) if seen]
+        self.assertTrue(shown_values, "the progress bar never showed")
+        self.assertTrue(any(later > earlier for earlier, later
+                            in zip(shown_values, shown_values[1:])),
+                        "the progress bar never rose: %s" % shown_values)
+        self.assertEqual(self.driver.execute_script(progress_state)[0], False,
+                         "the progress bar still shows after the verdict")
+
+
+def main():
+    global PAGE, SHOTS
+    parser = argparse.ArgumentParser(usage=__doc__)
+    parser.add_argument("page")
+    parser.add_argument("--shots")
+    arguments, rest = parser.parse_known_args()
+    PAGE = arguments.page
+    SHOTS = os.path.abspath(arguments.shots or os.path.join(
+        PAGE, "..", "..", "tests", "web", "shots"))
+    result = unittest.main(argv=[sys.argv[0]] + rest, exit=False).result
+    print("Screenshots: %s" % SHOTS)
+    sys.exit(0 if result.wasSuccessful() else 1)
+
+
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
-    PAGE = sys.argv.pop(1)
-    unittest.main()
+    main()
