@@ -6,9 +6,13 @@ picture, the tool's own output in both orders, and no request beyond the
 page's own origin, blob: and data:, at a phone's width and a desktop's.
 Then a 200 MB map, to see that the page answers while the worker reads it.
 
-Usage: test_page.py PAGE-FOLDER [--shots FOLDER] [unittest arguments]
+Usage: test_page.py PAGE-FOLDER [--shots FOLDER] [--native FOLDER]
+                    [unittest arguments]
 PAGE-FOLDER is the packed page, with modules.js; the screenshots go to
 FOLDER, by default tests/web/shots in the build folder that holds the page.
+With --native, the folder of native builds of telmcksum and
+telmcksum-explain, what the page shows of one map must equal what they
+write.
 """
 import argparse
 import functools
@@ -17,6 +21,7 @@ import json
 import os
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
 import threading
@@ -32,6 +37,7 @@ from selenium.webdriver.support.ui import WebDriverWait
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..")
 PAGE = None
 SHOTS = None
+NATIVE = None
 WIDTHS = {"phone": 375, "desktop": 1280}
 BANNER = ["Corvanth Telm Series MAIN.MAP Checksum Generator v1.1",
           "Copyright (c) the telmcksum authors.",
@@ -262,11 +268,40 @@ class Checks:
                     picture = self.downloaded("save-svg", "MAIN.MAP.svg", parse=False)
                     self.assertTrue(picture.startswith("<?xml"), picture[:40])
                     self.assertEqual(self.tool_output(), dict(tool, disagrees=False))
+                    if NATIVE:
+                        self.assertEqualsNative(self.maps[name], report, picture)
                     self.screenshot(self.shot(name, device), width)
                     self.assertTrue(self.driver.execute_script(
                         "return document.documentElement.scrollWidth <= window.innerWidth"),
                         "the page is wider than the window")
                     self.assertOnlyLocal()
+
+    def assertEqualsNative(self, map_file, report, picture):
+        """The page's report, text and picture and the tool's two streams,
+        against the native programs run on the same file."""
+        folder = os.path.dirname(map_file)
+
+        def native(program, *arguments):
+            return subprocess.run([os.path.join(NATIVE, program), *arguments], cwd=folder,
+                                  stdin=subprocess.DEVNULL, capture_output=True)
+        with tempfile.TemporaryDirectory() as work:
+            svg = os.path.join(work, "map.svg")
+            self.assertEqual(report, json.loads(native("telmcksum-explain", "--json", "--svg", svg,
+                                                       "MAIN.MAP").stdout))
+            with open(svg, encoding="utf-8") as f:
+                self.assertEqual(picture, f.read())
+        text = native("telmcksum-explain", "MAIN.MAP").stdout.decode()
+        self.assertEqual(self.driver.find_element(By.ID, "report-text").get_attribute("textContent"),
+                         text)
+        tool = native("telmcksum")
+        streams = {"stdout": tool.stdout, "stderr": tool.stderr}
+        for stream, data in streams.items():
+            self.assertEqual(self.driver.find_element(By.ID, "tool-" + stream).text,
+                             shown(data.decode().split("\r\n")[:-1]), stream)
+        verdict, = report
+        self.assertEqual(self.driver.find_element(By.ID, "tool-result").text,
+                         "Return code %d; %s." % (tool.returncode, "checksum %s" % verdict["checksum"]
+                                                  if verdict["passes"] else "no checksum"))
 
     def downloaded(self, button, name, parse=True):
         path = os.path.join(self.downloads, name)
@@ -503,12 +538,14 @@ class LargeMap(Browser):
 
 
 def main():
-    global PAGE, SHOTS
+    global PAGE, SHOTS, NATIVE
     parser = argparse.ArgumentParser(usage=__doc__)
     parser.add_argument("page")
     parser.add_argument("--shots")
+    parser.add_argument("--native")
     arguments, rest = parser.parse_known_args()
     PAGE = arguments.page
+    NATIVE = arguments.native and os.path.abspath(arguments.native)
     SHOTS = os.path.abspath(arguments.shots or os.path.join(
         PAGE, "..", "..", "tests", "web", "shots"))
     result = unittest.main(argv=[sys.argv[0]] + rest, exit=False).result
