@@ -38,6 +38,10 @@ SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".
 PAGE = None
 SHOTS = None
 NATIVE = None
+# Debian's, or those that TELMCKSUM_CHROMIUM and TELMCKSUM_CHROMEDRIVER name.
+CHROMIUM = os.environ.get("TELMCKSUM_CHROMIUM") or shutil.which("chromium") or "/usr/bin/chromium"
+CHROMEDRIVER = (os.environ.get("TELMCKSUM_CHROMEDRIVER") or shutil.which("chromedriver")
+                or "/usr/bin/chromedriver")
 WIDTHS = {"phone": 375, "desktop": 1280}
 BANNER = ["Corvanth Telm Series MAIN.MAP Checksum Generator v1.1",
           "Copyright (c) the telmcksum authors.",
@@ -96,13 +100,20 @@ class Browser(unittest.TestCase):
             cls.url = "file://" + os.path.join(os.path.abspath(PAGE), "index.html")
             cls.local = "^(file|blob|data):"
         options = webdriver.ChromeOptions()
-        options.binary_location = "/usr/bin/chromium"
-        for argument in ["--headless=new", "--no-sandbox", "--disable-gpu",
-                         "--disable-dev-shm-usage"]:
+        options.binary_location = CHROMIUM
+        # Without its own network traffic, which a closed network refuses;
+        # without the sandbox only as root, where Chromium will not start
+        # with it.
+        arguments = ["--headless=new", "--disable-gpu", "--disable-dev-shm-usage",
+                     "--no-first-run", "--disable-background-networking",
+                     "--disable-component-update", "--disable-sync", "--disable-quic"]
+        if hasattr(os, "geteuid") and os.geteuid() == 0:
+            arguments.append("--no-sandbox")
+        for argument in arguments:
             options.add_argument(argument)
         options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
         options.add_experimental_option("prefs", {"download.default_directory": cls.downloads})
-        cls.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"),
+        cls.driver = webdriver.Chrome(service=Service(CHROMEDRIVER),
                                       options=options)
         cls.addClassCleanup(cls.driver.quit)
         cls.driver.execute_cdp_cmd("Page.setDownloadBehavior",
