@@ -35,9 +35,11 @@ std::string_view bytes_of(const std::vector<unsigned char>& cells, std::size_t a
 
 void write_cells(std::ostream& out, const Report& report) {
     const PictureGrid grid = picture_grid(report);
-    out << "{\"path\": " << json_name(report.path) << ",\n \"first_line\": " << grid.first_line
-        << ",\n \"hexagon\": {\"width\": " << kHexWidth << ", \"row_step\": " << kRowStep
-        << ", \"height\": " << kHexHeight << "},\n \"terrain\": ";
+    out << "{\"path\": " << json_name(report.path) << ",\n \"hexagon\": {\"width\": " << kHexWidth
+        << ", \"row_step\": " << kRowStep << ", \"height\": " << kHexHeight
+        << ", \"odd_row_shift\": " << kHexWidth / 2 << "},\n \"lines\": ";
+    write_list(out, grid.rows, [&](const PictureRow& row) { out << row.line; });
+    out << ",\n \"terrain\": ";
     write_list(out, grid.rows,
                [&](const PictureRow& row) { out << '"' << hex_bytes(row.cells) << '"'; });
     out << ",\n \"failing_row\": ";
@@ -56,11 +58,16 @@ void write_cells(std::ostream& out, const Report& report) {
             out << under.layer + 1;
         else
             out << "null";
-        out << ", \"first_line\": " << under.first_line << ", \"rows\": ";
-        const std::size_t width = under.rows == 0 ? 0 : under.cells.size() / under.rows;
+        std::vector<uint64_t> lines;
         std::vector<std::string_view> rows;
-        for (std::size_t at = 0; at < under.rows; ++at)
+        const std::size_t width = under.rows() == 0 ? 0 : under.cells.size() / under.rows();
+        for (std::size_t at = 0; at < under.rows(); ++at) {
+            lines.push_back(under.lines[at]);
             rows.push_back(bytes_of(under.cells, at * width, width));
+        }
+        out << ", \"lines\": ";
+        write_list(out, lines, [&](uint64_t line) { out << line; });
+        out << ", \"rows\": ";
         write_list(out, rows, [&](std::string_view row) { out << '"' << hex_bytes(row) << '"'; });
         out << '}';
     });

@@ -126,7 +126,7 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
             return usage_error(option, "draws one map, and " +
                                            std::to_string(options.paths.size()) + " were given");
     }
-    if (options.svg && options.svg == options.cells)
+    if (options.svg && options.cells && explain::same_picture_file(*options.svg, *options.cells))
         return usage_error("--cells", "names the file of --svg");
     return std::nullopt;
 }

@@ -131,6 +131,17 @@ std::optional<std::string> picture_refusal(const std::string& name, const Target
     return std::nullopt;
 }
 
+bool same_picture_file(const std::string& one, const std::string& other) {
+    // The file need not be there yet; its folder must be.
+    const auto resolved = [](const std::string& name) {
+        const fs::path destination = destination_of(host::path_of(name));
+        std::error_code error;
+        const fs::path folder = fs::canonical(folder_of(destination), error);
+        return error ? destination.string() : (folder / destination.filename()).string();
+    };
+    return resolved(one) == resolved(other);
+}
+
 std::optional<std::string> write_picture(const std::string& file, const Report& report,
                                          void (*write)(std::ostream&, const Report&)) {
     const fs::path destination = destination_of(host::path_of(file));

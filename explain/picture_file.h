@@ -20,6 +20,10 @@ constexpr uint64_t kMostHexagons = 1000000;
 // write), it is the map, or it would be taken for the map.
 std::optional<std::string> picture_refusal(const std::string& file, const Target& target);
 
+// Whether two names would be written as one file: "a.svg" and "./a.svg",
+// or a link and what it names.
+bool same_picture_file(const std::string& one, const std::string& other);
+
 // Writes the picture of `report` to a new file beside `file` and renames it
 // into place once it is whole, so that an existing picture is replaced
 // only by a complete one; nothing is left behind on a failure or when the

@@ -10,26 +10,21 @@ namespace explain {
 
 PictureGrid picture_grid(const Report& report) {
     PictureGrid grid;
-    const uint32_t width = report.width > 0 && report.width <= rows::kMaxRowWidth
-                               ? static_cast<uint32_t>(report.width)
-                               : 0;
+    grid.width = report.width > 0 && report.width <= rows::kMaxRowWidth
+                     ? static_cast<uint32_t>(report.width)
+                     : 0;
     const std::string_view cells(reinterpret_cast<const char*>(report.cells.data()),
                                  report.cells.size());
-    if (width != 0)
-        for (std::size_t at = 0; at + width <= cells.size(); at += width)
-            grid.rows.push_back({cells.substr(at, width)});
+    if (grid.width != 0)
+        for (std::size_t row = 0; (row + 1) * grid.width <= cells.size(); ++row)
+            grid.rows.push_back(
+                {cells.substr(row * grid.width, grid.width), report.cell_lines[row]});
     if (report.failing_terrain_row && report.rows_left_out == 0) {
-        grid.rows.push_back({*report.failing_terrain_row, true});
-        for (const std::string& row : report.rows_past_failure)
-            grid.rows.push_back({row, false, true});
+        grid.rows.push_back({*report.failing_terrain_row, report.failure->line, true});
+        for (std::size_t row = 0; row < report.rows_past_failure.size(); ++row)
+            grid.rows.push_back(
+                {report.rows_past_failure[row], report.lines_past_failure[row], false, true});
     }
-    // The terrain map's first line: from its block, read to its end, or
-    // from its failing row.
-    for (const BlockSum& block : report.blocks)
-        if (block.part == MapPart::kTerrain) grid.first_line = block.first_line;
-    const Failure* failure = report.failure ? &*report.failure : nullptr;
-    if (failure && failure->section == MapPart::kTerrain)
-        grid.first_line = failure->line - failure->row;
     return grid;
 }
 
@@ -50,15 +45,15 @@ int hexside_value(unsigned char c) {
 std::string under_words(const Report& report, uint64_t row, uint64_t column) {
     std::string words;
     for (const UnderRows& under : report.under) {
-        if (row >= under.rows) continue;
-        const uint64_t width = under.cells.size() / under.rows;
+        if (row >= under.rows()) continue;
+        const uint64_t width = under.cells.size() / under.rows();
         if (column >= width) continue;
         const unsigned char c = under.cells[row * width + column];
         if (under.part == MapPart::kElevation)
-            words += say("; elevation (line {}): {}", under.first_line + row, character_label(c));
+            words += say("; elevation (line {}): {}", under.lines[row], character_label(c));
         else
-            words += say("; {} (line {}): {}, adds {}", layer_name(under.layer),
-                         under.first_line + row, character_label(c), hexside_value(c));
+            words += say("; {} (line {}): {}, adds {}", layer_name(under.layer), under.lines[row],
+                         character_label(c), hexside_value(c));
     }
     return words;
 }

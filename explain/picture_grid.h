@@ -21,6 +21,7 @@ constexpr int kHexHeight = 16;
 // One row of the picture: its characters, and how it was read.
 struct PictureRow {
     std::string_view cells;
+    uint64_t line = 0;  // of the file
     bool failing = false;
     bool past_failure = false;
 };
@@ -29,8 +30,8 @@ struct PictureGrid {
     // The terrain rows that passed and are kept, then a failing terrain
     // row and the rows read on past it.
     std::vector<PictureRow> rows;
-    // The file's line of the first row.
-    uint64_t first_line = 0;
+    // The hexagons of a row that passed: W, or 0 where no row can be drawn.
+    uint32_t width = 0;
 };
 
 PictureGrid picture_grid(const Report& report);

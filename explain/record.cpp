@@ -139,15 +139,15 @@ class Recorder : public QuietObserver {
         if (most_cells_ == 0 || failed.section != MapPart::kTerrain || !failed.delivered ||
             record_.height <= 0)
             return;
-        uint64_t room = most_cells_ - std::min<uint64_t>(most_cells_, report_.cells.size());
         char line[map_checksum::kLineCapacity];
         for (uint32_t row = failed.row + 1; row < static_cast<uint32_t>(record_.height); ++row) {
+            const uint64_t line_number = map_->position().lines_ended + 1;
             if (textin::fgets(line, sizeof line, map_) == nullptr) return;
             std::string text = line;
             if (!text.empty() && text.back() == '\n') text.pop_back();
-            if (text.size() > room) return;
-            room -= text.size();
+            if (!take_room(text.size())) return;
             report_.rows_past_failure.push_back(std::move(text));
+            report_.lines_past_failure.add(line_number);
         }
     }
 
@@ -221,8 +221,23 @@ class Recorder : public QuietObserver {
         }
     }
 
+    // The characters of a row that counts: W, or none when W is not
+    // positive.
+    uint32_t cells_per_row() const {
+        return record_.width > 0 ? static_cast<uint32_t>(record_.width) : 0;
+    }
+
+    // Room in the picture for a row of `cells` hexagons: an empty row takes
+    // the room of one, so that the rows kept are bounded too.
+    bool take_room(uint64_t cells) {
+        const uint64_t takes = std::max<uint64_t>(cells, 1);
+        if (picture_room_used_ + takes > most_cells_) return false;
+        picture_room_used_ += takes;
+        return true;
+    }
+
     void note_control_bytes(const Read& read) {
-        const uint32_t cells = record_.width > 0 ? static_cast<uint32_t>(record_.width) : 0;
+        const uint32_t cells = cells_per_row();
         for (std::size_t i = 0; i < cells; ++i) {
             const auto byte = static_cast<unsigned char>(read.text[i]);
             if (byte >= 0x20 && byte != 0x7F) continue;
@@ -234,7 +249,7 @@ class Recorder : public QuietObserver {
 
     void keep_terrain(const Read& read) {
         const auto* bytes = reinterpret_cast<const unsigned char*>(read.text.data());
-        const uint32_t cells = record_.width > 0 ? static_cast<uint32_t>(record_.width) : 0;
+        const uint32_t cells = cells_per_row();
         bool odd = false;
         for (uint32_t i = 0; i < cells; ++i) {
             ++report_.terrain_counts[bytes[i]];
@@ -242,8 +257,9 @@ class Recorder : public QuietObserver {
         }
         if (odd) note_odd_terrain(read, cells);
         if (most_cells_ == 0) return;
-        if (report_.rows_left_out == 0 && report_.cells.size() + cells <= most_cells_) {
+        if (report_.rows_left_out == 0 && take_room(cells)) {
             report_.cells.insert(report_.cells.end(), bytes, bytes + cells);
+            report_.cell_lines.add(read.line());
             ++report_.cell_rows;
         } else {
             ++report_.rows_left_out;
@@ -253,19 +269,17 @@ class Recorder : public QuietObserver {
     // Only under the terrain rows that the picture keeps, so that these
     // take no more room than they do.
     void keep_under(MapPart section, int32_t layer, uint32_t row, const Read& read) {
-        if (row >= report_.cell_rows) return;
+        if (row >= report_.cell_rows || cells_per_row() == 0) return;
         std::vector<UnderRows>& under = report_.under;
         if (row == 0) {
             UnderRows block;
             block.part = section;
             block.layer = layer;
-            block.first_line = read.line();
             under.push_back(std::move(block));
         }
         const auto* bytes = reinterpret_cast<const unsigned char*>(read.text.data());
-        const uint32_t cells = record_.width > 0 ? static_cast<uint32_t>(record_.width) : 0;
-        under.back().cells.insert(under.back().cells.end(), bytes, bytes + cells);
-        ++under.back().rows;
+        under.back().cells.insert(under.back().cells.end(), bytes, bytes + cells_per_row());
+        under.back().lines.add(read.line());
     }
 
     void add(BlockSum sum, uint32_t added) {
@@ -282,6 +296,7 @@ class Recorder : public QuietObserver {
     Record& record_;
     Report& report_;
     uint64_t most_cells_;
+    uint64_t picture_room_used_ = 0;
     BlockSum block_;
     // The file's bytes from window_offset_ on, up to the end of the block
     // last read.

@@ -128,10 +128,7 @@ class Picture {
     explicit Picture(const Report& report) : report_(report) {
         PictureGrid grid = picture_grid(report);
         rows_ = std::move(grid.rows);
-        first_line_ = grid.first_line;
-        const uint32_t width = report.width > 0 && report.width <= rows::kMaxRowWidth
-                                   ? static_cast<uint32_t>(report.width)
-                                   : 0;
+        const uint32_t width = grid.width;
         const Failure* failure = report.failure ? &*report.failure : nullptr;
         if (failure && failure->has_row && failure->section != MapPart::kTerrain && failure->text)
             strip_ = *failure->text;
@@ -214,7 +211,7 @@ class Picture {
     }
 
     std::string hexagon_title(uint64_t row, uint64_t column, unsigned char c) const {
-        return say("line {}, column {}: {}, {}", first_line_ + row, column + 1, character_label(c),
+        return say("line {}, column {}: {}, {}", rows_[row].line, column + 1, character_label(c),
                    weight_words(c)) +
                under_words(report_, row, column);
     }
@@ -257,7 +254,7 @@ class Picture {
             if (!numbered(row, row_step)) continue;
             out << "<text x=\"" << grid_left_ - 6 << "\" y=\""
                 << grid_top_ + scale_ * (kRowStep * row + kHexHeight / 2) + 4
-                << "\" text-anchor=\"end\">" << first_line_ + row << "</text>\n";
+                << "\" text-anchor=\"end\">" << rows_[row].line << "</text>\n";
         }
         out << "</g>\n";
     }
@@ -330,8 +327,8 @@ class Picture {
     // The lengths beside the failing row, where the eye is.
     std::string reason() const {
         const Failure& failure = *report_.failure;
-        return say("\u25c0 length {} found, {} expected", *failure.found_length,
-                   *failure.expected_length);
+        return say("\u25c0 length {} expected, {} found", *failure.expected_length,
+                   *failure.found_length);
     }
     // In characters as drawn: the arrow takes three bytes.
     std::size_t reason_length() const {
@@ -419,7 +416,6 @@ class Picture {
     std::optional<uint64_t> failing_row_;
     std::vector<std::string> caption_;
     uint64_t counts_[256] = {};
-    uint64_t first_line_ = 0;
     std::size_t columns_ = 0;
     uint64_t hexagons_ = 0;
     bool titled_ = false;

@@ -523,7 +523,7 @@ class JsonAndPicture(unittest.TestCase):
         self.assertEqual(numbers, ["line", "1", "2", "3", "4", "4", "5"])
         # The lengths beside the row, between the grid and the legend.
         reason = svg.find(".//" + SVG + "text[@id='failure-reason']")
-        self.assertEqual(reason.text, "\u25c0 length 5 found, 4 expected")
+        self.assertEqual(reason.text, "\u25c0 length 4 expected, 5 found")
         legend = svg.find(".//" + SVG + "g[@id='legend']").find(SVG + "text")
         self.assertGreater(int(legend.get("x")), int(reason.get("x")) + 8 * (len(reason.text)))
 
@@ -547,7 +547,7 @@ class JsonAndPicture(unittest.TestCase):
                          "line 6, row 1 of 2 of the elevation map, as read (the hex terrain map "
                          "above passed):")
         self.assertEqual([t.text for t in strip.iter(SVG + "text")][1:],
-                         ["1", '"', "\u25c0 length 3 found, 4 expected"])
+                         ["1", '"', "\u25c0 length 4 expected, 3 found"])
 
     def test_picture_titles_and_legend(self):
         svg, _ = self.draw(example(l4=b'w"o', l5=b"W\tt"))
@@ -593,28 +593,38 @@ class JsonAndPicture(unittest.TestCase):
     def test_what_each_hexagon_holds(self):
         """What lies under the terrain rows is kept only where it passed and
         only under rows that the picture draws."""
-        elevation = ("elevation", None, 6)
-        layer1, layer3 = ("layer", 1, 9), ("layer", 3, 13)
-        # (map, terrain rows, failing row, (part, layer, first line, rows)).
+        elevation = ("elevation", None, [6, 7])
+        layer1, layer3 = ("layer", 1, [9, 10]), ("layer", 3, [13, 14])
+        long_row = b"w" * 509
+        # (map, lines and terrain rows of the picture, failing row, (part,
+        # layer, lines, rows) of each block under it). A 509-character line
+        # is two rows of W = 254 on one line; with W = 0 no row is drawn but
+        # a failing one.
         cases = [
-            (run_cases.EXAMPLE, ["77666f", "572074"], None,
+            (run_cases.EXAMPLE, [4, 5], ["77666f", "572074"], None,
              [elevation + (["313233", "343536"],), layer1 + (["312032", "414221"],),
               layer3 + (["2b2d2b", "783d78"],)]),
-            (example(l5=b"W tt"), ["77666f", "57207474"], 1, []),
-            (example(l7=b"45"), ["77666f", "572074"], None, [elevation + (["313233"],)]),
-            (example(l14=b"x=\x80"), ["77666f", "572074"], None,
+            (example(l5=b"W tt"), [4, 5], ["77666f", "57207474"], 1, []),
+            (example(l7=b"45"), [4, 5], ["77666f", "572074"], None,
+             [("elevation", None, [6], ["313233"])]),
+            (example(l14=b"x=\x80"), [4, 5], ["77666f", "572074"], None,
              [elevation + (["313233", "343536"],), layer1 + (["312032", "414221"],),
               layer3 + (["2b2d2b", "783d80"],)]),
-            (example(l14=b"x="), ["77666f", "572074"], None,
+            (example(l14=b"x="), [4, 5], ["77666f", "572074"], None,
              [elevation + (["313233", "343536"],), layer1 + (["312032", "414221"],),
-              layer3 + (["2b2d2b"],)]),
+              ("layer", 3, [13], ["2b2d2b"])]),
+            (join([b"h", b"254 2", b"s", long_row, b"0" * 254, b"1" * 254] + [b"0"] * 10),
+             [4, 4], ["77" * 254] * 2, None, [("elevation", None, [5, 6], ["30" * 254, "31" * 254])]),
+            (join([b"h", b"0 3", b"s", b"", b"", b"x"]), [6], ["78"], 0, []),
+            (join([b"h", b"3 4", b"s", b"wfo", b"wfoo", b"", b"ttt"] + [b"0"] * 10),
+             [4, 5, 6, 7], ["77666f", "77666f6f", "", "747474"], 1, []),
         ]
-        for data, terrain, failing, under in cases:
+        for data, lines, terrain, failing, under in cases:
             with self.subTest(data=data[:60]):
                 cells = self.cells(data)
-                self.assertEqual((cells["first_line"], cells["terrain"], cells["failing_row"]),
-                                 (4, terrain, failing))
-                self.assertEqual([(u["part"], u["layer"], u["first_line"], u["rows"])
+                self.assertEqual((cells["lines"], cells["terrain"], cells["failing_row"]),
+                                 (lines, terrain, failing))
+                self.assertEqual([(u["part"], u["layer"], u["lines"], u["rows"])
                                   for u in cells["under"]], under)
         characters = self.cells(run_cases.EXAMPLE)["characters"]
         self.assertEqual(len(characters), 256)
@@ -626,7 +636,7 @@ class JsonAndPicture(unittest.TestCase):
             self.assertEqual((characters[byte]["name"], characters[byte]["terrain"],
                               characters[byte]["adds"]), (name, terrain, adds))
         self.assertEqual(self.cells(run_cases.EXAMPLE)["hexagon"],
-                         {"width": 14, "row_step": 12, "height": 16})
+                         {"width": 14, "row_step": 12, "height": 16, "odd_row_shift": 7})
 
     def test_committed_picture_is_current(self):
         with tempfile.TemporaryDirectory() as root:
@@ -670,7 +680,8 @@ class CommandLine(unittest.TestCase):
                 (["--cells", "x.json", coast, coast],
                  b"--cells: draws one map, and 2 were given"),
                 (["--cells"], b"--cells: needs a file name"),
-                (["--svg", "x", "--cells=x", coast], b"--cells: names the file of --svg")]:
+                (["--svg", "x", "--cells=x", coast], b"--cells: names the file of --svg"),
+                (["--svg", "x", "--cells=./x", coast], b"--cells: names the file of --svg")]:
             with self.subTest(arguments=arguments):
                 self.assertEqual(run(arguments),
                                  (b"", b"telmcksum-explain: " + message + b"\n" + TRY_HELP, 2))
