@@ -83,7 +83,10 @@
   // every folder that holds a file named main.map in some letter case is
   // checked, its map found by the tool's own lookup.
   async function take(files) {
-    if (files.length === 0) return;
+    if (files.length === 0) {
+      say('Nothing to check in what was chosen.');
+      return;
+    }
     $('folders').hidden = true;
     $('map').hidden = true;
     try {
@@ -94,6 +97,15 @@
         return;
       }
       const maps = files.filter(({ path }) => isMapName(path.split('/').pop()));
+      // Loose files, several dropped at once: the map among them that the
+      // tool would take, as if they were a folder.
+      const loose = maps.filter(({ path }) => !path.includes('/'));
+      if (loose.length !== 0 && loose.length === maps.length) {
+        const name = mapFileOf('', loose);
+        const { file } = loose.find(({ path }) => path === name);
+        await showOne(name, [{ path: name, data: new Uint8Array(await file.arrayBuffer()) }], name);
+        return;
+      }
       const folders = [...new Set(maps.map(({ path }) => path.split('/').slice(0, -1).join('/')))]
         .filter((folder) => folder !== '').sort();
       if (folders.length === 0) {
@@ -399,8 +411,9 @@
     const plain = [...event.dataTransfer.files];
     const files = [];
     try {
-      if (handles.length) {
-        for (const handle of await Promise.all(handles)) if (handle) await handlesOf(handle, '', files);
+      const opened = await Promise.all(handles);
+      if (handles.length && opened.every(Boolean)) {
+        for (const handle of opened) await handlesOf(handle, '', files);
       } else if (entries.length) {
         for (const entry of entries) await entriesOf(entry, '', files);
       } else {

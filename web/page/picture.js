@@ -24,10 +24,12 @@ function telmcksumPicture(parts) {
 
   const byteAt = (hex, column) => parseInt(hex.substr(2 * column, 2), 16);
   const columnsOf = (hex) => hex.length / 2;
+  // No hexagon there: past a row's end, or in an empty row.
+  const column0 = (at) => at.column >= columnsOf(cells.terrain[at.row]);
 
   function hexagonPath(row, column) {
-    const { width, row_step: step, height } = cells.hexagon;
-    const x = width / 2 + width * column + (row % 2 === 1 ? width / 2 : 0);
+    const { width, row_step: step, height, odd_row_shift: shift } = cells.hexagon;
+    const x = width / 2 + width * column + (row % 2 === 1 ? shift : 0);
     return `M${x} ${step * row}l${width / 2} ${height / 4}v${height / 2}l${-width / 2} `
       + `${height / 4}${-width / 2} ${-height / 4}v${-height / 2}z`;
   }
@@ -35,11 +37,11 @@ function telmcksumPicture(parts) {
   // The hexagon at a point of the grid, or null: the rows overlap by their
   // slanted edges, so the point is tested against the two rows it may be in.
   function hexagonAt(x, y) {
-    const { width, row_step: step, height } = cells.hexagon;
+    const { width, row_step: step, height, odd_row_shift: oddShift } = cells.hexagon;
     const last = Math.floor(y / step);
     for (const row of [last, last - 1]) {
       if (row < 0 || row >= cells.terrain.length) continue;
-      const shift = row % 2 === 1 ? width / 2 : 0;
+      const shift = row % 2 === 1 ? oddShift : 0;
       const column = Math.round((x - width / 2 - shift) / width);
       if (column < 0 || column >= columnsOf(cells.terrain[row])) continue;
       const across = Math.abs(x - (width / 2 + width * column + shift));
@@ -55,7 +57,12 @@ function telmcksumPicture(parts) {
       Object.assign(document.createElement('dd'), { textContent: text }));
   }
 
+  let told;
   function tell(at) {
+    if (at && column0(at)) at = null;
+    const key = at ? `${at.row},${at.column}` : null;
+    if (key === told) return;
+    told = key;
     details.replaceChildren();
     if (!at) {
       details.append(Object.assign(document.createElement('p'), {
@@ -68,7 +75,7 @@ function telmcksumPicture(parts) {
     const { row, column } = at;
     const character = cells.characters[byteAt(cells.terrain[row], column)];
     const list = document.createElement('dl');
-    item(list, 'Hexagon', `line ${cells.first_line + row}, column ${column + 1}`);
+    item(list, 'Hexagon', `line ${cells.lines[row]}, column ${column + 1}`);
     let terrain = `${character.name}, ${character.terrain}`;
     if (row === cells.failing_row) terrain += ' (the failing row)';
     else if (cells.failing_row !== null && row > cells.failing_row) {
@@ -78,7 +85,7 @@ function telmcksumPicture(parts) {
     for (const under of cells.under) {
       if (row >= under.rows.length || column >= columnsOf(under.rows[row])) continue;
       const c = cells.characters[byteAt(under.rows[row], column)];
-      const line = `line ${under.first_line + row}`;
+      const line = `line ${under.lines[row]}`;
       if (under.part === 'elevation') item(list, 'Elevation', `${c.name} (${line})`);
       else item(list, `Layer ${under.layer}`, `${c.name}, adds ${c.adds} (${line})`);
     }
@@ -131,6 +138,8 @@ function telmcksumPicture(parts) {
   function setZoom(next, aboutX = box.clientWidth / 2, aboutY = box.clientHeight / 2) {
     if (!svg) return;
     next = Math.min(Math.max(next, ZOOMS[0]), ZOOMS[ZOOMS.length - 1]);
+    // The frame keeps its height, so the point under the pointer stays put.
+    if (!box.style.height) box.style.height = `${box.getBoundingClientRect().height}px`;
     const x = (box.scrollLeft + aboutX) / zoom;
     const y = (box.scrollTop + aboutY) / zoom;
     zoom = next;
@@ -145,18 +154,28 @@ function telmcksumPicture(parts) {
     : [...ZOOMS].reverse().find((z) => z < zoom - 1e-9) || zoom);
 
   let drag = null;
+  // A press on the frame's own scroll bars is theirs.
+  function onScrollBar(event) {
+    const frame = box.getBoundingClientRect();
+    return event.clientX - frame.left - box.clientLeft >= box.clientWidth
+      || event.clientY - frame.top - box.clientTop >= box.clientHeight;
+  }
+
   box.addEventListener('pointerdown', (event) => {
-    if (!cells || event.button !== 0) return;
-    // No text selection nor image drag while the picture is panned.
+    if (!cells || event.button !== 0 || onScrollBar(event)) return;
+    // No text selection nor image drag while the picture is panned, and
+    // the drag ends even where the button is let go outside the frame.
     if (event.pointerType === 'mouse') {
       event.preventDefault();
       box.focus({ preventScroll: true });
+      box.setPointerCapture(event.pointerId);
     }
     drag = { x: event.clientX, y: event.clientY, left: box.scrollLeft, top: box.scrollTop,
       moved: false, id: event.pointerId, mouse: event.pointerType === 'mouse' };
   });
   box.addEventListener('pointermove', (event) => {
     if (!cells) return;
+    if (drag && drag.mouse && (event.buttons & 1) === 0) drag = null;
     if (drag && drag.id === event.pointerId && drag.mouse) {
       const dx = event.clientX - drag.x;
       const dy = event.clientY - drag.y;
@@ -178,6 +197,9 @@ function telmcksumPicture(parts) {
     }
     drag = null;
   });
+  const endDrag = () => { drag = null; };
+  box.addEventListener('pointercancel', endDrag);
+  box.addEventListener('lostpointercapture', endDrag);
   box.addEventListener('pointerleave', () => {
     if (cells && !selected) hover(null);
   });
@@ -196,8 +218,17 @@ function telmcksumPicture(parts) {
     else if (event.key === 'Escape') select(null);
     else if (moves[event.key]) {
       const [down, across] = moves[event.key];
-      const from = selected || { row: 0, column: -across };
-      const row = Math.min(Math.max(from.row + (selected ? down : 0), 0), cells.terrain.length - 1);
+      const from = selected || { row: -1, column: -across };
+      // Up and down pass over rows without hexagons (an empty failing row).
+      const step = selected ? down || 0 : 1;
+      let row = from.row + step;
+      while (row >= 0 && row < cells.terrain.length && columnsOf(cells.terrain[row]) === 0
+        && step !== 0) row += step;
+      if (step === 0) row = from.row;
+      if (row < 0 || row >= cells.terrain.length || columnsOf(cells.terrain[row]) === 0) {
+        event.preventDefault();
+        return;
+      }
       const column = Math.min(Math.max(from.column + across, 0),
         columnsOf(cells.terrain[row]) - 1);
       select({ row, column });
@@ -215,6 +246,8 @@ function telmcksumPicture(parts) {
     box.replaceChildren();
     details.replaceChildren();
     svg = grid = cells = marker = selected = null;
+    told = undefined;
+    box.style.height = '';
     zoom = 1;
     zoomLevel.textContent = '100%';
     failureNote = reason ? `The failing row: ${reason}` : '';
@@ -247,6 +280,11 @@ function telmcksumPicture(parts) {
     const parsed = new DOMParser().parseFromString(svgText, 'image/svg+xml').documentElement;
     if (parsed.nodeName !== 'svg') return;
     svg = document.adoptNode(parsed);
+    // Told through the details beside it, not hexagon by hexagon.
+    svg.setAttribute('aria-hidden', 'true');
+    const title = svg.querySelector('title');
+    box.setAttribute('aria-label', `${title ? title.textContent : 'The map'}: the arrow keys `
+      + 'choose a hexagon, plus and minus zoom');
     baseWidth = Number(svg.getAttribute('width'));
     baseHeight = Number(svg.getAttribute('height'));
     box.append(svg);

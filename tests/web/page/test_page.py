@@ -153,15 +153,16 @@ class Browser(unittest.TestCase):
         values = self.driver.find_elements(By.CSS_SELECTOR, "#hexagon-details dd")
         return [(term.text, value.text) for term, value in zip(terms, values)]
 
-    def drop(self, path, section):
-        """A drop of `path` on the drop zone as the browser makes it, with
-        real files and entries, not a DataTransfer built by a script."""
+    def drop(self, path, section, *more):
+        """A drop of `path` (and `more` beside it) on the drop zone as the
+        browser makes it, with real files and entries, not a DataTransfer
+        built by a script."""
         zone = self.driver.find_element(By.ID, "drop-zone")
         x, y = self.driver.execute_script(
             "arguments[0].scrollIntoView({block: 'center'});"
             "const box = arguments[0].getBoundingClientRect();"
             "return [box.x + box.width / 2, box.y + box.height / 2];", zone)
-        data = {"items": [], "files": [path], "dragOperationsMask": 1}
+        data = {"items": [], "files": [path, *more], "dragOperationsMask": 1}
         for kind in ("dragEnter", "dragOver", "drop"):
             self.driver.execute_cdp_cmd("Input.dispatchDragEvent",
                                         {"type": kind, "x": x, "y": y, "data": data})
@@ -210,7 +211,9 @@ class Checks:
     def setUpClass(cls):
         super().setUpClass()
         cls.maps = {}
-        for name, data in {"pass": example(), "fail": example(b"12")}.items():
+        # "empty": the failing row is an empty line, a row without hexagons.
+        for name, data in {"pass": example(), "fail": example(b"12"),
+                           "empty": b"hdr\n5 3\nskip\n\nwwwww\nfffff\n" + b"0\n" * 10}.items():
             os.mkdir(os.path.join(cls.work, name))
             cls.maps[name] = os.path.join(cls.work, name, "MAIN.MAP")
             with open(cls.maps[name], "wb") as f:
@@ -351,6 +354,10 @@ class Checks:
                 self.assertEqual(self.driver.find_element(By.ID, "verdict").text, verdict)
                 self.assertEqual(self.shown_map(), picked)
                 self.assertOnlyLocal()
+                # With a file beside it that is no map, the map is still found.
+                self.open(WIDTHS["desktop"])
+                self.drop(self.maps[name], "map", os.path.join(self.tree, "empty", "notes.txt"))
+                self.assertEqual(self.shown_map(), picked)
 
     def test_folder_of_map_folders(self):
         self.open(WIDTHS["desktop"])
@@ -417,6 +424,19 @@ class Checks:
         # Zoomed, the same hexagon is still found at the same place.
         self.driver.find_element(By.ID, "picture").send_keys("\ue00c")
         self.assertEqual(self.point_at(7, 8), first)
+        # The keys pass over a row without hexagons, and stop at the edge.
+        self.open(WIDTHS["desktop"])
+        self.pick("pick-file", self.maps["empty"], "map")
+        picture = self.driver.find_element(By.ID, "picture")
+        picture.send_keys("\ue014")
+        past = [("Hexagon", "line 5, column 1"), ("Terrain", "'w', weight 2 (read on past the failure)")]
+        self.assertEqual(self.hexagon_details(), past)
+        picture.send_keys("\ue013")
+        self.assertEqual(self.hexagon_details(), past)
+        picture.send_keys("\ue015")
+        self.assertEqual(self.hexagon_details()[0], ("Hexagon", "line 6, column 1"))
+        self.assertEqual([entry for entry in self.driver.get_log("browser")
+                          if entry["level"] == "SEVERE"], [])
         # A failing map tells its failing row until a hexagon is pointed at.
         self.open(WIDTHS["desktop"])
         self.pick("pick-file", self.maps["fail"], "map")
