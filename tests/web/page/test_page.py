@@ -407,12 +407,12 @@ class Checks:
         for (x, y), details in cases:
             with self.subTest(point=(x, y)):
                 self.assertEqual(self.point_at(x, y), details)
-        self.screenshot(self.shot("hexagon", "desktop"), WIDTHS["desktop"])
         # From the keyboard: right twice, then down.
         picture = self.driver.find_element(By.ID, "picture")
         picture.send_keys("\ue014\ue014\ue015")
         self.assertEqual(self.hexagon_details()[:2],
                          [("Hexagon", "line 5, column 2"), ("Terrain", "a blank, weight 1")])
+        self.screenshot(self.shot("hexagon", "desktop"), WIDTHS["desktop"])
         self.assertEqual(self.driver.find_element(By.ID, "hexagon-details")
                          .get_attribute("aria-live"), "polite")
         width = float(self.driver.execute_script(
