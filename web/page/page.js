@@ -101,9 +101,8 @@
       // tool would take, as if they were a folder.
       const loose = maps.filter(({ path }) => !path.includes('/'));
       if (loose.length !== 0 && loose.length === maps.length) {
-        const name = mapFileOf('', loose);
-        const { file } = loose.find(({ path }) => path === name);
-        await showOne(name, [{ path: name, data: new Uint8Array(await file.arrayBuffer()) }], name);
+        await showOne('the map', await Promise.all(loose.map(async ({ path, file }) =>
+          ({ path, data: new Uint8Array(await file.arrayBuffer()) }))), '');
         return;
       }
       const folders = [...new Set(maps.map(({ path }) => path.split('/').slice(0, -1).join('/')))]
@@ -122,7 +121,7 @@
           folders[0]);
         return;
       }
-      showFolders(reports, data);
+      showFolders(reports, data, run.mapFiles);
     } catch (error) {
       say(`The check could not run: ${error.message}`);
     }
@@ -141,15 +140,15 @@
     return td;
   };
 
-  function showFolders(reports, data) {
+  function showFolders(reports, data, mapFiles) {
     const rows = $('folder-rows');
     rows.replaceChildren();
     let passing = 0;
-    for (const report of reports) {
+    for (const [index, report] of reports.entries()) {
       passing += report.passes ? 1 : 0;
       const row = document.createElement('tr');
       cell(row, report.path);
-      cell(row, report.found ? mapFileOf(report.path, data) : '—');
+      cell(row, report.found ? mapFiles[index] : '—');
       cell(row, report.passes ? `passes, checksum ${report.checksum}` : report.message || 'fails',
         report.passes ? 'pass-word' : 'fail-word');
       cell(row, String(report.return_code), 'number');
@@ -164,16 +163,6 @@
     }
     $('folders').hidden = false;
     say(`${reports.length} folders: ${passing} pass, ${reports.length - passing} fail.`);
-  }
-
-  // The name the tool takes in a folder: main.map, MAIN.MAP, then the
-  // other letter cases in byte order (the companion read that one).
-  function mapFileOf(folder, data) {
-    const names = data.filter(({ path }) => path.split('/').slice(0, -1).join('/') === folder)
-      .map(({ path }) => path.split('/').pop());
-    const order = (name) => (name === 'main.map' ? 0 : name === 'MAIN.MAP' ? 1 : 2);
-    names.sort((a, b) => order(a) - order(b) || (a < b ? -1 : a > b ? 1 : 0));
-    return names[0] || '';
   }
 
   let current = null;

@@ -23,21 +23,26 @@ function telmcksumWorker() {
     return bytes;
   }
 
-  // The map the tool reads for `path`: a file given by itself, whatever its
-  // name, or in a folder the tool's pick: main.map, MAIN.MAP, then the
-  // other letter cases in byte order (names are ASCII, so code-unit order is
-  // byte order). A name with files below it is a folder, which never counts.
-  function toolMap(files, path) {
-    const exact = files.find((file) => file.path === path);
-    if (exact) return exact.data;
-    const inFolder = new Map(files.filter((file) => file.path.startsWith(`${path}/`))
-      .map((file) => [file.path.slice(path.length + 1), file.data])
-      .filter(([name]) => !name.includes('/')));
+  // The path of the map the tool reads for `path`, or null: a file given
+  // by itself, whatever its name, or in a folder ('' is the top) the tool's
+  // pick: main.map, MAIN.MAP, then the other letter cases in byte order
+  // (names are ASCII, so code-unit order is byte order). A name with files
+  // below it is a folder, which never counts. The page's table shows it.
+  function mapPathFor(files, path) {
+    if (files.some((file) => file.path === path)) return path;
+    const prefix = path === '' ? '' : `${path}/`;
     const rank = (name) => (name === 'main.map' ? 0 : name === 'MAIN.MAP' ? 1 : 2);
-    const names = [...inFolder.keys()]
+    const names = files.map((file) => file.path)
+      .filter((name) => name.startsWith(prefix) && !name.slice(prefix.length).includes('/'))
+      .map((name) => name.slice(prefix.length))
       .filter((name) => /^[\x00-\x7f]*$/.test(name) && name.toLowerCase() === 'main.map')
       .sort((a, b) => rank(a) - rank(b) || (a < b ? -1 : a > b ? 1 : 0));
-    return names.length === 0 ? null : inFolder.get(names[0]);
+    return names.length === 0 ? null : prefix + names[0];
+  }
+
+  function toolMap(files, path) {
+    const found = mapPathFor(files, path);
+    return found === null ? null : files.find((file) => file.path === found).data;
   }
 
   self.onmessage = (event) => {
@@ -59,12 +64,17 @@ function telmcksumWorker() {
       } else if (kind === 'folders') {
         // One run over every folder: the verdict of each.
         const run = companionRun(['--json', ...event.data.paths], 'report');
+        const mapFiles = event.data.paths.map((folder) => {
+          const found = mapPathFor(event.data.files, folder);
+          return found === null ? null : found.split('/').pop();
+        });
         self.postMessage({ id, ok: true, status: run.status, json: decode(run.stdout),
-          stderr: decode(run.stderr) });
+          stderr: decode(run.stderr), mapFiles });
       } else if (kind === 'one') {
         // One map: its report, the report for people, its picture and what
         // each hexagon of it holds.
-        const path = event.data.path;
+        // '' stands for loose files, of which the tool takes one.
+        const path = event.data.path === '' ? mapPathFor(event.data.files, '') : event.data.path;
         const json = companionRun(['--json', '--svg', '.picture.svg', '--cells', '.cells.json',
           path], 'report');
         const textRun = companionRun([path], 'text');
