@@ -60,7 +60,7 @@ void write_cells(std::ostream& out, const Report& report) {
             out << "null";
         std::vector<uint64_t> lines;
         std::vector<std::string_view> rows;
-        const std::size_t width = under.rows() == 0 ? 0 : under.cells.size() / under.rows();
+        const std::size_t width = under.width();
         for (std::size_t at = 0; at < under.rows(); ++at) {
             lines.push_back(under.lines[at]);
             rows.push_back(bytes_of(under.cells, at * width, width));

@@ -110,6 +110,7 @@ struct UnderRows {
     std::vector<unsigned char> cells;
 
     uint64_t rows() const { return lines.size(); }
+    uint64_t width() const { return rows() == 0 ? 0 : cells.size() / rows(); }
 };
 
 struct Report {

@@ -73,9 +73,9 @@ struct Options {
     std::vector<std::string> paths;
 
     // The files drawn for the one PATH, each with what writes it.
-    std::vector<std::pair<std::string, void (*)(std::ostream&, const explain::Report&)>> pictures()
-        const {
-        std::vector<std::pair<std::string, void (*)(std::ostream&, const explain::Report&)>> all;
+    using Writer = void (*)(std::ostream&, const explain::Report&);
+    std::vector<std::pair<std::string, Writer>> pictures() const {
+        std::vector<std::pair<std::string, Writer>> all;
         if (svg) all.emplace_back(*svg, explain::write_svg);
         if (cells) all.emplace_back(*cells, explain::write_cells);
         return all;

@@ -46,7 +46,7 @@ std::string under_words(const Report& report, uint64_t row, uint64_t column) {
     std::string words;
     for (const UnderRows& under : report.under) {
         if (row >= under.rows()) continue;
-        const uint64_t width = under.cells.size() / under.rows();
+        const uint64_t width = under.width();
         if (column >= width) continue;
         const unsigned char c = under.cells[row * width + column];
         if (under.part == MapPart::kElevation)

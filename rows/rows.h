@@ -90,6 +90,14 @@ const RowForm* const* row_forms();
 // defines it in rows/no_vectors.cpp; only the chooser calls it.
 unsigned vector_forms(const RowForm** forms, unsigned room);
 
+// vector_forms for an instruction set whose one vector form every CPU of
+// it runs (NEON on AArch64, simd128 in a module that validated).
+inline unsigned only_vector_form(const RowForm& form, const RowForm** forms, unsigned room) {
+    if (room == 0) return 0;
+    forms[0] = &form;
+    return 1;
+}
+
 // The form in use: the widest that the CPU runs, unless one was chosen.
 const RowForm& row_form();
 void use_row_form(const RowForm& form);

@@ -6,9 +6,7 @@ namespace rows {
 extern const RowForm kNeonRows;
 
 unsigned vector_forms(const RowForm** forms, unsigned room) {
-    if (room == 0) return 0;
-    forms[0] = &kNeonRows;
-    return 1;
+    return only_vector_form(kNeonRows, forms, room);
 }
 
 }  // namespace rows

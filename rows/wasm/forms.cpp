@@ -8,9 +8,7 @@ namespace rows {
 extern const RowForm kSimd128Rows;
 
 unsigned vector_forms(const RowForm** forms, unsigned room) {
-    if (room == 0) return 0;
-    forms[0] = &kSimd128Rows;
-    return 1;
+    return only_vector_form(kSimd128Rows, forms, room);
 }
 
 }  // namespace rows

@@ -25,11 +25,17 @@ function telmcksumPicture(parts) {
   const byteAt = (hex, column) => parseInt(hex.substr(2 * column, 2), 16);
   const columnsOf = (hex) => hex.length / 2;
   // No hexagon there: past a row's end, or in an empty row.
-  const column0 = (at) => at.column >= columnsOf(cells.terrain[at.row]);
+  const noHexagon = (at) => at.column >= columnsOf(cells.terrain[at.row]);
+
+  // Where a hexagon's top corner stands across the grid.
+  function middleOf(row, column) {
+    const { width, odd_row_shift: shift } = cells.hexagon;
+    return width / 2 + width * column + (row % 2 === 1 ? shift : 0);
+  }
 
   function hexagonPath(row, column) {
-    const { width, row_step: step, height, odd_row_shift: shift } = cells.hexagon;
-    const x = width / 2 + width * column + (row % 2 === 1 ? shift : 0);
+    const { width, row_step: step, height } = cells.hexagon;
+    const x = middleOf(row, column);
     return `M${x} ${step * row}l${width / 2} ${height / 4}v${height / 2}l${-width / 2} `
       + `${height / 4}${-width / 2} ${-height / 4}v${-height / 2}z`;
   }
@@ -37,14 +43,13 @@ function telmcksumPicture(parts) {
   // The hexagon at a point of the grid, or null: the rows overlap by their
   // slanted edges, so the point is tested against the two rows it may be in.
   function hexagonAt(x, y) {
-    const { width, row_step: step, height, odd_row_shift: oddShift } = cells.hexagon;
+    const { width, row_step: step, height } = cells.hexagon;
     const last = Math.floor(y / step);
     for (const row of [last, last - 1]) {
       if (row < 0 || row >= cells.terrain.length) continue;
-      const shift = row % 2 === 1 ? oddShift : 0;
-      const column = Math.round((x - width / 2 - shift) / width);
+      const column = Math.round((x - middleOf(row, 0)) / width);
       if (column < 0 || column >= columnsOf(cells.terrain[row])) continue;
-      const across = Math.abs(x - (width / 2 + width * column + shift));
+      const across = Math.abs(x - middleOf(row, column));
       const down = y - step * row;
       const slant = (height / 4) * (across / (width / 2));
       if (across <= width / 2 && down >= slant && down <= height - slant) return { row, column };
@@ -59,7 +64,7 @@ function telmcksumPicture(parts) {
 
   let told;
   function tell(at) {
-    if (at && column0(at)) at = null;
+    if (at && noHexagon(at)) at = null;
     const key = at ? `${at.row},${at.column}` : null;
     if (key === told) return;
     told = key;
