@@ -43,11 +43,8 @@ void write_cells(std::ostream& out, const Report& report) {
     write_list(out, grid.rows,
                [&](const PictureRow& row) { out << '"' << hex_bytes(row.cells) << '"'; });
     out << ",\n \"failing_row\": ";
-    std::size_t failing = 0;
-    while (failing < grid.rows.size() && !grid.rows[failing].failing)
-        ++failing;
-    if (failing < grid.rows.size())
-        out << failing;
+    if (grid.failing)
+        out << *grid.failing;
     else
         out << "null";
     out << ",\n \"under\": ";

@@ -20,10 +20,10 @@ PictureGrid picture_grid(const Report& report) {
             grid.rows.push_back(
                 {cells.substr(row * grid.width, grid.width), report.cell_lines[row]});
     if (report.failing_terrain_row && report.rows_left_out == 0) {
-        grid.rows.push_back({*report.failing_terrain_row, report.failure->line, true});
+        grid.failing = grid.rows.size();
+        grid.rows.push_back({*report.failing_terrain_row, report.failure->line});
         for (std::size_t row = 0; row < report.rows_past_failure.size(); ++row)
-            grid.rows.push_back(
-                {report.rows_past_failure[row], report.lines_past_failure[row], false, true});
+            grid.rows.push_back({report.rows_past_failure[row], report.lines_past_failure[row]});
     }
     return grid;
 }

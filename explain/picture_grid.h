@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,14 +23,15 @@ constexpr int kHexHeight = 16;
 struct PictureRow {
     std::string_view cells;
     uint64_t line = 0;  // of the file
-    bool failing = false;
-    bool past_failure = false;
 };
 
 struct PictureGrid {
     // The terrain rows that passed and are kept, then a failing terrain
     // row and the rows read on past it.
     std::vector<PictureRow> rows;
+    // The index of the failing terrain row, which the rows read on past
+    // the failure follow.
+    std::optional<std::size_t> failing;
     // The hexagons of a row that passed: W, or 0 where no row can be drawn.
     uint32_t width = 0;
 };

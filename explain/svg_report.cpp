@@ -128,6 +128,7 @@ class Picture {
     explicit Picture(const Report& report) : report_(report) {
         PictureGrid grid = picture_grid(report);
         rows_ = std::move(grid.rows);
+        failing_ = grid.failing;
         const uint32_t width = grid.width;
         const Failure* failure = report.failure ? &*report.failure : nullptr;
         if (failure && failure->has_row && failure->section != MapPart::kTerrain && failure->text)
@@ -141,8 +142,6 @@ class Picture {
                 ++counts_[static_cast<unsigned char>(c)];
         }
         titled_ = hexagons_ + strip_.size() <= kMostTitledHexagons;
-        for (uint64_t row = 0; row < rows_.size(); ++row)
-            if (rows_[row].failing && failure && failure->expected_length) failing_row_ = row;
         caption_ = caption(report);
         const uint64_t units_wide =
             columns_ == 0 ? 0 : uint64_t{kHexWidth} * columns_ + kHexWidth / 2;
@@ -160,7 +159,7 @@ class Picture {
         // and the legend.
         const uint64_t reason_width = kCharacterWidth * reason_length() + kMargin;
         const uint64_t legend_x =
-            grid_left_ + grid_width_ + 2 * kMargin + (failing_row_ ? reason_width : 0);
+            grid_left_ + grid_width_ + 2 * kMargin + (has_reason_beside_row() ? reason_width : 0);
         std::size_t longest = 0;
         for (const std::string& line : caption_)
             longest = std::max(longest, line.size());
@@ -192,9 +191,9 @@ class Picture {
         out << "</g>\n";
         write_failing_row(out);
         out << "</g>\n";
-        if (failing_row_)
+        if (has_reason_beside_row())
             write_reason(out, grid_left_ + grid_width_ + kMargin,
-                         grid_top_ + scale_ * (kRowStep * *failing_row_ + kHexHeight / 2));
+                         grid_top_ + scale_ * (kRowStep * *failing_ + kHexHeight / 2));
         write_strip(out, strip_top());
         write_legend(out, legend_x);
         out << "</svg>\n";
@@ -295,10 +294,9 @@ class Picture {
     // The failing row outlined, its colours untouched; the rows past it in
     // one dashed frame.
     void write_failing_row(std::ostream& out) const {
-        const auto failing = std::find_if(rows_.begin(), rows_.end(),
-                                          [](const PictureRow& row) { return row.failing; });
-        if (failing == rows_.end()) return;
-        const uint64_t row = static_cast<uint64_t>(failing - rows_.begin());
+        if (!failing_) return;
+        const uint64_t row = *failing_;
+        const PictureRow* failing = &rows_[row];
         const uint64_t wide =
             uint64_t{kHexWidth} * std::max<std::size_t>(failing->cells.size(), 1) + kHexWidth / 2;
         out << "<g id=\"failure\" fill=\"none\" stroke=\"" << kOutline << "\">\n";
@@ -324,6 +322,11 @@ class Picture {
         out << "</g>\n";
     }
 
+    // A failing terrain row has its lengths.
+    bool has_reason_beside_row() const {
+        return failing_ && report_.failure && report_.failure->expected_length;
+    }
+
     // The lengths beside the failing row, where the eye is.
     std::string reason() const {
         const Failure& failure = *report_.failure;
@@ -332,7 +335,7 @@ class Picture {
     }
     // In characters as drawn: the arrow takes three bytes.
     std::size_t reason_length() const {
-        return failing_row_ || !strip_.empty() ? reason().size() - 2 : 0;
+        return has_reason_beside_row() || !strip_.empty() ? reason().size() - 2 : 0;
     }
 
     void write_reason(std::ostream& out, uint64_t x, uint64_t middle) const {
@@ -412,8 +415,7 @@ class Picture {
     const Report& report_;
     std::vector<PictureRow> rows_;
     std::string strip_;
-    // The failing terrain row's index in rows_, when it has its lengths.
-    std::optional<uint64_t> failing_row_;
+    std::optional<std::size_t> failing_;
     std::vector<std::string> caption_;
     uint64_t counts_[256] = {};
     std::size_t columns_ = 0;
