@@ -1,5 +1,7 @@
-# For those who type make: configures and builds with CMake in build/.
-BUILD ?= build
+# For those who type make: configures and builds with CMake in build-make/,
+# a folder of its own, so that the presets (build/, Ninja) and make never
+# meet in one build folder.
+BUILD ?= build-make
 PREFIX ?= /usr/local
 
 all: $(BUILD)/CMakeCache.txt
@@ -14,7 +16,12 @@ test: all
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+# Removes what the last install put in place, as listed in
+# $(BUILD)/install_manifest.txt.
+uninstall:
+	cmake --build $(BUILD) --target uninstall
+
 clean:
 	if [ -f $(BUILD)/CMakeCache.txt ]; then cmake --build $(BUILD) --target clean; fi
 
-.PHONY: all test install clean
+.PHONY: all test install uninstall clean

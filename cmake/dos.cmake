@@ -30,7 +30,10 @@ set(TELMCKSUM_DOS_FLAGS
   -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-pic -nostdlib
   -fno-asynchronous-unwind-tables -fno-threadsafe-statics -fno-use-cxa-atexit
   -ffunction-sections -fdata-sections --param=min-pagesize=0
-  -std=c++20 -Wall -Wextra -Werror -I${PROJECT_SOURCE_DIR})
+  -std=c++20 -Wall -Wextra -I${PROJECT_SOURCE_DIR})
+if(CMAKE_COMPILE_WARNING_AS_ERROR)
+  list(APPEND TELMCKSUM_DOS_FLAGS -Werror)
+endif()
 set(TELMCKSUM_DOS_LINKER_SCRIPT ${PROJECT_SOURCE_DIR}/platform/dos/com.ld)
 set(TELMCKSUM_DOS_RUNTIME
   platform/dos/start.S platform/dos/platform_dos.cpp platform/dos/runtime.cpp)

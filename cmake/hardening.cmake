@@ -21,8 +21,12 @@ if(CMAKE_CXX_LINK_PIE_SUPPORTED)
   if(TELMCKSUM_HAS_NO_INTERPOSITION)
     add_compile_options(-fno-semantic-interposition)
   endif()
-else()
+elseif(pie_output)
   message(STATUS "Hardening: the linker makes no PIE: ${pie_output}")
+else()
+  # The toolchain file says so (cmake/wasm32.cmake, cmake/wasm32-wasi.cmake).
+  message(STATUS "Hardening: no PIE, which a ${CMAKE_SYSTEM_PROCESSOR} module does not have; "
+                 "stack canaries on")
 endif()
 
 add_compile_options(-fstack-protector-strong)

@@ -84,3 +84,10 @@ endif()
 if(TELMCKSUM_COMPANION)
   include(cmake/packaging.cmake)
 endif()
+
+# cmake --build BUILD --target uninstall (make uninstall): removes what the
+# last install from this build folder put in place.
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -DMANIFEST=${PROJECT_BINARY_DIR}/install_manifest.txt
+          -P ${PROJECT_SOURCE_DIR}/cmake/uninstall.cmake
+  VERBATIM)

@@ -1,0 +1,45 @@
+include_guard(GLOBAL)
+
+# What a first build needs, said with the package that gives it, where
+# CMake alone would say only that something is missing.
+set(TELMCKSUM_PACKAGES_HINT
+    "Debian and Ubuntu: apt-get install cmake ninja-build g++ libgtest-dev python3; Fedora: dnf install cmake ninja-build gcc-c++ gtest-devel python3; Arch: pacman -S cmake ninja gcc gtest python; macOS: brew install cmake ninja googletest python")
+
+# Before project(): the generator's build program. A Ninja generator
+# without ninja on the PATH fails at once, naming the package.
+function(telmcksum_check_build_program)
+  if(NOT CMAKE_GENERATOR MATCHES "^Ninja" OR CMAKE_MAKE_PROGRAM)
+    return()
+  endif()
+  find_program(TELMCKSUM_NINJA NAMES ninja ninja-build)
+  if(NOT TELMCKSUM_NINJA)
+    message(FATAL_ERROR
+      "The ${CMAKE_GENERATOR} generator needs ninja, which is not on the PATH: install the "
+      "package ninja-build (Debian, Ubuntu, Fedora; ninja on Arch and Homebrew), or build "
+      "with make (the Makefile in the source folder). All that a build needs: "
+      "${TELMCKSUM_PACKAGES_HINT}.")
+  endif()
+  set(CMAKE_MAKE_PROGRAM ${TELMCKSUM_NINJA} CACHE FILEPATH "The build program" FORCE)
+endfunction()
+
+# After project(... LANGUAGES NONE): a C++ compiler that knows C++20, or a
+# sentence naming one.
+macro(telmcksum_enable_cxx20)
+  if(NOT CMAKE_CXX_COMPILER AND NOT DEFINED ENV{CXX})
+    include(CheckLanguage)
+    check_language(CXX)
+    if(NOT CMAKE_CXX_COMPILER)
+      message(FATAL_ERROR
+        "No C++ compiler found: install g++ 10 or later (package g++ on Debian and Ubuntu, "
+        "gcc-c++ on Fedora, gcc on Arch) or clang 10 or later, or name one with "
+        "-DCMAKE_CXX_COMPILER=... All that a build needs: ${TELMCKSUM_PACKAGES_HINT}.")
+    endif()
+  endif()
+  enable_language(CXX)
+  if(NOT "cxx_std_20" IN_LIST CMAKE_CXX_COMPILE_FEATURES)
+    message(FATAL_ERROR
+      "${CMAKE_CXX_COMPILER} (${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION}) does not "
+      "compile C++20: install g++ 10 or later (package g++) or clang 10 or later, and give it "
+      "with -DCMAKE_CXX_COMPILER=... in a new build folder.")
+  endif()
+endmacro()
