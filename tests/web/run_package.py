@@ -68,20 +68,21 @@ def main():
         check("installed run() and explain()", (json.loads(api.stdout or b"null"), api.stderr),
               ([364, 108, True, "", "MAIN.MAP", 364], b""))
 
-        # The README's check.js, run where its maps are, beside the install.
+        # The README's check.js, run where it says, on the sample maps
+        # (examples/maps/), beside the install.
         script = os.path.join(project, "check.js")
         with open(script, "w") as f:
             f.write(run_cases.readme_block('const { run, explain } = require("telmcksum");'))
-        shown = run_cases.readme_block("$ node check.js coast/MAIN.MAP river/MAIN.MAP")
+        shown = run_cases.readme_block("$ node check.js coast/MAIN.MAP river/MAIN.MAP "
+                                       "valley/MAIN.MAP void/MAIN.MAP lake/MAIN.MAP")
         command, *output = shown.splitlines()
-        for folder, data in {"coast": run_cases.EXAMPLE, "river": run_cases.example(l6=b"12")}.items():
-            os.mkdir(os.path.join(maps, folder))
-            with open(os.path.join(maps, folder, "MAIN.MAP"), "wb") as f:
-                f.write(data)
-        readme = subprocess.run([node, script] + command.split()[3:], cwd=maps,
+        samples = os.path.join(root, "samples")
+        shutil.copytree(os.path.join(run_cases.SOURCE, "examples", "maps"), samples)
+        readme = subprocess.run([node, script] + command.split()[3:], cwd=samples,
                                 capture_output=True)
-        check("the README's check.js", (readme.stdout.decode().splitlines(), readme.stderr),
-              (output, b""))
+        check("the README's check.js",
+              (readme.stdout.decode().splitlines(), readme.stderr, readme.returncode),
+              (output, b"", 1))
 
     for failure in failures:
         print("FAIL " + failure)
