@@ -1,7 +1,7 @@
 # Removes what `cmake --install` last put in place from this build folder,
-# as CMake listed it in install_manifest.txt (with DESTDIR, when one was
-# given, already in each path), and then the project's own folders that are
-# left empty. Run by the target uninstall: cmake --build build --target
+# as CMake listed it in install_manifest.txt, under DESTDIR when the
+# environment gives one as it did to the install, and then the project's
+# own folders that are left empty. Run by the target uninstall: cmake --build build --target
 # uninstall, or make uninstall.
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} is missing (this build folder has "
@@ -11,6 +11,7 @@ file(STRINGS "${MANIFEST}" files)
 set(removed 0)
 set(folders)
 foreach(file ${files})
+  set(file "$ENV{DESTDIR}${file}")
   if(EXISTS "${file}" OR IS_SYMLINK "${file}")
     message(STATUS "Removing ${file}")
     file(REMOVE "${file}")
