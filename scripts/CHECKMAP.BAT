@@ -1,5 +1,15 @@
 @ECHO OFF
-REM CHECKMAP.BAT: TELMCKSM's output in OUT.TXT, its errorlevel in RC.TXT
+REM CHECKMAP.BAT: the tool's output in OUT.TXT, its return code in RC.TXT
+REM as three digits (108, 000, 255): on Windows telmcksum.exe, from beside
+REM this file or the PATH, with its message in ERR.TXT; on DOS TELMCKSM.COM
+REM from the current folder. Without the program it writes neither file.
+IF EXIST OUT.TXT DEL OUT.TXT
+IF EXIST RC.TXT DEL RC.TXT
+IF "%OS%"=="Windows_NT" GOTO WINDOWS
+IF EXIST TELMCKSM.COM GOTO DOS
+ECHO CHECKMAP.BAT: no TELMCKSM.COM in this folder
+GOTO END
+:DOS
 TELMCKSM > OUT.TXT
 SET H=0
 IF ERRORLEVEL 100 SET H=1
@@ -25,3 +35,20 @@ IF NOT %H%%T%==25 IF ERRORLEVEL %H%%T%7 SET O=7
 IF NOT %H%%T%==25 IF ERRORLEVEL %H%%T%8 SET O=8
 IF NOT %H%%T%==25 IF ERRORLEVEL %H%%T%9 SET O=9
 ECHO %H%%T%%O%> RC.TXT
+SET H=
+SET T=
+SET O=
+GOTO END
+:WINDOWS
+SETLOCAL
+SET TOOL=
+IF EXIST "%~dp0telmcksum.exe" SET TOOL=%~dp0telmcksum.exe
+IF NOT DEFINED TOOL FOR %%P IN (telmcksum.exe) DO SET TOOL=%%~$PATH:P
+IF NOT DEFINED TOOL ECHO CHECKMAP.BAT: telmcksum.exe is neither beside it nor on the PATH
+IF NOT DEFINED TOOL EXIT /B 1
+IF EXIST ERR.TXT DEL ERR.TXT
+"%TOOL%" > OUT.TXT 2> ERR.TXT
+SET RC=00%ERRORLEVEL%
+> RC.TXT ECHO %RC:~-3%
+EXIT /B 0
+:END

@@ -55,8 +55,8 @@ def run_readme_recipe(com, tool, environment):
     """CHECKMAP.BAT as it ships and the README's headless DOSBox command
     line as it stands there, on maps with return codes of 108, 0, 255, 210 and 251; each result
     compared with what the host build gives."""
-    batch = run_cases.recipe("CHECKMAP.BAT", "REM CHECKMAP.BAT: TELMCKSM's output in OUT.TXT, its "
-                             "errorlevel in RC.TXT")
+    batch = run_cases.recipe("CHECKMAP.BAT", "REM CHECKMAP.BAT: the tool's output in OUT.TXT, "
+                             "its return code in RC.TXT")
     command = run_cases.readme_block("cd /path/to/the/map/folder")
     command = command.split("\n", 1)[1]  # the folder is the one made here
     maps = {"example": run_cases.EXAMPLE, "checksum_256": b"h\n256 0\ns\n" + run_cases.no_layers(),
@@ -65,18 +65,24 @@ def run_readme_recipe(com, tool, environment):
             "checksum_minus_5": b"h\n-5 0\ns\n" + run_cases.no_layers(),
             "elevation_error": run_cases.example(l6=b"12")}
     failures = 0
+    # Without TELMCKSM.COM the batch file writes no return code, and a
+    # stale RC.TXT goes.
+    maps["no_program"] = run_cases.EXAMPLE
     for name, content in maps.items():
         with tempfile.TemporaryDirectory() as folder:
-            files = {"MAIN.MAP": content}
+            files = {"MAIN.MAP": content, "RC.TXT": b"000\r\n"}
             run_cases.populate(folder, files)
             out, _, rc = run_cases.run_redirected(tool, folder, [])
-            shutil.copy(com, os.path.join(folder, "TELMCKSM.COM"))
+            if name != "no_program":
+                shutil.copy(com, os.path.join(folder, "TELMCKSM.COM"))
             with open(os.path.join(folder, "CHECKMAP.BAT"), "wb") as f:
                 f.write(batch)
             result = subprocess.run(["sh", "-c", command], cwd=folder, env=environment,
                                     stdin=subprocess.DEVNULL, capture_output=True,
                                     timeout=TIME_LIMIT_SECONDS)
             expected = out.replace(b"\r", b"") + b"%03d\r\n" % rc
+            if name == "no_program":
+                expected = b""
             if result.stdout != expected:
                 print("FAIL readme_recipe_%s:\n  host %r\n  DOS  %r" % (name, expected,
                                                                         result.stdout))

@@ -123,6 +123,44 @@ def run_readme_cmd_line(exe, environment):
                                        % (expected, got)]
 
 
+def run_checkmap_bat(exe, environment):
+    """CHECKMAP.BAT as it ships, under `wine cmd`: with telmcksum.exe beside
+    it, on the PATH only, and nowhere, where it must write no return code."""
+    batch = run_cases.recipe("CHECKMAP.BAT", "REM CHECKMAP.BAT: the tool's output in OUT.TXT, "
+                             "its return code in RC.TXT")
+    runs = [("beside", run_cases.EXAMPLE, True, False,
+             (run_cases.checksum(364), b"", b"108\r\n")),
+            ("on_path", run_cases.example(l6=b"12"), False, True,
+             (run_cases.BANNER, run_cases.message("Elevation map error!"), b"255\r\n")),
+            ("zero", b"h\n256 0\ns\n" + run_cases.no_layers(), True, False,
+             (run_cases.checksum(256), b"", b"000\r\n")),
+            ("missing", run_cases.EXAMPLE, False, False, (None, None, None))]
+    failures = []
+    for name, data, beside, on_path, expected in runs:
+        with tempfile.TemporaryDirectory() as root:
+            folder, bin_dir = os.path.join(root, "map"), os.path.join(root, "bin")
+            os.mkdir(folder)
+            os.mkdir(bin_dir)
+            run_cases.populate(folder, {"MAIN.MAP": data})
+            with open(os.path.join(folder, "CHECKMAP.BAT"), "wb") as f:
+                f.write(batch)
+            shutil.copy(exe, os.path.join(folder if beside else bin_dir, "telmcksum.exe"))
+            path = "Z:" + bin_dir.replace("/", "\\") if on_path else "C:\\windows"
+            # A stale RC.TXT must go, not stand for this run.
+            with open(os.path.join(folder, "RC.TXT"), "wb") as f:
+                f.write(b"000\r\n")
+            subprocess.run(["wine", "cmd", "/c", "CHECKMAP.BAT"], cwd=folder,
+                           env=dict(environment, WINEPATH=path), stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           timeout=TIME_LIMIT_SECONDS)
+            got = tuple(run_cases.read_file(os.path.join(folder, name))
+                        for name in ("OUT.TXT", "ERR.TXT", "RC.TXT"))
+        if got != expected:
+            failures.append("checkmap_bat_%s:\n  expected %r\n  Wine     %r"
+                            % (name, expected, got))
+    return len(runs), failures
+
+
 def main():
     exe = os.path.abspath(sys.argv[1])
     if shutil.which("wine") is None:
@@ -199,11 +237,13 @@ def main():
                 failures.append("%s:\n  expected %r\n  Wine     %r" % (name, expected, wine))
 
         failures += run_readme_cmd_line(exe, environment)
+        checkmap_runs, checkmap_failures = run_checkmap_bat(exe, environment)
+        failures += checkmap_failures
 
     for failure in failures:
         print("FAIL " + failure)
     print("%d Wine cases in %.1f s, %d of them in one Wine start in %.1f s; %d failed" %
-          (len(suite.runs) + len(direct) + 1, time.monotonic() - started, len(suite.runs),
+          (len(suite.runs) + len(direct) + 1 + checkmap_runs, time.monotonic() - started, len(suite.runs),
            batch_seconds, len(failures)))
     return 1 if failures else 0
 
