@@ -57,6 +57,37 @@ endfunction()
 if(NOT CMAKE_SYSTEM_NAME STREQUAL "Windows")
   telmcksum_man_pages(${CMAKE_INSTALL_PREFIX} ${PROJECT_BINARY_DIR}/man pages)
   install(FILES ${pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT plain)
+else()
+  # Windows has no man: the pages as text (telmcksum.txt), naming the files
+  # of the package's folder, and the example map in a folder of its own.
+  find_program(TELMCKSUM_GROFF groff)
+  if(TELMCKSUM_GROFF)
+    message(STATUS "man pages as text for the .zip: on")
+    set(texts)
+    foreach(source ${TELMCKSUM_MAN_PAGES})
+      get_filename_component(name ${source} NAME_WE)
+      file(READ ${PROJECT_SOURCE_DIR}/${source} page)
+      string(REPLACE /usr/share/telmcksum/ "" page "${page}")
+      string(REPLACE /usr/share/doc/telmcksum/ README.txt page "${page}")
+      file(WRITE ${PROJECT_BINARY_DIR}/package/${name}.1.new "${page}")
+      file(COPY_FILE ${PROJECT_BINARY_DIR}/package/${name}.1.new
+           ${PROJECT_BINARY_DIR}/package/${name}.1 ONLY_IF_DIFFERENT)
+      file(REMOVE ${PROJECT_BINARY_DIR}/package/${name}.1.new)
+      set(text ${PROJECT_BINARY_DIR}/package/${name}.txt)
+      add_custom_command(OUTPUT ${text}
+        COMMAND ${CMAKE_COMMAND} -DGROFF=${TELMCKSUM_GROFF} -DPAGE=${PROJECT_BINARY_DIR}/package/${name}.1
+                -DOUTPUT=${text} -P ${PROJECT_SOURCE_DIR}/cmake/man_text.cmake
+        DEPENDS ${PROJECT_BINARY_DIR}/package/${name}.1 ${PROJECT_SOURCE_DIR}/cmake/man_text.cmake
+        VERBATIM)
+      list(APPEND texts ${text})
+    endforeach()
+    add_custom_target(man_text ALL DEPENDS ${texts})
+    install(FILES ${texts} DESTINATION ${TELMCKSUM_DOC_DESTINATION} COMPONENT telmcksum)
+  else()
+    message(STATUS "man pages as text for the .zip: skipped, groff not found "
+                   "(apt-get install groff-base)")
+  endif()
+  install(FILES examples/MAIN.MAP DESTINATION example COMPONENT telmcksum)
 endif()
 
 install(TARGETS ${TELMCKSUM_PROGRAMS} RUNTIME DESTINATION ${TELMCKSUM_BIN_DESTINATION}

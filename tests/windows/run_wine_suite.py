@@ -8,7 +8,9 @@ redirections, so that the return code is the one %ERRORLEVEL% shows (all
 32 bits, where a Unix exit status keeps only eight). The cases that need a
 pipe, a console or Control-C run the program through `wine` directly.
 
-Usage: run_wine_suite.py TELMCKSUM.EXE
+Usage: run_wine_suite.py TELMCKSUM.EXE [PACKAGE]
+PACKAGE is the folder of the .zip's own texts (README.txt, the man pages
+as text): the cmd lines of README.txt are run as printed.
 Exits with 77 (skipped) when wine or TELMCKSUM.EXE is missing, unless the
 environment sets TELMCKSUM_REQUIRE_WINE=1, as CI does.
 """
@@ -161,6 +163,75 @@ def run_checkmap_bat(exe, environment):
     return len(runs), failures
 
 
+# README.txt's cmd lines in the order a reader types them, in the unzipped
+# folder: into the example folder, the tool from the folder above, the
+# return code, the folder on the PATH for the window, the tool by name,
+# CHECKMAP.BAT, cmd's exact redirection, the manual. Each with what it
+# prints; "C:\\Tools\\telmcksum" stands for wherever the folder is.
+ZIP_README_LINES = [
+    ("  cmd:          cd example", b""),
+    ("                ..\\telmcksum.exe", run_cases.checksum(364)),
+    ("  cmd:          echo %ERRORLEVEL%", b"108\r\n"),
+    ("  cmd:          set PATH=%PATH%;C:\\Tools\\telmcksum", b""),
+    ("  C:\\Maps\\Coast> telmcksum.exe", run_cases.checksum(364)),
+    ("  cmd:          CHECKMAP.BAT", b""),
+    ("                type RC.TXT", b"108\r\n"),
+    ('  PowerShell:   cmd /c "telmcksum.exe > result.txt 2> errors.txt"', b""),
+    ("  cmd:          echo %ERRORLEVEL%", b"108\r\n"),
+]
+
+
+def run_zip_readme(exe, package, environment):
+    """README.txt's cmd lines as printed, in a folder laid out as the .zip
+    is, under one `wine cmd`: each line's output as README.txt gives it,
+    and the files that they leave."""
+    with open(os.path.join(package, "README.txt"), "rb") as f:
+        readme = f.read().decode("ascii").split("\r\n")
+    with tempfile.TemporaryDirectory() as root:
+        folder = os.path.join(root, "telmcksum")
+        run_cases.populate(root, {"telmcksum": None})
+        run_cases.populate(folder, {"example": None})
+        run_cases.populate(os.path.join(folder, "example"), {"MAIN.MAP": run_cases.EXAMPLE})
+        shutil.copy(exe, os.path.join(folder, "telmcksum.exe"))
+        shutil.copy(os.path.join(run_cases.SOURCE, "scripts", "CHECKMAP.BAT"), folder)
+        batch = ["@echo off"]
+        expected = b""
+        for line, output in ZIP_README_LINES:
+            if line not in readme:
+                return ["zip_readme: README.txt lacks the line %r" % line]
+            command = line.split(":", 1)[1] if line.lstrip().startswith(("cmd:", "PowerShell:")) \
+                else line.split("> ", 1)[1] if "> " in line else line
+            command = command.strip().replace("C:\\Tools\\telmcksum",
+                                              "Z:" + folder.replace("/", "\\"))
+            # As typed at the prompt: a batch file run from a batch file
+            # would not return to it without CALL.
+            batch.append("call " + command if command.endswith(".BAT") else command)
+            expected += output
+        with open(os.path.join(folder, "README.BAT"), "wb") as f:
+            f.write("\r\n".join(batch).encode() + b"\r\n")
+        result = subprocess.run(["wine", "cmd", "/c", "README.BAT"], cwd=folder, env=environment,
+                                stdin=subprocess.DEVNULL, capture_output=True,
+                                timeout=TIME_LIMIT_SECONDS)
+        example_dir = os.path.join(folder, "example")
+        files = tuple(run_cases.read_file(os.path.join(example_dir, name))
+                      for name in ("OUT.TXT", "RC.TXT", "result.txt", "errors.txt"))
+        failures = []
+        if result.stdout != expected:
+            failures.append("zip_readme:\n  expected %r\n  Wine     %r" % (expected, result.stdout))
+        if files != (run_cases.checksum(364), b"108\r\n", run_cases.checksum(364), b""):
+            failures.append("zip_readme: the files left: %r" % (files,))
+        manual = os.path.join(package, "telmcksum.txt")
+        if os.path.exists(manual):
+            shutil.copy(manual, folder)
+            subprocess.run(["wine", "cmd", "/c", "more < telmcksum.txt > MORE.TXT"], cwd=folder,
+                           env=environment, stdin=subprocess.DEVNULL, capture_output=True,
+                           timeout=TIME_LIMIT_SECONDS)
+            shown = run_cases.read_file(os.path.join(folder, "MORE.TXT")) or b""
+            if b"telmcksum - compute the checksum of a hex-grid game map" not in shown:
+                failures.append("zip_readme: more < telmcksum.txt shows %r" % shown[:200])
+        return failures
+
+
 def main():
     exe = os.path.abspath(sys.argv[1])
     if shutil.which("wine") is None:
@@ -239,6 +310,9 @@ def main():
         failures += run_readme_cmd_line(exe, environment)
         checkmap_runs, checkmap_failures = run_checkmap_bat(exe, environment)
         failures += checkmap_failures
+        if len(sys.argv) > 2:
+            failures += run_zip_readme(exe, sys.argv[2], environment)
+            checkmap_runs += 1
 
     for failure in failures:
         print("FAIL " + failure)
