@@ -1,0 +1,145 @@
+#!/usr/bin/env python3
+"""Configures each preset in a folder of its own and checks that every line
+in which the build says what it builds, skips or lacks is true: a part
+said to be on is in the build files, one said to be skipped for want of a
+program or library lacks it on this machine, and no line ends without its
+reason. A preset whose toolchain is not installed is passed over.
+
+Usage: run_configure.py [PRESET...]   (by default those below)
+"""
+import glob
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.abspath(os.path.join(HERE, "..", ".."))
+PRESETS = ["default", "clang", "sanitize", "fuzz", "windows", "web", "aarch64"]
+# The build's own status lines: "-- SUBJECT: TEXT".
+LINE = re.compile(r"^-- (Target CPU|Hardening|companion telmcksum-explain|DOS program TELMCKSM\.COM"
+                  r"|unit tests|end-to-end tests[^:]*|DOS suite|Wine suite|tests|man pages as text"
+                  r" for the \.zip|WebAssembly optimiser|node tests|npm package test|page test)"
+                  r": (.*)$")
+
+
+def has_gtest():
+    return bool(glob.glob("/usr/lib/*/libgtest.a") + glob.glob("/usr/lib/libgtest.a")
+                + glob.glob("/usr/lib/*/cmake/GTest") + glob.glob("/usr/lib/cmake/GTest"))
+
+
+def has_selenium():
+    return any(subprocess.run([python, "-c", "import selenium"], capture_output=True).returncode == 0
+               for python in (sys.executable, "/usr/bin/python3") if os.path.exists(python))
+
+
+# What a "skipped" or "on" line says is there, by its subject: the test of
+# this machine that must agree.
+FOUND = {
+    "unit tests": has_gtest,
+    "DOS suite": lambda: shutil.which("dosbox") is not None,
+    "Wine suite": lambda: shutil.which("wine") is not None,
+    "man pages as text for the .zip": lambda: shutil.which("groff") is not None,
+    "node tests": lambda: shutil.which("node") is not None,
+    "npm package test": lambda: shutil.which("npm") is not None,
+    "page test": lambda: (has_selenium() and shutil.which("chromedriver") is not None
+                          and (shutil.which("chromium") or shutil.which("chromium-browser"))
+                          is not None),
+}
+# What an "on" line says the build files hold (in build.ninja or a
+# CTestTestfile.cmake).
+BUILT = {
+    "unit tests": ("build.ninja", "unit_tests"),
+    "end-to-end tests": ("CTestTestfile.cmake", "end_to_end"),
+    "end-to-end tests, as the Wine suites": ("CTestTestfile.cmake", "wine_suite"),
+    "DOS program TELMCKSM.COM": ("build.ninja", "TELMCKSM.COM"),
+    "DOS suite": ("CTestTestfile.cmake", "dos_suite"),
+    "Wine suite": ("CTestTestfile.cmake", "wine_suite"),
+    "man pages as text for the .zip": ("build.ninja", "telmcksum.txt"),
+    "node tests": ("CTestTestfile.cmake", "differential"),
+    "npm package test": ("CTestTestfile.cmake", "package"),
+    "page test": ("CTestTestfile.cmake", "page"),
+}
+
+
+def build_files(folder, name):
+    text = ""
+    for path in glob.glob(os.path.join(folder, "**", name), recursive=True):
+        with open(path, errors="replace") as f:
+            text += f.read()
+    return text
+
+
+def check_preset(preset, folder, failures):
+    result = subprocess.run(["cmake", "--preset", preset, "-B", folder], cwd=SOURCE,
+                            capture_output=True, text=True)
+    output = result.stdout + result.stderr
+    if result.returncode != 0:
+        if "is not on the PATH: install the package" in output:
+            print("skip %s: its compiler is not installed" % preset)
+            return 0
+        failures.append("%s: configuring failed:\n%s" % (preset, output[-2000:]))
+        return 0
+    lines = [LINE.match(line) for line in result.stdout.splitlines()]
+    lines = [(m.group(1), m.group(2)) for m in lines if m]
+    for subject, text in lines:
+        said = "%s: %s: %s" % (preset, subject, text)
+        if not text.strip() or text.rstrip().endswith(":"):
+            failures.append("%s: no reason given" % said)
+        state = text.split(",")[0].split(" ")[0]
+        if subject in FOUND and state == "on" and not FOUND[subject]():
+            failures.append("%s: but it is not installed here" % said)
+        if subject in FOUND and state == "skipped" and FOUND[subject]():
+            failures.append("%s: but it is installed here" % said)
+        if subject in BUILT and state == "on":
+            name, word = BUILT[subject]
+            if not re.search(r"\b%s\b" % re.escape(word), build_files(folder, name)):
+                failures.append("%s: but %s names no %s" % (said, name, word))
+        if subject in BUILT and state in ("off", "skipped", "not"):
+            name, word = BUILT[subject]
+            if name == "CTestTestfile.cmake" and re.search(r"add_test\(\[=\[%s\]=\]" % word,
+                                                           build_files(folder, name)):
+                failures.append("%s: but the test %s is there" % (said, word))
+        if subject == "companion telmcksum-explain":
+            has_target = "web_companion" in build_files(folder, "build.ninja")
+            if ("for WASI" in text) != has_target:
+                failures.append("%s: but the build %s the WASI companion"
+                                % (said, "has" if has_target else "lacks"))
+        if subject == "WebAssembly optimiser":
+            wasm_opt = shutil.which("wasm-opt")
+            if (text.startswith("none") and wasm_opt) or (not text.startswith("none")
+                                                           and not os.path.exists(text)):
+                failures.append("%s: but wasm-opt is %s" % (said, wasm_opt))
+        if subject == "Target CPU" and preset in ("default", "clang", "sanitize", "fuzz",
+                                                  "windows"):
+            if text != "x86_64" and os.uname().machine == "x86_64":
+                failures.append("%s: on an x86_64 host" % said)
+    # A part that is built says so.
+    subjects = {subject for subject, _ in lines}
+    ninja = build_files(folder, "build.ninja")
+    if "telmcksum-explain" in ninja and "companion telmcksum-explain" in subjects:
+        if not any(s == "companion telmcksum-explain" and "for WASI" in t for s, t in lines):
+            failures.append("%s: the companion is built, but said to be off" % preset)
+    print("%s: %d status lines checked" % (preset, len(lines)))
+    for subject, text in lines:
+        print("  %s: %s" % (subject, text))
+    return len(lines)
+
+
+def main():
+    presets = sys.argv[1:] or PRESETS
+    failures = []
+    with tempfile.TemporaryDirectory() as root:
+        for preset in presets:
+            check_preset(preset, os.path.join(root, preset), failures)
+    for failure in failures:
+        print("FAIL " + failure)
+    print("%d configure messages untrue" % len(failures) if failures
+          else "every configure message is true")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
