@@ -3,7 +3,9 @@
 in which the build says what it builds, skips or lacks is true: a part
 said to be on is in the build files, one said to be skipped for want of a
 program or library lacks it on this machine, and no line ends without its
-reason. A preset whose toolchain is not installed is passed over.
+reason. A preset whose toolchain is not installed is passed over. Then,
+with ninja and then the compiler off the PATH, that configuring stops at
+once and names the package.
 
 Usage: run_configure.py [PRESET...]   (by default those below)
 """
@@ -128,12 +130,32 @@ def check_preset(preset, folder, failures):
     return len(lines)
 
 
+def check_missing(root, failures):
+    """Without ninja, then without a C++ compiler, on the PATH: configuring
+    stops at once with a sentence naming the package."""
+    for name, programs, said in (("no_ninja", ["cmake"], "install the package ninja-build"),
+                                 ("no_compiler", ["cmake", "ninja"], "install g++ 10 or later")):
+        bin_dir = os.path.join(root, name, "bin")
+        os.makedirs(bin_dir)
+        for program in programs:
+            os.symlink(shutil.which(program), os.path.join(bin_dir, program))
+        environment = {k: v for k, v in os.environ.items() if k not in ("CXX", "CMAKE_GENERATOR")}
+        environment["PATH"] = bin_dir
+        result = subprocess.run(["cmake", "-S", SOURCE, "-B", os.path.join(root, name, "build"),
+                                 "-G", "Ninja"], env=environment, capture_output=True, text=True)
+        message = " ".join((result.stdout + result.stderr).split())
+        if result.returncode == 0 or said not in message:
+            failures.append("%s: configuring does not say %r:\n%s" % (name, said, message[-1500:]))
+        print("%s: %s" % (name, "says " + repr(said) if said in message else "does not say it"))
+
+
 def main():
     presets = sys.argv[1:] or PRESETS
     failures = []
     with tempfile.TemporaryDirectory() as root:
         for preset in presets:
             check_preset(preset, os.path.join(root, preset), failures)
+        check_missing(root, failures)
     for failure in failures:
         print("FAIL " + failure)
     print("%d configure messages untrue" % len(failures) if failures
