@@ -453,6 +453,15 @@ class OpenWatch:
         return names
 
 
+def report(failures, failed, passed):
+    """Prints each failure and the total (`failed` takes their count); the
+    exit status of a test script."""
+    for failure in failures:
+        print("FAIL " + failure)
+    print(failed % len(failures) if failures else passed)
+    return 1 if failures else 0
+
+
 def readme_block(marker):
     """The fenced code block of the README that holds the line `marker`."""
     with open(os.path.join(SOURCE, "README.md")) as f:
@@ -591,11 +600,7 @@ def main():
             "FAIL void/: the sum is exactly -1, a failure without a message"],
            "FAIL missing/", 1))
 
-    for failure in failures:
-        print("FAIL " + failure)
-    print("%d end-to-end checks failed" % len(failures) if failures
-          else "all end-to-end checks passed")
-    return 1 if failures else 0
+    return report(failures, "%d end-to-end checks failed", "all end-to-end checks passed")
 
 
 if __name__ == "__main__":

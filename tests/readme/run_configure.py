@@ -18,7 +18,10 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SOURCE = os.path.abspath(os.path.join(HERE, "..", ".."))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+import run_cases  # noqa: E402
+
+SOURCE = run_cases.SOURCE
 PRESETS = ["default", "clang", "sanitize", "fuzz", "windows", "web", "aarch64"]
 # The build's own status lines: "-- SUBJECT: TEXT".
 LINE = re.compile(r"^-- (Target CPU|Hardening|companion telmcksum-explain|DOS program TELMCKSM\.COM"
@@ -156,11 +159,8 @@ def main():
         for preset in presets:
             check_preset(preset, os.path.join(root, preset), failures)
         check_missing(root, failures)
-    for failure in failures:
-        print("FAIL " + failure)
-    print("%d configure messages untrue" % len(failures) if failures
-          else "every configure message is true")
-    return 1 if failures else 0
+    return run_cases.report(failures, "%d configure messages untrue",
+                            "every configure message is true")
 
 
 if __name__ == "__main__":

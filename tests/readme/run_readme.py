@@ -183,11 +183,7 @@ def main():
         # And make once more, after all of it.
         user.types("make")
 
-    for failure in user.failures:
-        print("FAIL " + failure)
-    print("%d README steps failed" % len(user.failures) if user.failures
-          else "every README step passed")
-    return 1 if user.failures else 0
+    return run_cases.report(user.failures, "%d README steps failed", "every README step passed")
 
 
 if __name__ == "__main__":
