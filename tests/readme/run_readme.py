@@ -98,14 +98,10 @@ class Newcomer:
             self.failures.append("%s:\n  expected %r\n  actual   %r" % (what, expected, actual))
 
     def installed(self):
-        found = []
-        for folder, _, files in os.walk(self.prefix):
-            found += [os.path.relpath(os.path.join(folder, f), self.prefix) for f in files]
-        for folder, _, files in os.walk(self.prefix):
-            found += [os.path.relpath(os.path.join(folder, f), self.prefix)
-                      for f in os.listdir(folder) if os.path.islink(os.path.join(folder, f))
-                      and f not in files]
-        return sorted(set(found))
+        """The files and links under the install prefix (os.walk lists a
+        link to a file, or a dangling one, among the files)."""
+        return sorted(os.path.relpath(os.path.join(folder, name), self.prefix)
+                      for folder, _, files in os.walk(self.prefix) for name in files)
 
 
 def main():
