@@ -3,7 +3,7 @@ include_guard(GLOBAL)
 # What a first build needs, said with the package that gives it, where
 # CMake alone would say only that something is missing.
 set(TELMCKSUM_PACKAGES_HINT
-    "Debian and Ubuntu: apt-get install cmake ninja-build g++ libgtest-dev python3; Fedora: dnf install cmake ninja-build gcc-c++ gtest-devel python3; Arch: pacman -S cmake ninja gcc gtest python; macOS: brew install cmake ninja googletest python")
+    "Debian and Ubuntu: apt-get install cmake ninja-build make g++ libgtest-dev python3; Fedora: dnf install cmake ninja-build make gcc-c++ gtest-devel python3; Arch: pacman -S cmake ninja make gcc gtest python; macOS: brew install cmake ninja googletest python")
 
 # Before project(): the generator's build program. A Ninja generator
 # without ninja on the PATH fails at once, naming the package.

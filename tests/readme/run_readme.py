@@ -115,6 +115,14 @@ def main():
         user = Newcomer(clone, prefix, readme)
         bin_dir = os.path.join(prefix, "bin")
 
+        # The quick start's packages, each one that Debian knows.
+        line = indented_block(readme, "apt-get install cmake ninja-build make g++ libgtest-dev "
+                                      "python3")[0]
+        if shutil.which("apt-cache"):
+            for package in line.split()[2:]:
+                known = subprocess.run(["apt-cache", "show", package], capture_output=True)
+                user.check("apt-cache knows %s" % package, known.returncode, 0)
+
         # make first, in its own folder, then the quick start's presets.
         user.types("make")
         out = user.types("cmake --workflow --preset example", with_errors=True)
