@@ -2,11 +2,17 @@
 """Control-C and other signals to the node command while the tool is busy
 reading a map that takes minutes (64 GiB, sparse, of rows that pass): the
 run ends at once, with the native tool's result, its buffered output
-dropped, and the tool's process gone with it.
+dropped, and the tool's process gone with it. Each signal that ends the
+native tool ends the command with the same status; a SIGKILL of the command
+leaves no tool behind. Under `ulimit -v` the command gives what the native
+tool gives, and the tool's process alone, where its memory cannot be had,
+one line that says so.
 
-Usage: run_interrupts.py COMMAND
+Usage: run_interrupts.py COMMAND NATIVE-TOOL PACKAGE NODE
 """
 import os
+import re
+import resource
 import signal
 import socket
 import subprocess
@@ -45,6 +51,28 @@ def tool_of(process, folder, seconds=20):
                 pass
         time.sleep(0.01)
     return None
+
+
+def no_core():
+    """A SIGQUIT would dump a node process's core."""
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+
+def ended(pid, orphan, seconds=1.0):
+    """Whether process `pid` is gone within `seconds` (or, for an orphan,
+    a zombie that is not ours to reap)."""
+    deadline = time.monotonic() + seconds
+    while True:
+        try:
+            with open("/proc/%d/stat" % pid) as f:
+                state = f.read().rsplit(")", 1)[1].split()[0]
+        except OSError:
+            return True
+        if orphan and state == "Z":
+            return True
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.02)
 
 
 def full_socket_pair():
@@ -88,7 +116,7 @@ def run(command, folder, send, stderr_kind):
                 socket.socketpair()
             stderr = theirs.fileno()
         process = subprocess.Popen([command], cwd=folder, stdin=subprocess.DEVNULL, stdout=out,
-                                   stderr=stderr, start_new_session=True)
+                                   stderr=stderr, start_new_session=True, preexec_fn=no_core)
         tool = tool_of(process, folder)
         if tool is None:
             process.kill()
@@ -100,9 +128,9 @@ def run(command, folder, send, stderr_kind):
             os.killpg(process.pid, signal.SIGKILL)
             process.wait()
             status = "hung"
-        time.sleep(0.1)
-        # Ended and reaped: no process of it is left, not even a zombie.
-        left = tool != process.pid and os.path.exists("/proc/%d" % tool)
+        # Ended and reaped: no process of it is left, not even a zombie. A
+        # tool whose command was killed is reaped by whoever adopted it.
+        left = tool != process.pid and not ended(tool, orphan=status == -signal.SIGKILL)
         out.seek(0)
         err.seek(0)
         got = err.read() if ours is None else received(ours)
@@ -111,8 +139,68 @@ def run(command, folder, send, stderr_kind):
         return out.read(), got, status, left
 
 
+# The signals that end the native tool (all but those the system raises for
+# a program's own faults), to the command alone or to its process group as a
+# terminal sends them.
+ENDING_SIGNALS = ["SIGHUP", "SIGQUIT", "SIGUSR1", "SIGUSR2", "SIGALRM", "SIGTERM", "SIGSTKFLT",
+                  "SIGVTALRM", "SIGPROF", "SIGIO", "SIGPWR", "SIGSYS", "SIGXCPU"]
+GROUP_SIGNALS = ["SIGQUIT", "SIGUSR1", "SIGTERM", "SIGHUP"]
+
+
+def signal_cases(native, folder):
+    """[(name, what is sent, expected)], each expectation the native
+    tool's own result for the same signal."""
+    cases = []
+    for group in (False, True):
+        for name in GROUP_SIGNALS if group else ENDING_SIGNALS:
+            number = getattr(signal, name)
+            if group:
+                send = lambda p, n=number: os.killpg(p.pid, n)
+            else:
+                send = lambda p, n=number: p.send_signal(n)
+            expected = run(native, folder, send, "file")
+            cases.append(("%s_to_the_%s" % (name, "process_group" if group else "command"), send,
+                          "file", expected))
+    return cases
+
+
+def limited(size):
+    def limit():
+        resource.setrlimit(resource.RLIMIT_AS, (size, size))
+    return limit
+
+
+def run_limited(program, folder, size):
+    done = subprocess.run(program, cwd=folder, stdin=subprocess.DEVNULL, capture_output=True,
+                          preexec_fn=limited(size))
+    return done.stdout, done.stderr, done.returncode
+
+
+def address_space_checks(command, native, package, node):
+    """Failures: the command against the native tool under each limit, and
+    the tool's process run with WebAssembly's guard pages where they cannot
+    be had."""
+    failures = []
+    example = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
+    for gib in (1, 2, 4, 8):
+        expected = run_limited([native], example, gib << 30)
+        actual = run_limited([command], example, gib << 30)
+        if actual != expected:
+            failures.append("ulimit -v of %d GiB:\n  expected %r\n  actual   %r"
+                            % (gib, expected, actual))
+    stdout, stderr, status = run_limited([node, os.path.join(package, "lib", "command.js")],
+                                         example, 2 << 30)
+    said = re.fullmatch(rb"telmcksum: the address space is limited to 2048 MiB \(ulimit -v "
+                        rb"2097152\), and node needs about [0-9]+ MiB \(ulimit -v [0-9]+\) to "
+                        rb"run the tool\n", stderr)
+    if (stdout, said is not None, status) != (b"", True, 70):
+        failures.append("the tool's process without room for its memory:\n  actual   %r"
+                        % ((stdout, stderr, status),))
+    return failures
+
+
 def main():
-    command = os.path.abspath(sys.argv[1])
+    command, native, package, node = (os.path.abspath(a) for a in sys.argv[1:5])
     # (name, what is sent, standard error, expected: stdout, stderr, status,
     # whether the tool's process is left)
     cases = [
@@ -126,10 +214,14 @@ def main():
          (b"", b"", 255, False)),
         ("terminated", lambda p: p.send_signal(signal.SIGTERM), "file",
          (b"", b"", -signal.SIGTERM, False)),
+        # The tool's process is gone at once and writes nothing more.
+        ("killed", lambda p: p.send_signal(signal.SIGKILL), "file",
+         (b"", b"", -signal.SIGKILL, False)),
     ]
-    failures = []
+    failures = address_space_checks(command, native, package, node)
     with tempfile.TemporaryDirectory() as folder:
         slow_map(folder)
+        cases += signal_cases(native, folder)
         for name, send, stderr_kind, expected in cases:
             actual = run(command, folder, send, stderr_kind)
             if actual != expected:

@@ -17,9 +17,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import run_cases  # noqa: E402
 
-FILES = ["LICENSE", "README.md", "bin/telmcksum.js", "index.d.ts", "index.js", "lib/builds.js",
-         "lib/command.js", "lib/companion.js", "lib/files.js", "lib/module.js", "lib/wasi.js",
-         "package.json", "telmcksum-explain.wasm", "telmcksum-simd128.wasm", "telmcksum.wasm"]
+FILES = ["LICENSE", "README.md", "bin/telmcksum.js", "index.d.ts", "index.js",
+         "lib/address_space.js", "lib/builds.js", "lib/command.js", "lib/companion.js",
+         "lib/files.js", "lib/module.js", "lib/wasi.js", "package.json", "telmcksum-explain.wasm", "telmcksum-simd128.wasm", "telmcksum.wasm"]
 API_SCRIPT = """
 const fs = require("fs");
 const { run, explain } = require("telmcksum");
