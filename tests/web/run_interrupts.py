@@ -188,15 +188,105 @@ def address_space_checks(command, native, package, node):
         if actual != expected:
             failures.append("ulimit -v of %d GiB:\n  expected %r\n  actual   %r"
                             % (gib, expected, actual))
-    stdout, stderr, status = run_limited([node, os.path.join(package, "lib", "command.js")],
-                                         example, 2 << 30)
-    said = re.fullmatch(rb"telmcksum: the address space is limited to 2048 MiB \(ulimit -v "
-                        rb"2097152\), and node needs about [0-9]+ MiB \(ulimit -v [0-9]+\) to "
-                        rb"run the tool\n", stderr)
-    if (stdout, said is not None, status) != (b"", True, 70):
-        failures.append("the tool's process without room for its memory:\n  actual   %r"
-                        % ((stdout, stderr, status),))
+    line = (rb"telmcksum: the address space is limited to 2048 MiB \(ulimit -v 2097152\), and "
+            rb"node needs about [0-9]+ MiB \(ulimit -v [0-9]+\) to run the tool\n")
+    # The tool's process run with the guard pages, as where node cannot
+    # leave them out; and the tool's node made to end as it does where it
+    # cannot reserve its heap.
+    with tempfile.NamedTemporaryFile("w", suffix=".js") as abort:
+        abort.write("if (process.argv[1].endsWith('command.js')) "
+                    "process.kill(process.pid, 'SIGTRAP');\n")
+        abort.flush()
+        for name, program, environment in [
+                ("the tool's process without room for its memory",
+                 [node, os.path.join(package, "lib", "command.js")], os.environ),
+                ("the tool's node without room for its heap", [command],
+                 dict(os.environ, NODE_OPTIONS="--require=" + abort.name))]:
+            done = subprocess.run(program, cwd=example, stdin=subprocess.DEVNULL,
+                                  capture_output=True, env=environment,
+                                  preexec_fn=limited(2 << 30))
+            if (done.stdout, re.fullmatch(line, done.stderr) is not None, done.returncode) != \
+                    (b"", True, 70):
+                failures.append("%s:\n  actual   %r"
+                                % (name, (done.stdout, done.stderr, done.returncode)))
     return failures
+
+
+def full_pipe():
+    reader, writer = os.pipe()
+    os.set_blocking(writer, False)
+    for chunk in (b"x" * 4096, b"x"):
+        try:
+            while True:
+                os.write(writer, chunk)
+        except BlockingIOError:
+            pass
+    os.set_blocking(writer, True)
+    return reader, writer
+
+
+def map_read_to_its_end(pid, map_path, seconds=20):
+    """Whether process `pid` has read its map to the end within `seconds`."""
+    size = os.path.getsize(map_path)
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        try:
+            for fd in os.listdir("/proc/%d/fd" % pid):
+                if os.readlink("/proc/%d/fd/%s" % (pid, fd)) == map_path:
+                    with open("/proc/%d/fdinfo/%s" % (pid, fd)) as f:
+                        if int(f.readline().split()[1]) >= size:
+                            return True
+        except OSError:
+            pass
+        time.sleep(0.02)
+    return False
+
+
+def killed_while_the_tool_waits_to_write(command):
+    """The command killed while its tool waits for room in a full pipe on
+    standard error, to write the message of a map that fails at its end:
+    the tool is gone at once, and the message never comes. Gives a failure
+    or None."""
+    with tempfile.TemporaryDirectory() as folder:
+        map_path = os.path.join(os.path.realpath(folder), "MAIN.MAP")
+        with open(map_path, "wb") as f:
+            f.write(b"h\n-1 2147483647\ns\n")
+            f.truncate(64 << 20)
+        reader, writer = full_pipe()
+        try:
+            process = subprocess.Popen([command], cwd=folder, stdin=subprocess.DEVNULL,
+                                       stdout=subprocess.DEVNULL, stderr=writer,
+                                       start_new_session=True)
+            tool = tool_of(process, folder)
+            if tool is None or tool == process.pid or not map_read_to_its_end(tool, map_path):
+                process.kill()
+                process.wait()
+                return "the tool never read the map to its end"
+            time.sleep(0.3)
+            process.kill()
+            process.wait()
+            gone = ended(tool, orphan=True)
+            if not gone:
+                os.kill(tool, signal.SIGKILL)
+            os.set_blocking(reader, False)
+            drained = b""
+            try:
+                while True:
+                    drained += os.read(reader, 1 << 16)
+            except BlockingIOError:
+                pass
+            time.sleep(0.3)
+            try:
+                late = os.read(reader, 1 << 16)
+            except BlockingIOError:
+                late = b""
+            if not gone or late:
+                return "the tool was %s, and wrote %r once there was room" % (
+                    "gone" if gone else "left", late)
+            return None
+        finally:
+            os.close(reader)
+            os.close(writer)
 
 
 def main():
@@ -219,6 +309,9 @@ def main():
          (b"", b"", -signal.SIGKILL, False)),
     ]
     failures = address_space_checks(command, native, package, node)
+    waiting = killed_while_the_tool_waits_to_write(command)
+    if waiting is not None:
+        failures.append("killed while the tool waits to write: " + waiting)
     with tempfile.TemporaryDirectory() as folder:
         slow_map(folder)
         cases += signal_cases(native, folder)

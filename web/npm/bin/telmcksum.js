@@ -156,8 +156,10 @@ tool.on('exit', (code, signal) => {
     if (signal === 'SIGINT') return interrupt();
     if (limit !== Infinity && (signal === 'SIGTRAP' || signal === 'SIGABRT')) {
         // Node ends itself so where it cannot reserve its own heap; the
-        // tool's process needs what this one needs, and the tool's memory.
-        report(outOfAddressSpace(limit, addressSpaceUse('VmPeak') + TOOL_ADDRESS_SPACE));
+        // tool's process needs what this one needs, and the tool's memory,
+        // and more than it had.
+        const needed = addressSpaceUse('VmPeak') + TOOL_ADDRESS_SPACE;
+        report(outOfAddressSpace(limit, Math.max(needed, limit + 1)));
         process.exit(70);
     }
     if (signal !== null) return endAs(signal);
