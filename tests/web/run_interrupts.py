@@ -289,6 +289,37 @@ def killed_while_the_tool_waits_to_write(command):
             os.close(writer)
 
 
+def tool_alone_once_the_pipe_closes(package, node, folder):
+    """The tool's process as the command starts it, watching a pipe: once
+    the other end closes, it ends, whatever the system does for it (on
+    Linux the command also has the system kill it). Gives a failure or
+    None."""
+    reader, writer = os.pipe()
+    try:
+        process = subprocess.Popen([node, os.path.join(package, "lib", "command.js"), str(reader)],
+                                   cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, pass_fds=(reader,))
+        os.close(reader)
+        reader = None
+        if tool_of(process, folder) is None:
+            process.kill()
+            process.wait()
+            return "the tool never read the map"
+        os.close(writer)
+        writer = None
+        try:
+            process.wait(timeout=1)
+            return None
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+            return "the tool went on reading"
+    finally:
+        for end in (reader, writer):
+            if end is not None:
+                os.close(end)
+
+
 def main():
     command, native, package, node = (os.path.abspath(a) for a in sys.argv[1:5])
     # (name, what is sent, standard error, expected: stdout, stderr, status,
@@ -314,6 +345,9 @@ def main():
         failures.append("killed while the tool waits to write: " + waiting)
     with tempfile.TemporaryDirectory() as folder:
         slow_map(folder)
+        alone = tool_alone_once_the_pipe_closes(package, node, folder)
+        if alone is not None:
+            failures.append("the tool once the command's pipe closes: " + alone)
         cases += signal_cases(native, folder)
         for name, send, stderr_kind, expected in cases:
             actual = run(command, folder, send, stderr_kind)

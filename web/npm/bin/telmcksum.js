@@ -141,11 +141,24 @@ if (limit !== Infinity && process.allowedNodeEnvironmentFlags.has(NO_GUARD_PAGES
 // The tool's process watches the other end of a pipe on its handle 3, which
 // only this process holds: when this process ends, however it ends, SIGKILL
 // included, the pipe closes and the tool ends itself at its next call to the
-// system (a read of some KiB of the map, or a write).
+// system (a read of some KiB of the map, or a write). A tool that waits in
+// a write for room in a full pipe makes no such call: on Linux the system
+// itself kills it once this process is gone (util-linux's setpriv sets
+// that up, then runs node).
 const command = path.join(__dirname, '..', 'lib', 'command.js');
 const WATCHED_HANDLE = 3;
-tool = childProcess.spawn(process.execPath, [...nodeOptions, command, String(WATCHED_HANDLE)],
-    { stdio: ['inherit', 'inherit', 'inherit', 'pipe'] });
+const toolNode = [process.execPath, ...nodeOptions, command, String(WATCHED_HANDLE)];
+const setpriv = process.platform !== 'linux' ? undefined
+    : ['/usr/bin/setpriv', '/bin/setpriv'].find((file) => {
+        try {
+            fs.accessSync(file, fs.constants.X_OK);
+            return true;
+        } catch {
+            return false;
+        }
+    });
+const [program, ...args] = setpriv ? [setpriv, '--pdeathsig', 'KILL', '--', ...toolNode] : toolNode;
+tool = childProcess.spawn(program, args, { stdio: ['inherit', 'inherit', 'inherit', 'pipe'] });
 tool.on('error', (error) => {
     report(`cannot start node: ${error.message}`);
     process.exit(255);

@@ -7,7 +7,6 @@
 // this process, before its next call to the system.
 const fs = require('fs');
 const net = require('net');
-const tty = require('tty');
 const { addressSpaceLimit, addressSpaceUse, outOfAddressSpace } = require('./address_space');
 const files = require('./files');
 const { compiledModule } = require('./builds');
@@ -17,21 +16,6 @@ const { runModule } = require('./module');
 // a listener the signal has its default action again.
 process.on('SIGUSR1', () => {});
 process.removeAllListeners('SIGUSR1');
-
-// A description of its own of standard output or error, non-blocking,
-// where it is a pipe, a FIFO or a terminal and the system can open it anew
-// (Linux's /proc); else the handle itself. A file is left as it is: a new
-// description would not share its offset.
-function ownNonBlocking(handle) {
-    try {
-        const stat = fs.fstatSync(handle);
-        if (!stat.isFIFO() && !tty.isatty(handle)) return handle;
-        const { O_WRONLY, O_NONBLOCK, O_NOCTTY } = fs.constants;
-        return fs.openSync(`/proc/self/fd/${handle}`, O_WRONLY | O_NONBLOCK | O_NOCTTY);
-    } catch {
-        return handle;
-    }
-}
 
 const watched = process.argv.length > 2 ? Number(process.argv[2]) : null;
 let host = files;
@@ -51,13 +35,6 @@ if (watched !== null) {
     };
     host = Object.fromEntries(Object.entries(files).map(([name, call]) =>
         [name, (...args) => (endIfAlone(), call(...args))]));
-    // A write that waits for room waits in a loop that watches too, never
-    // in the system, where nothing would end it. (A socket cannot be
-    // opened anew, and waits there.)
-    const standard = new Map([1, 2].map((handle) => [handle, ownNonBlocking(handle)]));
-    host.write = (handle, buffer) => (endIfAlone(), files.write(standard.get(handle) ?? handle,
-        buffer));
-    files.onWait(endIfAlone);
 }
 
 // Node's WebAssembly under `ulimit -v`: V8 reserves its memory, with some

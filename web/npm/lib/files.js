@@ -96,12 +96,6 @@ function read(handle, buffer) {
 }
 
 const pause = new Int32Array(new SharedArrayBuffer(4));
-let whileWaiting = () => {};
-
-// `call` runs at each turn of a write's wait for room.
-function onWait(call) {
-    whileWaiting = call;
-}
 
 // All the bytes, waiting while a non-blocking handle is full, as a blocking
 // one would: node has no poll, so the wait is a sleep, growing to 20 ms.
@@ -114,7 +108,6 @@ function write(handle, buffer) {
             sleep = 1;
         } catch (error) {
             if (error.code !== 'EAGAIN' && error.code !== 'EINTR') return -1;
-            whileWaiting();
             Atomics.wait(pause, 0, 0, sleep);
             sleep = Math.min(2 * sleep, 20);
         }
@@ -135,4 +128,4 @@ function isConsole(handle) {
     return tty.isatty(handle);
 }
 
-module.exports = { openForReading, openExactly, read, write, close, isConsole, onWait };
+module.exports = { openForReading, openExactly, read, write, close, isConsole };
