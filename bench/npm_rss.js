@@ -1,10 +1,15 @@
 #!/usr/bin/env node
 'use strict';
 // The memory of a process that calls the package's run() over and over, as
-// a map editor that checks on every keystroke does: the resident set after
-// 1,000, 10,000, 100,000 and 1,000,000 calls on examples/MAIN.MAP, each
-// after a full garbage collection. Target: the last figure where the first
-// is. The time of the calls is shown too, as a figure, not a target.
+// a map editor that checks on every keystroke does: after 1,000, 10,000,
+// 100,000 and 1,000,000 calls on examples/MAIN.MAP, each after a full
+// garbage collection, the resident set, and beside it the same less the
+// room of the engine's young generation, which the engine widens in any
+// loop that allocates, up to a bound (32 MiB in node 20), leaked or not;
+// then the JavaScript objects alive and the memory outside the heap (array
+// buffers, the modules' memories). Target: the resident set less the young
+// generation after the last where it is after the first. The time of the
+// calls is shown too, as a figure, not a target.
 //
 // Usage: node --expose-gc bench/npm_rss.js [PACKAGE-FOLDER]
 //        (PACKAGE-FOLDER: build-web/web/npm by default)
@@ -21,14 +26,20 @@ const { run } = require(packageFolder);
 const map = fs.readFileSync(path.join(source, 'examples', 'MAIN.MAP'));
 const MIB = 1024 * 1024;
 
-const residentAfterGc = () => {
+const v8 = require('v8');
+
+const memoryAfterGc = () => {
     globalThis.gc();
     globalThis.gc();
-    return process.memoryUsage.rss();
+    const { rss, heapUsed, external } = process.memoryUsage();
+    const young = v8.getHeapSpaceStatistics().find((space) => space.space_name === 'new_space');
+    const mib = (bytes) => `${(bytes / MIB).toFixed(1)} MiB`;
+    return `${mib(rss)} resident, ${mib(rss - young.space_size)} less the young generation's ` +
+        `${mib(young.space_size)} (alive ${mib(heapUsed)}, outside the heap ${mib(external)})`;
 };
 
 console.log(`run() on examples/MAIN.MAP, ${packageFolder}, node ${process.version}`);
-console.log(`  before any call: ${(residentAfterGc() / MIB).toFixed(1)} MiB resident`);
+console.log(`  before any call: ${memoryAfterGc()}`);
 let calls = 0;
 const started = process.hrtime.bigint();
 for (const target of [1000, 10000, 100000, 1000000]) {
@@ -36,7 +47,6 @@ for (const target of [1000, 10000, 100000, 1000000]) {
         if (run(map).checksum !== 364) throw new Error(`call ${calls} gave another checksum`);
     }
     const seconds = Number(process.hrtime.bigint() - started) / 1e9;
-    console.log(`  after ${target.toLocaleString('en')} calls: ` +
-        `${(residentAfterGc() / MIB).toFixed(1)} MiB resident, ` +
+    console.log(`  after ${target.toLocaleString('en')} calls: ${memoryAfterGc()}, ` +
         `${(1e6 * seconds / calls).toFixed(1)} us a call`);
 }
