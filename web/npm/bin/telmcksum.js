@@ -37,7 +37,7 @@ const net = require('net');
 const os = require('os');
 const path = require('path');
 const tty = require('tty');
-const { addressSpaceLimit, addressSpaceUse, outOfAddressSpace } =
+const { NO_GUARD_PAGES, addressSpaceLimit, addressSpaceUse, outOfAddressSpace } =
     require('../lib/address_space');
 
 function flagsOf(handle) {
@@ -127,10 +127,8 @@ function endOn(signal) {
     setTimeout(() => endAs(signal), 1000);
 }
 
-// Node's WebAssembly reserves some 10 GiB of address space for each memory,
-// so that its bounds are checked by the hardware. Under a limit the bounds
-// are checked in the code instead: slower, but the tool runs where node does.
-const NO_GUARD_PAGES = '--disable-wasm-trap-handler';
+// Under a limit the tool runs without WebAssembly's guard pages: slower,
+// but it runs wherever node does.
 const TOOL_ADDRESS_SPACE = 128 * 1024 * 1024;
 const limit = addressSpaceLimit();
 const nodeOptions = [...process.execArgv];

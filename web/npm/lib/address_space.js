@@ -7,6 +7,12 @@ const fs = require('fs');
 const KIB = 1024;
 const MIB = 1024 * KIB;
 
+// Node's WebAssembly reserves some 10 GiB of address space for each memory,
+// so that its bounds are checked by the hardware; with this option they are
+// checked in the code instead, slower, and the reservation is the memory.
+const NO_GUARD_PAGES = '--disable-wasm-trap-handler';
+const GUARD_PAGES = 10 * 1024 * MIB;
+
 // This process's soft limit in bytes, or Infinity.
 function addressSpaceLimit() {
     try {
@@ -39,4 +45,5 @@ function outOfAddressSpace(limit, needed) {
         `${shown(rounded)} to run the tool`;
 }
 
-module.exports = { addressSpaceLimit, addressSpaceUse, outOfAddressSpace };
+module.exports = { NO_GUARD_PAGES, GUARD_PAGES, addressSpaceLimit, addressSpaceUse,
+                   outOfAddressSpace };

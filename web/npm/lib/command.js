@@ -7,7 +7,8 @@
 // this process, before its next call to the system.
 const fs = require('fs');
 const net = require('net');
-const { addressSpaceLimit, addressSpaceUse, outOfAddressSpace } = require('./address_space');
+const { NO_GUARD_PAGES, GUARD_PAGES, addressSpaceLimit, addressSpaceUse, outOfAddressSpace } =
+    require('./address_space');
 const files = require('./files');
 const { compiledModule } = require('./builds');
 const { runModule } = require('./module');
@@ -37,9 +38,7 @@ if (watched !== null) {
         [name, (...args) => (endIfAlone(), call(...args))]));
 }
 
-// Node's WebAssembly under `ulimit -v`: V8 reserves its memory, with some
-// 10 GiB of guard pages unless the command turned them off.
-const GUARD_PAGES = 10 * 1024 ** 3;
+// What the tool's memory needs beside the guard pages, with room to grow.
 const TOOL_MEMORY = 64 * 1024 ** 2;
 
 function isOutOfAddressSpace(error, limit) {
@@ -53,7 +52,7 @@ try {
     // A trap or a module that cannot be loaded: a fault of this package.
     let said = error.message;
     if (isOutOfAddressSpace(error, limit)) {
-        const guarded = !process.execArgv.includes('--disable-wasm-trap-handler');
+        const guarded = !process.execArgv.includes(NO_GUARD_PAGES);
         const needed = addressSpaceUse('VmSize') + TOOL_MEMORY + (guarded ? GUARD_PAGES : 0);
         said = outOfAddressSpace(limit, needed);
     }
