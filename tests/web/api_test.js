@@ -56,10 +56,84 @@ test('each run starts afresh', () => {
     assert.deepStrictEqual(telmcksum.run(example), first);
 });
 
-test('a map that is not bytes, or an unknown build, is refused', () => {
-    assert.throws(() => telmcksum.run(example.toString('latin1')), TypeError);
-    assert.throws(() => telmcksum.run(undefined), TypeError);
-    assert.throws(() => telmcksum.run(example, { build: 'sse2' }), RangeError);
+// The bytes of the example in each form the functions take, and in forms
+// they refuse: [name, the map, taken].
+const vm = require('node:vm');
+const detached = (buffer) => {
+    structuredClone(buffer, { transfer: [buffer] });
+    return buffer;
+};
+const exampleIn = (Kind) => {
+    const buffer = new Kind(example.length);
+    new Uint8Array(buffer).set(example);
+    return buffer;
+};
+const MAP_FORMS = [
+    ['a Buffer', example, true],
+    ['a Uint8Array', Uint8Array.from(example), true],
+    ['a Uint8Array of another realm', vm.runInNewContext('Uint8Array.from(bytes)', { bytes: example }),
+        true],
+    ['a Uint8Array whose own subarray lies',
+        Object.assign(Uint8Array.from(example), { subarray: () => new Uint8Array(0) }), true],
+    ['an ArrayBuffer', exampleIn(ArrayBuffer), true],
+    ['a SharedArrayBuffer', exampleIn(SharedArrayBuffer), true],
+    ['an ArrayBuffer of another realm',
+        vm.runInNewContext('Uint8Array.from(bytes).buffer', { bytes: example }), true],
+    ['a detached ArrayBuffer', detached(exampleIn(ArrayBuffer)), false],
+    ['a Uint8Array over a detached buffer', (() => {
+        const buffer = exampleIn(ArrayBuffer);
+        const view = new Uint8Array(buffer);
+        detached(buffer);
+        return view;
+    })(), false],
+    ['a Proxy of a Uint8Array', new Proxy(Uint8Array.from(example), {}), false],
+    ['an Int8Array', new Int8Array(exampleIn(ArrayBuffer)), false],
+    ['a DataView', new DataView(exampleIn(ArrayBuffer)), false],
+    ['a string', example.toString('latin1'), false],
+    ['an array of numbers', [...example], false],
+    ['undefined', undefined, false],
+];
+const TAKES = 'the map as a Uint8Array (a Buffer too), an ArrayBuffer or a SharedArrayBuffer';
+
+test('each function takes the map in each form of bytes, and says what it takes to any other', () => {
+    const expected = { run: 364, explain: 364, explainSvg: telmcksum.explainSvg(example) };
+    const calls = {
+        run: [(map) => telmcksum.run(map).checksum,
+            `run(map, options) takes ${TAKES}, or null for no map, and options as an object ` +
+            'such as { build: "plain" }, or none'],
+        explain: [(map) => telmcksum.explain(map).checksum, `explain(map) takes ${TAKES}`],
+        explainSvg: [(map) => telmcksum.explainSvg(map), `explainSvg(map) takes ${TAKES}`],
+    };
+    for (const [name, map, taken] of MAP_FORMS) {
+        for (const [call, [apply, takes]] of Object.entries(calls)) {
+            if (taken) {
+                assert.strictEqual(apply(map), expected[call], `${call} on ${name}`);
+            } else {
+                assert.throws(() => apply(map), { name: 'TypeError',
+                    message: `telmcksum: ${takes}, not ${name.replace(/ of a Uint8Array$/, '')
+                        .replace(/^an array of numbers$/, 'an object of another kind')}` },
+                `${call} on ${name}`);
+            }
+        }
+    }
+    assert.throws(() => telmcksum.explain(null), /explain\(map\) takes .*, not null$/);
+});
+
+test('run() says what options it takes, and which builds', () => {
+    const takes = `telmcksum: run(map, options) takes ${TAKES}, or null for no map, and options ` +
+        'as an object such as { build: "plain" }, or none, not';
+    for (const [options, what] of [[null, 'null'], [5, 'a number'], ['plain', 'a string'],
+        [new Proxy({ build: 'plain' }, {}), 'a Proxy']]) {
+        assert.throws(() => telmcksum.run(example, options),
+            { name: 'TypeError', message: `${takes} ${what} as options` }, what);
+    }
+    for (const [build, shown] of [['sse2', '"sse2"'], [1, '1'], [Symbol('plain'), 'Symbol(plain)']]) {
+        assert.throws(() => telmcksum.run(example, { build }), { name: 'RangeError',
+            message: `telmcksum: run()'s build is "auto", "simd128" or "plain", not ${shown}` });
+    }
+    for (const options of [undefined, {}, { build: undefined }, { build: 'auto' }, []]) {
+        assert.strictEqual(telmcksum.run(example, options).checksum, 364);
+    }
 });
 
 test('an engine with simd128 takes that build', () => {
@@ -308,4 +382,28 @@ test('explain() and explainSvg() refuse a map that is not bytes', () => {
         assert.throws(() => telmcksum.explain(map), TypeError);
         assert.throws(() => telmcksum.explainSvg(map), TypeError);
     }
+});
+
+test('run() on its reused instance gives what a new instance gives, run after run', () => {
+    const { runOnMap } = require(path.join(packageFolder, 'lib', 'module.js'));
+    const builds = require(path.join(packageFolder, 'lib', 'builds.js'));
+    // Each case after each other: no run leaves anything to the next.
+    const maps = [...CASES, ...GENERATED].map(([, map]) => map);
+    for (const build of telmcksum.BUILDS) {
+        const module = builds.compiledModule(build);
+        for (const [i, map] of maps.entries()) {
+            for (const onConsole of [false, true]) {
+                assert.deepStrictEqual(runOnMap(module, map, { onConsole }),
+                    runOnMap(module, map, { onConsole, afresh: true }), `map ${i} on ${build}`);
+            }
+        }
+    }
+    // A run asked for from inside a run gets an instance of its own.
+    const module = builds.compiledModule('auto');
+    let inner = null;
+    const outer = runOnMap(module, LARGE, { onRead: () => {
+        inner ??= runOnMap(module, example);
+    } });
+    assert.deepStrictEqual([outer.checksum, inner.checksum],
+        [telmcksum.run(LARGE).checksum, 364]);
 });

@@ -2,11 +2,17 @@
 """Control-C and other signals to the node command while the tool is busy
 reading a map that takes minutes (64 GiB, sparse, of rows that pass): the
 run ends at once, with the native tool's result, its buffered output
-dropped, and the tool's process gone with it.
+dropped, and the tool's process gone with it. Each signal that ends the
+native tool ends the command with the same status; a SIGKILL of the command
+leaves no tool behind. Under `ulimit -v` the command gives what the native
+tool gives, and the tool's process alone, where its memory cannot be had,
+one line that says so.
 
-Usage: run_interrupts.py COMMAND
+Usage: run_interrupts.py COMMAND NATIVE-TOOL PACKAGE NODE
 """
 import os
+import re
+import resource
 import signal
 import socket
 import subprocess
@@ -45,6 +51,28 @@ def tool_of(process, folder, seconds=20):
                 pass
         time.sleep(0.01)
     return None
+
+
+def no_core():
+    """A SIGQUIT would dump a node process's core."""
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+
+def ended(pid, orphan, seconds=1.0):
+    """Whether process `pid` is gone within `seconds` (or, for an orphan,
+    a zombie that is not ours to reap)."""
+    deadline = time.monotonic() + seconds
+    while True:
+        try:
+            with open("/proc/%d/stat" % pid) as f:
+                state = f.read().rsplit(")", 1)[1].split()[0]
+        except OSError:
+            return True
+        if orphan and state == "Z":
+            return True
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.02)
 
 
 def full_socket_pair():
@@ -88,7 +116,7 @@ def run(command, folder, send, stderr_kind):
                 socket.socketpair()
             stderr = theirs.fileno()
         process = subprocess.Popen([command], cwd=folder, stdin=subprocess.DEVNULL, stdout=out,
-                                   stderr=stderr, start_new_session=True)
+                                   stderr=stderr, start_new_session=True, preexec_fn=no_core)
         tool = tool_of(process, folder)
         if tool is None:
             process.kill()
@@ -100,9 +128,9 @@ def run(command, folder, send, stderr_kind):
             os.killpg(process.pid, signal.SIGKILL)
             process.wait()
             status = "hung"
-        time.sleep(0.1)
-        # Ended and reaped: no process of it is left, not even a zombie.
-        left = tool != process.pid and os.path.exists("/proc/%d" % tool)
+        # Ended and reaped: no process of it is left, not even a zombie. A
+        # tool whose command was killed is reaped by whoever adopted it.
+        left = tool != process.pid and not ended(tool, orphan=status == -signal.SIGKILL)
         out.seek(0)
         err.seek(0)
         got = err.read() if ours is None else received(ours)
@@ -111,8 +139,189 @@ def run(command, folder, send, stderr_kind):
         return out.read(), got, status, left
 
 
+# The signals that end the native tool (all but those the system raises for
+# a program's own faults), to the command alone or to its process group as a
+# terminal sends them.
+ENDING_SIGNALS = ["SIGHUP", "SIGQUIT", "SIGUSR1", "SIGUSR2", "SIGALRM", "SIGTERM", "SIGSTKFLT",
+                  "SIGVTALRM", "SIGPROF", "SIGIO", "SIGPWR", "SIGSYS", "SIGXCPU"]
+GROUP_SIGNALS = ["SIGQUIT", "SIGUSR1", "SIGTERM", "SIGHUP"]
+
+
+def signal_cases(native, folder):
+    """[(name, what is sent, expected)], each expectation the native
+    tool's own result for the same signal."""
+    cases = []
+    for group in (False, True):
+        for name in GROUP_SIGNALS if group else ENDING_SIGNALS:
+            number = getattr(signal, name)
+            if group:
+                send = lambda p, n=number: os.killpg(p.pid, n)
+            else:
+                send = lambda p, n=number: p.send_signal(n)
+            expected = run(native, folder, send, "file")
+            cases.append(("%s_to_the_%s" % (name, "process_group" if group else "command"), send,
+                          "file", expected))
+    return cases
+
+
+def limited(size):
+    def limit():
+        resource.setrlimit(resource.RLIMIT_AS, (size, size))
+    return limit
+
+
+def run_limited(program, folder, size):
+    done = subprocess.run(program, cwd=folder, stdin=subprocess.DEVNULL, capture_output=True,
+                          preexec_fn=limited(size))
+    return done.stdout, done.stderr, done.returncode
+
+
+def address_space_checks(command, native, package, node):
+    """Failures: the command against the native tool under each limit, and
+    the tool's process run with WebAssembly's guard pages where they cannot
+    be had."""
+    failures = []
+    example = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
+    for gib in (1, 2, 4, 8):
+        expected = run_limited([native], example, gib << 30)
+        actual = run_limited([command], example, gib << 30)
+        if actual != expected:
+            failures.append("ulimit -v of %d GiB:\n  expected %r\n  actual   %r"
+                            % (gib, expected, actual))
+    line = (rb"telmcksum: the address space is limited to 2048 MiB \(ulimit -v 2097152\), and "
+            rb"node needs about [0-9]+ MiB \(ulimit -v [0-9]+\) to run the tool\n")
+    # The tool's process run with the guard pages, as where node cannot
+    # leave them out; and the tool's node made to end as it does where it
+    # cannot reserve its heap.
+    with tempfile.NamedTemporaryFile("w", suffix=".js") as abort:
+        abort.write("if (process.argv[1].endsWith('command.js')) "
+                    "process.kill(process.pid, 'SIGTRAP');\n")
+        abort.flush()
+        for name, program, environment in [
+                ("the tool's process without room for its memory",
+                 [node, os.path.join(package, "lib", "command.js")], os.environ),
+                ("the tool's node without room for its heap", [command],
+                 dict(os.environ, NODE_OPTIONS="--require=" + abort.name))]:
+            done = subprocess.run(program, cwd=example, stdin=subprocess.DEVNULL,
+                                  capture_output=True, env=environment,
+                                  preexec_fn=limited(2 << 30))
+            if (done.stdout, re.fullmatch(line, done.stderr) is not None, done.returncode) != \
+                    (b"", True, 70):
+                failures.append("%s:\n  actual   %r"
+                                % (name, (done.stdout, done.stderr, done.returncode)))
+    return failures
+
+
+def full_pipe():
+    reader, writer = os.pipe()
+    os.set_blocking(writer, False)
+    for chunk in (b"x" * 4096, b"x"):
+        try:
+            while True:
+                os.write(writer, chunk)
+        except BlockingIOError:
+            pass
+    os.set_blocking(writer, True)
+    return reader, writer
+
+
+def map_read_to_its_end(pid, map_path, seconds=20):
+    """Whether process `pid` has read its map to the end within `seconds`."""
+    size = os.path.getsize(map_path)
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        try:
+            for fd in os.listdir("/proc/%d/fd" % pid):
+                if os.readlink("/proc/%d/fd/%s" % (pid, fd)) == map_path:
+                    with open("/proc/%d/fdinfo/%s" % (pid, fd)) as f:
+                        if int(f.readline().split()[1]) >= size:
+                            return True
+        except OSError:
+            pass
+        time.sleep(0.02)
+    return False
+
+
+def killed_while_the_tool_waits_to_write(command):
+    """The command killed while its tool waits for room in a full pipe on
+    standard error, to write the message of a map that fails at its end:
+    the tool is gone at once, and the message never comes. Gives a failure
+    or None."""
+    with tempfile.TemporaryDirectory() as folder:
+        map_path = os.path.join(os.path.realpath(folder), "MAIN.MAP")
+        with open(map_path, "wb") as f:
+            f.write(b"h\n-1 2147483647\ns\n")
+            f.truncate(64 << 20)
+        reader, writer = full_pipe()
+        try:
+            process = subprocess.Popen([command], cwd=folder, stdin=subprocess.DEVNULL,
+                                       stdout=subprocess.DEVNULL, stderr=writer,
+                                       start_new_session=True)
+            tool = tool_of(process, folder)
+            if tool is None or tool == process.pid or not map_read_to_its_end(tool, map_path):
+                process.kill()
+                process.wait()
+                return "the tool never read the map to its end"
+            time.sleep(0.3)
+            process.kill()
+            process.wait()
+            gone = ended(tool, orphan=True)
+            if not gone:
+                os.kill(tool, signal.SIGKILL)
+            os.set_blocking(reader, False)
+            drained = b""
+            try:
+                while True:
+                    drained += os.read(reader, 1 << 16)
+            except BlockingIOError:
+                pass
+            time.sleep(0.3)
+            try:
+                late = os.read(reader, 1 << 16)
+            except BlockingIOError:
+                late = b""
+            if not gone or late:
+                return "the tool was %s, and wrote %r once there was room" % (
+                    "gone" if gone else "left", late)
+            return None
+        finally:
+            os.close(reader)
+            os.close(writer)
+
+
+def tool_alone_once_the_pipe_closes(package, node, folder):
+    """The tool's process as the command starts it, watching a pipe: once
+    the other end closes, it ends, whatever the system does for it (on
+    Linux the command also has the system kill it). Gives a failure or
+    None."""
+    reader, writer = os.pipe()
+    try:
+        process = subprocess.Popen([node, os.path.join(package, "lib", "command.js"), str(reader)],
+                                   cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, pass_fds=(reader,))
+        os.close(reader)
+        reader = None
+        if tool_of(process, folder) is None:
+            process.kill()
+            process.wait()
+            return "the tool never read the map"
+        os.close(writer)
+        writer = None
+        try:
+            process.wait(timeout=1)
+            return None
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+            return "the tool went on reading"
+    finally:
+        for end in (reader, writer):
+            if end is not None:
+                os.close(end)
+
+
 def main():
-    command = os.path.abspath(sys.argv[1])
+    command, native, package, node = (os.path.abspath(a) for a in sys.argv[1:5])
     # (name, what is sent, standard error, expected: stdout, stderr, status,
     # whether the tool's process is left)
     cases = [
@@ -126,10 +335,20 @@ def main():
          (b"", b"", 255, False)),
         ("terminated", lambda p: p.send_signal(signal.SIGTERM), "file",
          (b"", b"", -signal.SIGTERM, False)),
+        # The tool's process is gone at once and writes nothing more.
+        ("killed", lambda p: p.send_signal(signal.SIGKILL), "file",
+         (b"", b"", -signal.SIGKILL, False)),
     ]
-    failures = []
+    failures = address_space_checks(command, native, package, node)
+    waiting = killed_while_the_tool_waits_to_write(command)
+    if waiting is not None:
+        failures.append("killed while the tool waits to write: " + waiting)
     with tempfile.TemporaryDirectory() as folder:
         slow_map(folder)
+        alone = tool_alone_once_the_pipe_closes(package, node, folder)
+        if alone is not None:
+            failures.append("the tool once the command's pipe closes: " + alone)
+        cases += signal_cases(native, folder)
         for name, send, stderr_kind, expected in cases:
             actual = run(command, folder, send, stderr_kind)
             if actual != expected:

@@ -17,9 +17,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import run_cases  # noqa: E402
 
-FILES = ["LICENSE", "README.md", "bin/telmcksum.js", "index.d.ts", "index.js", "lib/builds.js",
-         "lib/command.js", "lib/companion.js", "lib/files.js", "lib/module.js", "lib/wasi.js",
-         "package.json", "telmcksum-explain.wasm", "telmcksum-simd128.wasm", "telmcksum.wasm"]
+FILES = ["LICENSE", "README.md", "bin/telmcksum.js", "index.d.ts", "index.js",
+         "lib/address_space.js", "lib/builds.js", "lib/command.js", "lib/companion.js",
+         "lib/files.js", "lib/module.js", "lib/wasi.js", "package.json", "telmcksum-explain.wasm", "telmcksum-simd128.wasm", "telmcksum.wasm"]
 API_SCRIPT = """
 const fs = require("fs");
 const { run, explain } = require("telmcksum");
@@ -83,6 +83,23 @@ def main():
         check("the README's check.js",
               (readme.stdout.decode().splitlines(), readme.stderr, readme.returncode),
               (output, b"", 1))
+
+        # The package README's install, as printed, from the build folder's
+        # place to a global prefix of its own.
+        with open(os.path.join(package, "README.md")) as f:
+            lines = [line.strip().split("  #")[0].strip() for line in f]
+        install = [line for line in lines if line.startswith(("npm pack ", "npm install --global "))]
+        check("the package README's install lines", len(install), 2)
+        place = os.path.join(root, "clone")
+        os.makedirs(os.path.join(place, "build-web", "web"))
+        os.symlink(package, os.path.join(place, "build-web", "web", "npm"))
+        prefix = os.path.join(root, "global")
+        for line in install:
+            subprocess.run(line.split() + ["--offline"], cwd=place, capture_output=True, check=True,
+                           env=dict(environment, npm_config_prefix=prefix))
+        check("the command installed as the package README says",
+              run_cases.run_redirected(os.path.join(prefix, "bin", "telmcksum"), maps, []),
+              (run_cases.checksum(364), b"", 108))
 
     for failure in failures:
         print("FAIL " + failure)

@@ -35,10 +35,16 @@ export interface RunResult {
 }
 
 /**
+ * The bytes of a map: a Uint8Array (a Buffer, one of another realm), an
+ * ArrayBuffer or a SharedArrayBuffer, not detached.
+ */
+export type MapBytes = Uint8Array | ArrayBuffer | SharedArrayBuffer;
+
+/**
  * Runs the tool on `map` as the file MAIN.MAP: no file is looked up or read.
  * `null` stands for no map at all (`Can't find MAIN.MAP file!`).
  */
-export function run(map: Uint8Array | null, options?: RunOptions): RunResult;
+export function run(map: MapBytes | null, options?: RunOptions): RunResult;
 
 /** The build that `run` and the command take on this engine. */
 export function chosenBuild(): Build;
@@ -188,10 +194,10 @@ export interface Report {
  * verdict (the same as `run`'s), the blocks and what each adds, or where
  * and why it fails, with hints.
  */
-export function explain(map: Uint8Array): Report;
+export function explain(map: MapBytes): Report;
 
 /**
  * The companion's SVG picture of `map`'s hex terrain map: each character a
  * hexagon, a failing row outlined and the failure told above the grid.
  */
-export function explainSvg(map: Uint8Array): string;
+export function explainSvg(map: MapBytes): string;

@@ -34,8 +34,11 @@ function reportInterrupted() {
 const childProcess = require('child_process');
 const fs = require('fs');
 const net = require('net');
+const os = require('os');
 const path = require('path');
 const tty = require('tty');
+const { NO_GUARD_PAGES, addressSpaceLimit, addressSpaceUse, outOfAddressSpace } =
+    require('../lib/address_space');
 
 function flagsOf(handle) {
     try {
@@ -100,22 +103,77 @@ function report(text) {
     tryWrite(2, Buffer.from(`telmcksum: ${text}\n`));
 }
 
+// The signals that end the native tool, but Control-C, handled above, and
+// the faults that the system raises for a process's own errors (SEGV, BUS,
+// ILL, FPE, TRAP, ABRT). Each ends the tool first, so that it writes nothing
+// more, then this process by the same signal, so that a shell sees the
+// native tool's status. (Node would start its debugger on USR1.)
+const ENDING_SIGNALS = ['SIGHUP', 'SIGQUIT', 'SIGUSR1', 'SIGUSR2', 'SIGALRM', 'SIGTERM',
+    'SIGSTKFLT', 'SIGVTALRM', 'SIGPROF', 'SIGIO', 'SIGPWR', 'SIGSYS', 'SIGXCPU']
+    .filter((signal) => Object.hasOwn(os.constants.signals, signal));
+let endingSignal = null;
+
+function endAs(signal) {
+    for (const each of ENDING_SIGNALS) process.removeAllListeners(each);
+    process.removeAllListeners('SIGINT');
+    process.kill(process.pid, signal);
+}
+
+function endOn(signal) {
+    if (endingSignal !== null) return;
+    endingSignal = signal;
+    if (tool.exitCode !== null || tool.signalCode !== null) return endAs(signal);
+    tool.kill('SIGKILL');
+    setTimeout(() => endAs(signal), 1000);
+}
+
+// Under a limit the tool runs without WebAssembly's guard pages: slower,
+// but it runs wherever node does.
+const TOOL_ADDRESS_SPACE = 128 * 1024 * 1024;
+const limit = addressSpaceLimit();
+const nodeOptions = [...process.execArgv];
+if (limit !== Infinity && process.allowedNodeEnvironmentFlags.has(NO_GUARD_PAGES)) {
+    nodeOptions.push(NO_GUARD_PAGES);
+}
+
+// The tool's process watches the other end of a pipe on its handle 3, which
+// only this process holds: when this process ends, however it ends, SIGKILL
+// included, the pipe closes and the tool ends itself at its next call to the
+// system (a read of some KiB of the map, or a write). A tool that waits in
+// a write for room in a full pipe makes no such call: on Linux the system
+// itself kills it once this process is gone (util-linux's setpriv sets
+// that up, then runs node).
 const command = path.join(__dirname, '..', 'lib', 'command.js');
-tool = childProcess.spawn(process.execPath, [...process.execArgv, command], { stdio: 'inherit' });
+const WATCHED_HANDLE = 3;
+const toolNode = [process.execPath, ...nodeOptions, command, String(WATCHED_HANDLE)];
+const setpriv = process.platform !== 'linux' ? undefined
+    : ['/usr/bin/setpriv', '/bin/setpriv'].find((file) => {
+        try {
+            fs.accessSync(file, fs.constants.X_OK);
+            return true;
+        } catch {
+            return false;
+        }
+    });
+const [program, ...args] = setpriv ? [setpriv, '--pdeathsig', 'KILL', '--', ...toolNode] : toolNode;
+tool = childProcess.spawn(program, args, { stdio: ['inherit', 'inherit', 'inherit', 'pipe'] });
 tool.on('error', (error) => {
     report(`cannot start node: ${error.message}`);
     process.exit(255);
 });
 tool.on('exit', (code, signal) => {
     if (interrupted) return reportInterrupted();
+    if (endingSignal !== null) return endAs(endingSignal);
     if (signal === 'SIGINT') return interrupt();
-    if (signal !== null) {
-        // Ends as the tool ended, so that a shell sees the same status.
-        process.removeAllListeners(signal);
-        process.kill(process.pid, signal);
-        return;
+    if (limit !== Infinity && (signal === 'SIGTRAP' || signal === 'SIGABRT')) {
+        // Node ends itself so where it cannot reserve its own heap; the
+        // tool's process needs what this one needs, and the tool's memory,
+        // and more than it had.
+        const needed = addressSpaceUse('VmPeak') + TOOL_ADDRESS_SPACE;
+        report(outOfAddressSpace(limit, Math.max(needed, limit + 1)));
+        process.exit(70);
     }
+    if (signal !== null) return endAs(signal);
     process.exitCode = code;
 });
-// Whatever else would end this process ends the tool first.
-for (const signal of ['SIGTERM', 'SIGHUP']) process.on(signal, () => tool.kill(signal));
+for (const signal of ENDING_SIGNALS) process.on(signal, endOn);

@@ -17,10 +17,14 @@ function bytesOf(build) {
     return bytes.get(build);
 }
 
+let chosen = null;
+
 // The build that this engine runs: simd128 where it accepts that module,
-// else the plain one.
+// else the plain one. Decided once: a validation of the module costs some
+// 0.1 ms, and leaves memory in the engine for good.
 function chosenBuild() {
-    return WebAssembly.validate(bytesOf('simd128')) ? 'simd128' : 'plain';
+    chosen ??= WebAssembly.validate(bytesOf('simd128')) ? 'simd128' : 'plain';
+    return chosen;
 }
 
 // The compiled module of `build` ("auto" for the chosen one).

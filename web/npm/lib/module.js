@@ -14,25 +14,70 @@ function bytesBefore(memory, pointer) {
     return all.slice(pointer, end);
 }
 
-// Instantiates `module` with `host` answering its calls, runs the tool once
-// and gives its return code (0 to 255). A module instance serves one run:
-// the tool's state lives in its memory.
-function runModule(module, host) {
-    let memory = null;
-    const view = (pointer, size) => new Uint8Array(memory.buffer, pointer, size >>> 0);
-    const name = (pointer) => bytesBefore(memory, pointer);
-    const folder = (pointer) => (pointer === 0 ? null : bytesBefore(memory, pointer));
+// An instance of `module` whose calls go to `slot.host`.
+function instanceOf(module) {
+    const slot = { host: null, memory: null, instance: null, initial: null, busy: false };
+    const view = (pointer, size) => new Uint8Array(slot.memory.buffer, pointer, size >>> 0);
+    const name = (pointer) => bytesBefore(slot.memory, pointer);
+    const folder = (pointer) => (pointer === 0 ? null : bytesBefore(slot.memory, pointer));
     const env = {
-        open_for_reading: (at, named) => host.openForReading(folder(at), name(named)) | 0,
-        open_exactly: (at, named) => host.openExactly(folder(at), name(named)) | 0,
-        read: (handle, pointer, size) => host.read(handle, view(pointer, size)) | 0,
-        write: (handle, pointer, size) => host.write(handle, view(pointer, size)) | 0,
-        close: (handle) => host.close(handle) | 0,
-        is_console: (handle) => (host.isConsole(handle) ? 1 : 0),
+        open_for_reading: (at, named) => slot.host.openForReading(folder(at), name(named)) | 0,
+        open_exactly: (at, named) => slot.host.openExactly(folder(at), name(named)) | 0,
+        read: (handle, pointer, size) => slot.host.read(handle, view(pointer, size)) | 0,
+        write: (handle, pointer, size) => slot.host.write(handle, view(pointer, size)) | 0,
+        close: (handle) => slot.host.close(handle) | 0,
+        is_console: (handle) => (slot.host.isConsole(handle) ? 1 : 0),
     };
-    const instance = new WebAssembly.Instance(module, { env });
-    memory = instance.exports.memory;
-    return instance.exports.telmcksum_start();
+    slot.instance = new WebAssembly.Instance(module, { env });
+    slot.memory = slot.instance.exports.memory;
+    return slot;
+}
+
+function start(slot, host) {
+    slot.host = host;
+    slot.busy = true;
+    try {
+        return slot.instance.exports.telmcksum_start();
+    } finally {
+        slot.busy = false;
+        slot.host = null;
+    }
+}
+
+// Instantiates `module` with `host` answering its calls, runs the tool once
+// and gives its return code (0 to 255): the plain form of runModule.
+function runModuleAfresh(module, host) {
+    return start(instanceOf(module), host);
+}
+
+// The instance of each module that runModule reuses, with `initial`, the
+// bytes of its memory as instantiation left them.
+const reused = new WeakMap();
+
+// The same as runModuleAfresh, on one instance of `module` run after run: a
+// new instance costs some 0.13 ms, the whole of a run on a small map 6 us. The tool's state lives in its memory, which is set back
+// to what instantiation gave before each run; its one other state, the
+// stack pointer, comes back to where it was when a run returns. A run that
+// traps, or grows the memory, leaves an instance that is not reused; one
+// asked for while the instance is running (from a host's call) is made anew.
+function runModule(module, host) {
+    let slot = reused.get(module);
+    if (slot !== undefined && slot.busy) return runModuleAfresh(module, host);
+    if (slot === undefined || slot.memory.buffer.byteLength !== slot.initial.length) {
+        slot = instanceOf(module);
+        slot.initial = new Uint8Array(slot.memory.buffer).slice();
+        reused.set(module, slot);
+    } else {
+        new Uint8Array(slot.memory.buffer).set(slot.initial);
+    }
+    let returned = false;
+    try {
+        const returnCode = start(slot, host);
+        returned = true;
+        return returnCode;
+    } finally {
+        if (!returned) reused.delete(module);
+    }
 }
 
 const MAP_HANDLE = 3;
@@ -66,8 +111,9 @@ const PROGRESS_STEP = 1 << 20;
 // with its handle (runs on one handle merged, since standard error comes a
 // byte a write): that order is what one screen or one file gets.
 // `onRead(done, total)`, when given, is told how far the tool has read into
-// the map, at every MiB or so and at its end.
-function runOnMap(module, map, { onConsole = false, onRead = null } = {}) {
+// the map, at every MiB or so and at its end. `afresh` runs it on an
+// instance of its own (runModuleAfresh), which tests compare with.
+function runOnMap(module, map, { onConsole = false, onRead = null, afresh = false } = {}) {
     const writes = [];
     let position = 0;
     let told = 0;
@@ -78,7 +124,7 @@ function runOnMap(module, map, { onConsole = false, onRead = null } = {}) {
         position = 0;
         return MAP_HANDLE;
     };
-    const returnCode = runModule(module, {
+    const returnCode = (afresh ? runModuleAfresh : runModule)(module, {
         openForReading: openMap,
         openExactly: openMap,
         read(handle, buffer) {
@@ -119,4 +165,4 @@ function runOnMap(module, map, { onConsole = false, onRead = null } = {}) {
              checksum: line === null ? null : Number(line[1]) };
 }
 
-module.exports = { runModule, runOnMap };
+module.exports = { runModule, runModuleAfresh, runOnMap };
