@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "checksum/TelmCkSum.h"
+#include "platform/platform.h"
 
 namespace explain {
 
@@ -116,6 +117,8 @@ struct UnderRows {
 struct Report {
     std::string path;
     bool found = false;  // the map could be opened
+    // Which file it was read from, where the host tells.
+    std::optional<platform::FileIdentity> map_identity;
     bool passes = false;
     int32_t checksum = 0;  // when it passes
     std::string message;   // the tool's message, without its line end

@@ -126,8 +126,6 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
             return usage_error(option, "draws one map, and " +
                                            std::to_string(options.paths.size()) + " were given");
     }
-    if (options.svg && options.cells && explain::same_picture_file(*options.svg, *options.cells))
-        return usage_error("--cells", "names the file of --svg");
     return std::nullopt;
 }
 
@@ -139,13 +137,20 @@ int explain_path(const Options& options, const char* path, bool& first) {
         return kTrouble;
     }
     const explain::Target& target = *resolved.target;
+    // Each picture's folder is held from before the map is read.
     const auto pictures = options.pictures();
-    for (const auto& [file, write] : pictures) {
-        if (std::optional<std::string> refusal = explain::picture_refusal(file, target)) {
+    std::vector<explain::PictureFile> files(pictures.size());
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const std::string& file = pictures[i].first;
+        std::optional<std::string> refusal = files[i].open(file);
+        if (!refusal) refusal = files[i].refusal(target);
+        if (refusal) {
             complain(file, *refusal);
             return kTrouble;
         }
     }
+    if (files.size() == 2 && files[0].same_file_as(files[1]))
+        return usage_error("--cells", "names the file of --svg");
     const explain::MapSource source = {target.in_current_folder ? nullptr : target.folder.c_str(),
                                        target.name.c_str(), !target.is_folder};
     const explain::Report report = explain::explain_map(
@@ -168,8 +173,9 @@ int explain_path(const Options& options, const char* path, bool& first) {
         explain::write_text(stdout, report);
     }
     first = false;
-    for (const auto& [file, write] : pictures) {
-        if (std::optional<std::string> error = explain::write_picture(file, report, write)) {
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const auto& [file, write] = pictures[i];
+        if (std::optional<std::string> error = files[i].write(report, write)) {
             complain(file, *error);
             status = kTrouble;
         } else if (report.rows_left_out != 0) {

@@ -7,9 +7,7 @@
 #include <ostream>
 #include <random>
 #include <streambuf>
-#include <system_error>
 
-#include "explain/host/host.h"
 #include "explain/reports.h"
 #include "explain/text.h"
 
@@ -38,122 +36,145 @@ class FileBuffer : public std::streambuf {
     std::FILE* file_;
 };
 
-// The file a picture name stands for: a symbolic link's target, so that the
-// link stays.
-fs::path destination_of(const fs::path& file) {
-    std::error_code error;
-    if (fs::is_symlink(file, error)) {
-        fs::path target = fs::canonical(file, error);
-        if (!error) return target;
-    }
-    return file;
-}
-
-fs::path folder_of(const fs::path& file) {
-    return file.has_parent_path() ? file.parent_path() : fs::path(".");
+std::string error_text(const char* otherwise) {
+    return errno != 0 ? std::strerror(errno) : otherwise;
 }
 
 // The new file that takes the picture until it is whole, and is gone
 // unless it is renamed into place.
 class PendingFile {
   public:
+    explicit PendingFile(const host::Folder& folder) : folder_(folder) {}
     ~PendingFile() {
         if (file_ != nullptr) std::fclose(file_);
-        if (!path_.empty()) {
-            std::error_code ignored;
-            fs::remove(path_, ignored);
-        }
+        if (!name_.empty()) folder_.remove(name_);
         host::keep_on_interrupt();
     }
 
-    // Beside `destination`, under a name of its own that no map lookup
+    // In the picture's folder, under a name of its own that no map lookup
     // matches.
-    std::optional<std::string> create(const fs::path& destination) {
+    std::optional<std::string> create(const std::string& picture) {
         std::random_device seed;
         std::mt19937 random(seed());
         for (int attempt = 0; attempt < 100; ++attempt) {
             char suffix[16];
             std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
-            const fs::path candidate =
-                folder_of(destination) /
-                host::path_of("." + host::name_of(destination.filename()) + suffix);
-            host::remove_on_interrupt(host::name_of(candidate));
+            const std::string candidate = "." + picture + suffix;
+            folder_.remove_on_interrupt(candidate);
             errno = 0;
-            file_ = host::create_new(host::name_of(candidate));
+            file_ = folder_.create(candidate);
             if (file_ != nullptr) {
-                path_ = candidate;
+                name_ = candidate;
                 return std::nullopt;
             }
             if (errno != EEXIST) break;
         }
         host::keep_on_interrupt();
-        return errno != 0 ? std::strerror(errno) : "cannot be created";
+        return error_text("cannot be created");
     }
 
     std::FILE* file() const { return file_; }
 
-    std::optional<std::string> close_and_move_to(const fs::path& destination) {
+    std::optional<std::string> close() {
         const bool written = std::fflush(file_) == 0 && !std::ferror(file_);
         const int error = errno;
         const bool closed = std::fclose(file_) == 0;
         file_ = nullptr;
-        if (!written || !closed) return error != 0 ? std::strerror(error) : "cannot be written";
-        std::error_code moved;
-        fs::rename(path_, destination, moved);
-        if (moved) return moved.message();
-        path_.clear();
+        if (written && closed) return std::nullopt;
+        errno = written ? errno : error;
+        return error_text("cannot be written");
+    }
+
+    std::optional<std::string> move_to(const std::string& picture) {
+        errno = 0;
+        if (!folder_.rename(name_, picture)) return error_text("cannot be renamed into place");
+        name_.clear();
         return std::nullopt;
     }
 
   private:
+    const host::Folder& folder_;
     std::FILE* file_ = nullptr;
-    fs::path path_;
+    std::string name_;
 };
+
+constexpr char kNotARegularFile[] =
+    "is not a regular file: a picture is written only to a regular file or a new name";
+constexpr char kIsTheMap[] = "is the map itself, and a map is never written to";
 
 }  // namespace
 
-std::optional<std::string> picture_refusal(const std::string& name, const Target& target) {
-    const fs::path file = host::path_of(name);
-    std::error_code error;
-    const fs::file_status status = fs::status(file, error);
-    if (fs::exists(status) && !fs::is_regular_file(status))
-        return "is not a regular file: a picture is written only to a regular file or a new name";
+std::optional<std::string> PictureFile::open(const std::string& file) {
+    const fs::path path = host::path_of(file);
+    name_ = host::name_of(path.filename());
+    errno = 0;
+    if (!folder_.open(path.has_parent_path() ? host::name_of(path.parent_path()) : "."))
+        return error_text("its folder cannot be opened");
+    return std::nullopt;
+}
+
+std::optional<std::string> PictureFile::refusal_of(const host::Entry& entry,
+                                                   const Report* report) const {
+    using Kind = host::Entry::Kind;
+    if (entry.kind == Kind::kOther || name_.empty()) return kNotARegularFile;
+    if (entry.kind == Kind::kNothing) return std::nullopt;
+    for (const host::FileId& map : map_files_)
+        if (entry.id == map) return kIsTheMap;
+    if (report != nullptr && report->map_identity &&
+        entry.id == host::FileId{report->map_identity->device, report->map_identity->file})
+        return kIsTheMap;
+    return std::nullopt;
+}
+
+std::optional<std::string> PictureFile::refusal(const Target& target) {
     for (const fs::path& map : target.map_files)
-        if (fs::equivalent(file, map, error))
-            return "is the map itself, and a map is never written to";
-    const fs::path destination = destination_of(file);
-    const fs::path map_folder =
-        target.folder.empty() ? fs::path(".") : host::path_of(target.folder);
-    if (is_map_name(host::name_of(destination.filename())) &&
-        fs::equivalent(folder_of(destination), map_folder, error))
+        for (const bool follow : {true, false})
+            if (const auto id = host::id_of(host::name_of(map), follow)) map_files_.push_back(*id);
+    errno = 0;
+    const std::optional<host::Entry> entry = folder_.entry(name_);
+    if (!entry) return error_text("cannot be looked up");
+    if (std::optional<std::string> refused = refusal_of(*entry, nullptr)) return refused;
+    const std::string map_folder = target.folder.empty() ? "." : target.folder;
+    const auto folder = folder_.id();
+    if (is_map_name(name_) && folder && folder == host::id_of(map_folder, true))
         return "would be taken for the map: beside a map, no picture is named main.map in any "
                "letter case";
     return std::nullopt;
 }
 
-bool same_picture_file(const std::string& one, const std::string& other) {
-    // The file need not be there yet; its folder must be.
-    const auto resolved = [](const std::string& name) {
-        const fs::path destination = destination_of(host::path_of(name));
-        std::error_code error;
-        const fs::path folder = fs::canonical(folder_of(destination), error);
-        return error ? destination.string() : (folder / destination.filename()).string();
-    };
-    return resolved(one) == resolved(other);
+bool PictureFile::same_file_as(const PictureFile& other) const {
+    const auto folder = folder_.id();
+    if (!folder || folder != other.folder_.id()) return false;
+    if (name_ == other.name_) return true;
+    // Where names match without regard to case, two names may be one file.
+    const auto one = folder_.entry(name_);
+    const auto two = other.folder_.entry(other.name_);
+    return one && two && one->kind != host::Entry::Kind::kNothing &&
+           two->kind != host::Entry::Kind::kNothing && one->id == two->id;
 }
 
-std::optional<std::string> write_picture(const std::string& file, const Report& report,
-                                         void (*write)(std::ostream&, const Report&)) {
-    const fs::path destination = destination_of(host::path_of(file));
-    PendingFile pending;
-    if (std::optional<std::string> error = pending.create(destination)) return error;
+std::optional<std::string> PictureFile::write(const Report& report,
+                                              void (*draw)(std::ostream&, const Report&)) const {
+    PendingFile pending(folder_);
+    if (std::optional<std::string> error = pending.create(name_)) return error;
     FileBuffer buffer(pending.file());
     std::ostream out(&buffer);
     errno = 0;
-    write(out, report);
+    draw(out, report);
     out.flush();
-    if (!out) return errno != 0 ? std::strerror(errno) : "cannot be written";
-    return pending.close_and_move_to(destination);
+    if (!out) return error_text("cannot be written");
+    // A picture that is replaced keeps its mode.
+    const std::optional<host::Entry> before = folder_.entry(name_);
+    if (before && before->kind == host::Entry::Kind::kRegularFile)
+        folder_.set_mode(pending.file(), before->mode);
+    if (std::optional<std::string> error = pending.close()) return error;
+    // What stands at the name now decides, not what stood there when the
+    // run began: the rename replaces that name, and follows no link.
+    errno = 0;
+    const std::optional<host::Entry> now = folder_.entry(name_);
+    if (!now) return error_text("cannot be looked up");
+    if (std::optional<std::string> refused = refusal_of(*now, &report)) return refused;
+    return pending.move_to(name_);
 }
 
 }  // namespace explain

@@ -1,12 +1,14 @@
 // Where the picture of a map may go, and writing it there whole or not at
-// all.
+// all, under its own name and never through it.
 #pragma once
 
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "explain/explain.h"
+#include "explain/host/host.h"
 #include "explain/paths.h"
 
 namespace explain {
@@ -15,21 +17,43 @@ namespace explain {
 // neither the picture nor the memory it takes grows with the map.
 constexpr uint64_t kMostHexagons = 1000000;
 
-// Why `file` may not be the picture of `target`'s map, or nothing: it is
-// not a regular file (a FIFO would hold the run, a device act on the
-// write), it is the map, or it would be taken for the map.
-std::optional<std::string> picture_refusal(const std::string& file, const Target& target);
+// A picture's name in its folder, which is held open from before the map
+// is read, so that the picture goes where the name stood when it was given.
+class PictureFile {
+  public:
+    // Opens the folder of `file`: why it cannot be, or nothing.
+    std::optional<std::string> open(const std::string& file);
 
-// Whether two names would be written as one file: "a.svg" and "./a.svg",
-// or a link and what it names.
-bool same_picture_file(const std::string& one, const std::string& other);
+    // Why this may not be the picture of `target`'s map, or nothing: what
+    // stands at the name is not a regular file or a link (a FIFO would hold
+    // the run, a device act on the write), it is the map, or it would be
+    // taken for the map. Told before the map is read, and the first two
+    // again just before the picture is renamed into place.
+    std::optional<std::string> refusal(const Target& target);
 
-// Writes the picture of `report` to a new file beside `file` and renames it
-// into place once it is whole, so that an existing picture is replaced
-// only by a complete one; nothing is left behind on a failure or when the
-// run is interrupted. Why it failed, or nothing.
-// `write` draws it: the SVG, or what each hexagon holds.
-std::optional<std::string> write_picture(const std::string& file, const Report& report,
-                                         void (*write)(std::ostream&, const Report&));
+    // Whether both would be written as one file: "a.svg" and "./a.svg".
+    bool same_file_as(const PictureFile& other) const;
+
+    // Writes the picture to a new file in the folder and renames it onto
+    // the name once it is whole, so that what stood there (a file, or a
+    // link, which is replaced and never followed) is replaced only by a
+    // complete picture, which keeps a replaced picture's mode; nothing is
+    // left behind on a failure or when the run is interrupted. `draw`
+    // writes it: the SVG, or what each hexagon holds. Why it failed, or
+    // nothing.
+    std::optional<std::string> write(const Report& report,
+                                     void (*draw)(std::ostream&, const Report&)) const;
+
+  private:
+    // Why what stands at the name now may not be replaced by the picture of
+    // the map that `report` read.
+    std::optional<std::string> refusal_of(const host::Entry& entry, const Report* report) const;
+
+    host::Folder folder_;
+    std::string name_;
+    // The files that the map may be read from, and their names themselves
+    // where those are links: none of them is ever replaced.
+    std::vector<host::FileId> map_files_;
+};
 
 }  // namespace explain

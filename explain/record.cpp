@@ -336,6 +336,8 @@ Report explain_map(const std::string& path, const MapSource& source, uint64_t mo
         return report;
     }
     report.found = true;
+    platform::FileIdentity identity;
+    if (map.stream->identify(&identity)) report.map_identity = identity;
     Record record;
     Recorder recorder(map.stream, record, report, most_cells);
     const int32_t result = calculate(map.stream, recorder);

@@ -38,6 +38,16 @@ Handle open_for_reading(const char* folder, const char* name);
 // host companion; the DOS backend, which has none, leaves it out.
 Handle open_exactly(const char* folder, const char* name);
 
+// Which file an open handle reads: its device and its number there, so
+// that the host companion can tell whether a name stands for the map it
+// read, whatever names the map has. False where the system does not tell.
+// For the host companion; the DOS backend leaves it out.
+struct FileIdentity {
+    unsigned long long device;
+    unsigned long long file;
+};
+bool identify(Handle handle, FileIdentity* identity);
+
 // Reads up to `size` bytes at the current position: the count read, 0 at
 // the end of the file, -1 on failure.
 int read(Handle handle, void* buffer, unsigned size);

@@ -47,6 +47,10 @@ class MapStream {
     bool ended_at_mark() const { return mark_seen_ && read_position_ == read_end_; }
     // Whether a read of the file failed: what was delivered may be short.
     bool read_failed() const { return read_failed_; }
+    // Which file the stream reads (see platform::identify).
+    bool identify(platform::FileIdentity* identity) const {
+        return is_open_ && platform::identify(handle_, identity);
+    }
     // Until the stream is opened again; the tool has none.
     void set_tap(BlockTap tap, void* context) {
         tap_ = tap;

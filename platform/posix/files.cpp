@@ -144,6 +144,14 @@ Handle open_exactly(const char* folder, const char* name) {
     return handle;
 }
 
+bool identify(Handle handle, FileIdentity* identity) {
+    struct stat opened;
+    if (fstat(handle, &opened) != 0) return false;
+    *identity = {static_cast<unsigned long long>(opened.st_dev),
+                 static_cast<unsigned long long>(opened.st_ino)};
+    return true;
+}
+
 int read(Handle handle, void* buffer, unsigned size) {
     ssize_t count;
     do

@@ -38,6 +38,12 @@ Handle open_exactly(const char* folder, const char* name) {
     return host_open_exactly(folder, name);
 }
 
+// The page and the package hand the map over as bytes: no name stands for
+// it.
+bool identify(Handle, FileIdentity*) {
+    return false;
+}
+
 int read(Handle handle, void* buffer, unsigned size) {
     return host_read(handle, buffer, size);
 }

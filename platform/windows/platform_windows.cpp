@@ -155,6 +155,15 @@ Handle open_exactly(const char* folder, const char* name) {
     return open_unlisted(folder, name);
 }
 
+bool identify(Handle handle, FileIdentity* identity) {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(system_handle(handle), &information)) return false;
+    *identity = {information.dwVolumeSerialNumber,
+                 (static_cast<unsigned long long>(information.nFileIndexHigh) << 32) |
+                     information.nFileIndexLow};
+    return true;
+}
+
 int read(Handle handle, void* buffer, unsigned size) {
     DWORD count;
     if (!ReadFile(system_handle(handle), buffer, size, &count, nullptr)) return -1;

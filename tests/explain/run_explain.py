@@ -6,6 +6,7 @@ the command line.
 
 Usage: run_explain.py TELMCKSUM-EXPLAIN TELMCKSUM
 """
+import hashlib
 import json
 import os
 import random
@@ -854,15 +855,111 @@ class UnderAttack(unittest.TestCase):
         self.assertTrue(stat.S_ISFIFO(os.stat(fifo).st_mode))
         self.assertEqual(leftovers(self.root), ["coast", "d.svg", "p.svg"])
 
-    def test_picture_through_a_link_replaces_the_linked_file(self):
-        coast = self.folder("coast", {"MAIN.MAP": run_cases.EXAMPLE})
-        real, link = os.path.join(self.root, "real.svg"), os.path.join(self.root, "link.svg")
-        with open(real, "wb") as f:
-            f.write(b"old")
-        os.symlink("real.svg", link)
-        self.assertEqual(run(["--svg", link, coast])[1:], (b"", 0))
-        self.assertEqual(os.readlink(link), "real.svg")
-        ElementTree.parse(real)
+    def test_picture_replaces_what_stands_at_its_name(self):
+        """The picture goes under its own name: a link that stands there is
+        replaced as mv replaces it, never followed; a picture that is
+        replaced keeps its mode; the map, by any of its names, is refused."""
+        coast = self.folder("coast", {"MAIN.MAP": run_cases.EXAMPLE, "real.map": run_cases.EXAMPLE})
+        the_map, real = os.path.join(coast, "MAIN.MAP"), os.path.join(coast, "real.map")
+        linked_map = os.path.join(coast, "linked.map")
+        os.symlink("real.map", linked_map)
+        elsewhere = os.path.join(self.root, "elsewhere.svg")
+        umask = os.umask(0o022)
+        os.umask(umask)
+
+        def picture_of_mode(mode):
+            def make(picture):
+                with open(picture, "wb") as f:
+                    f.write(b"the old picture")
+                os.chmod(picture, mode)
+            return make
+
+        is_the_map = b"is the map itself, and a map is never written to"
+        # What stands at the picture's name, the map's path, the mode the
+        # picture then has, or the refusal.
+        cases = [
+            ("nothing", lambda picture: None, coast, 0o666 & ~umask),
+            ("a link to another file", lambda picture: os.symlink(elsewhere, picture), coast, None),
+            ("a dangling link", lambda picture: os.symlink("nowhere", picture), coast, None),
+            ("a link to the map", lambda picture: os.symlink(the_map, picture), coast, None),
+            ("a link to the map file named", lambda picture: os.symlink(real, picture),
+             linked_map, None),
+            ("a picture of mode 640", picture_of_mode(0o640), coast, 0o640),
+            ("a picture of mode 604", picture_of_mode(0o604), coast, 0o604),
+            ("a hard link to the map", lambda picture: os.link(the_map, picture), coast,
+             is_the_map),
+            ("a hard link to the map file named", lambda picture: os.link(real, picture),
+             linked_map, is_the_map),
+        ]
+        for option in ("--svg", "--cells"):
+            for name, make, path, outcome in cases:
+                with self.subTest(option=option, case=name):
+                    picture = os.path.join(self.root, "picture")
+                    if os.path.lexists(picture):
+                        os.remove(picture)
+                    with open(elsewhere, "wb") as f:
+                        f.write(b"elsewhere")
+                    make(picture)
+                    out, err, status = run([option, picture, path])
+                    for file in (the_map, real):
+                        with open(file, "rb") as f:
+                            self.assertEqual(f.read(), run_cases.EXAMPLE)
+                    with open(elsewhere, "rb") as f:
+                        self.assertEqual(f.read(), b"elsewhere")
+                    if isinstance(outcome, bytes):
+                        self.assertEqual((out, err, status), (b"", b"telmcksum-explain: %s: %s\n"
+                                                              % (picture.encode(), outcome), 2))
+                        self.assertEqual(leftovers(self.root), ["coast", "elsewhere.svg",
+                                                                "picture"])
+                        continue
+                    self.assertEqual((err, status), (b"", 0))
+                    self.assertFalse(os.path.islink(picture))
+                    if option == "--svg":
+                        ElementTree.parse(picture)
+                    else:
+                        with open(picture, "rb") as f:
+                            json.load(f)
+                    if outcome is not None:
+                        self.assertEqual(stat.S_IMODE(os.stat(picture).st_mode), outcome)
+        self.assertEqual(os.readlink(linked_map), "real.map")
+
+    def test_link_turned_to_the_map_while_it_is_read(self):
+        """Another user turns a link at the picture's name to the map while
+        the map is read (in a shared folder, say): the link is replaced,
+        and the map is never written, whenever the link turns."""
+        big = self.folder("big", {})
+        the_map = os.path.join(big, "MAIN.MAP")
+        with open(the_map, "wb") as f:
+            f.write(tall_map(254, 400000))
+        with open(the_map, "rb") as f:
+            digest = hashlib.sha256(f.read()).digest()
+        picture, elsewhere = (os.path.join(self.root, name) for name in ("pic.svg", "other.svg"))
+        said = b"telmcksum-explain: %s: holds the first 3937 rows of 400000: a picture holds " \
+               b"at most 1000000 hexagons\n" % picture.encode()
+        began = time.monotonic()
+        self.assertEqual(run(["--svg", picture, big])[1:], (said, 0))
+        took = time.monotonic() - began
+        rng = random.Random(21)
+        for attempt in range(12):
+            with self.subTest(attempt=attempt):
+                os.remove(picture)
+                with open(elsewhere, "wb") as f:
+                    f.write(b"elsewhere")
+                os.symlink("other.svg", picture)
+                process = subprocess.Popen([EXPLAIN, "--svg", picture, big],
+                                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                           stderr=subprocess.PIPE)
+                time.sleep(rng.uniform(0, took))
+                turned = picture + ".turned"
+                os.symlink(the_map, turned)
+                os.replace(turned, picture)
+                _, err = process.communicate(timeout=60)
+                self.assertEqual((err, process.returncode), (said, 0))
+                with open(the_map, "rb") as f:
+                    self.assertEqual(hashlib.sha256(f.read()).digest(), digest)
+                with open(elsewhere, "rb") as f:
+                    self.assertEqual(f.read(), b"elsewhere")
+                self.assertEqual(leftovers(big, "MAIN.MAP"), [])
 
     def test_picture_holds_at_most_a_million_hexagons(self):
         coast = self.folder("coast", {"MAIN.MAP": tall_map(254, 4000)})

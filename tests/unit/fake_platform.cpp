@@ -108,6 +108,11 @@ Handle open_exactly(const char*, const char* name) {
     return fake_platform::kFileHandle;
 }
 
+// The fake file is no file of the host's.
+bool identify(Handle, FileIdentity*) {
+    return false;
+}
+
 int read(Handle handle, void* buffer, unsigned size) {
     if (handle != fake_platform::kFileHandle || !state.open) return -1;
     if (++state.reads == state.failing_read) return -1;
