@@ -109,7 +109,7 @@ void write_failure(std::FILE* out, const Report& report, const Failure& failure)
                          std::string(", then \"") + shown(*failure.text) + "\"");
     else if (failure.text)
         item("line", "\"" + shown(*failure.text) +
-                         (failure.nul ? "\\0\", and the line goes on "
+                         (failure.nul ? "\\x00\", and the line goes on "
                                         "after the NUL"
                                       : "\""));
     else if (failure.data_end)

@@ -4,7 +4,7 @@ end-to-end case and on seeded random and damaged maps; where and why faulty
 maps fail; what the blocks of passing maps add; the JSON, the picture and
 the command line.
 
-Usage: run_explain.py TELMCKSUM-EXPLAIN TELMCKSUM
+Usage: run_explain.py TELMCKSUM-EXPLAIN TELMCKSUM CHECK-DOCUMENTS
 """
 import hashlib
 import json
@@ -30,6 +30,7 @@ from run_cases import example, join, no_layers  # noqa: E402
 
 EXPLAIN = None
 TOOL = None
+CHECKER = None
 SOURCE = os.path.abspath(run_cases.SOURCE)
 LINES = run_cases.EXAMPLE_LINES
 CANT_FIND = "Can't find MAIN.MAP file!"
@@ -292,6 +293,15 @@ class WhereFaultyMapsFail(unittest.TestCase):
     def test_utf16_says_only_that(self):
         report = explain_one(b"\xff\xfe" + run_cases.EXAMPLE.decode().encode("utf-16-le"))
         self.assertEqual([hint["kind"] for hint in report["failure"]["hints"]], ["utf16"])
+
+    def test_nul_is_never_shown_as_an_octal_escape(self):
+        """"\\03" would read as one octal escape where the file holds a NUL
+        and a 3."""
+        with tempfile.TemporaryDirectory() as root:
+            folder, = in_folders(root, [b"\xff\xfe" + run_cases.EXAMPLE.decode().encode(
+                "utf-16-le")])
+            out, _, _ = run([folder])
+        self.assertIn(b'  line    "\\x003\\x00 \\x002\\x00\\r\\x00\\n" as the file holds it', out)
 
     def test_harmless_utf8_mark_is_not_told(self):
         report = explain_one(b"\xef\xbb\xbf" + example(l6=b"12"))
@@ -755,6 +765,109 @@ class CommandLine(unittest.TestCase):
                     self.assertEqual(f.read(), run_cases.EXAMPLE)
 
 
+# The invisible format characters that a display obeys unseen, and the
+# code points that XML forbids.
+HIDDEN = ["\u061c", "\u200e", "\u200f", "\u2028", "\u2029"] + \
+    [chr(c) for c in range(0x202A, 0x202F)] + [chr(c) for c in range(0x2066, 0x206A)] + \
+    ["\ufeff", "\ufffe", "\uffff"]
+
+
+def hidden_map(character):
+    """The example map with `character` in a terrain row, which it makes
+    too long: a hint names it."""
+    return example(l4=b"wf" + character.encode())
+
+
+class ShownNotObeyed(unittest.TestCase):
+    """No name and no character of a map reaches a person raw where a
+    display would obey it unseen, or an XML reader refuse it."""
+
+    def test_each_invisible_character_in_each_output(self):
+        for character in HIDDEN:
+            raw, escape = character.encode(), b"\\u%04x" % ord(character)
+            with self.subTest("U+%04X" % ord(character)), tempfile.TemporaryDirectory() as root:
+                folder = os.path.join(root, "a" + character + "b")
+                os.mkdir(folder)
+                run_cases.populate(folder, {"MAIN.MAP": hidden_map(character)})
+                picture, cells = os.path.join(root, "p.svg"), os.path.join(root, "c.json")
+                outputs = {option: run([option, folder])[0]
+                           for option in ("--format=text", "--format=gnu", "--json")}
+                self.assertEqual(run(["--svg", picture, "--cells", cells, folder])[2], 1)
+                for name in (picture, cells):
+                    with open(name, "rb") as f:
+                        outputs[name] = f.read()
+                for output, text in outputs.items():
+                    self.assertNotIn(raw, text, output)
+                    self.assertIn(escape, text, output)
+                # The JSON's values keep the character.
+                self.assertEqual(json.loads(outputs["--json"])[0]["path"], folder)
+                self.assertEqual(json.loads(outputs[cells])["path"], folder)
+                ElementTree.parse(picture)
+                self.assertEqual(check_documents([picture, cells]), "")
+                if character != "\ufeff":
+                    self.assertIn(b"'%s' (U+%04X, %d bytes)" % (escape, ord(character), len(raw)),
+                                  outputs["--format=text"])
+
+    def test_a_mark_at_the_start_of_a_name_stays(self):
+        with tempfile.TemporaryDirectory() as root:
+            os.mkdir(os.path.join(root, "\ufeffmap"))
+            out, err, status = run(["\ufeffmap"], cwd=root)
+            self.assertTrue(out.startswith("\ufeffmap: Can't find".encode()), out)
+
+
+def check_documents(files):
+    """What check_documents finds wrong with the files, or nothing."""
+    result = subprocess.run([CHECKER] + files, capture_output=True)
+    return (result.stdout + result.stderr).decode(errors="replace")
+
+
+class WellFormed(unittest.TestCase):
+    def test_every_picture_and_json_of_the_test_maps(self):
+        """The pictures by XML 1.0's rules and the JSON by JSON's, for the
+        maps of these tests and names that XML would refuse raw."""
+        rng = random.Random(22)
+        maps = [files for _, files, *_ in run_cases.CASES] + \
+            [data for _, data, *_ in FAULTY_MAPS + PASSING_MAPS] + \
+            [damaged_map(rng) for _ in range(60)] + [hidden_map(c) for c in HIDDEN]
+        with tempfile.TemporaryDirectory() as root:
+            folders = in_folders(root, maps)
+            for name in ("\ufffe&<>\"'\u202e", "]]>--\x7f"):
+                os.mkdir(os.path.join(root, name))
+                run_cases.populate(os.path.join(root, name), {"MAIN.MAP": run_cases.EXAMPLE})
+                folders.append(os.path.join(root, name))
+            documents = []
+            for index, folder in enumerate(folders):
+                picture, cells, report = (os.path.join(root, "%s%04d.%s" % (kind, index, ext))
+                                          for kind, ext in (("p", "svg"), ("c", "json"),
+                                                            ("r", "json")))
+                out, err, status = run(["--json", "--svg", picture, "--cells", cells, folder])
+                self.assertIn(status, (0, 1), err)
+                with open(report, "wb") as f:
+                    f.write(out)
+                documents += [picture, cells, report]
+            self.assertEqual(check_documents(documents), "")
+
+    def test_the_checker_finds_faults(self):
+        """A checker that passes everything would prove nothing."""
+        faults = [("unclosed.svg", b"<svg><g></svg>"), ("quote.svg", b"<svg a=b/>"),
+                  ("char.svg", "<svg>\ufffe</svg>".encode()), ("entity.svg", b"<svg>&nbsp;</svg>"),
+                  ("reference.svg", b"<svg>&#1;</svg>"), ("two.svg", b"<a/><b/>"),
+                  ("twice.svg", b'<a b="1" b="2"/>'), ("bytes.svg", b"<a>\xe9</a>"),
+                  ("comma.json", b"[1,]"), ("control.json", b'["\x01"]'),
+                  ("number.json", b"[01]"), ("escape.json", b'["\\x41"]')]
+        with tempfile.TemporaryDirectory() as root:
+            for name, content in faults:
+                with self.subTest(name):
+                    path = os.path.join(root, name)
+                    with open(path, "wb") as f:
+                        f.write(content)
+                    self.assertTrue(check_documents([path]).startswith(path + ": "))
+            path = os.path.join(root, "fine.svg")
+            with open(path, "wb") as f:
+                f.write(b'<?xml version="1.0"?><!-- c --><a x="&amp;&#x10000;">t<![CDATA[<]]></a>')
+            self.assertEqual(check_documents([path]), "")
+
+
 def is_sanitized(program):
     """Sanitizer builds reserve terabytes of address space at start."""
     with open(program, "rb") as f:
@@ -1105,8 +1218,8 @@ class UnderAttack(unittest.TestCase):
 
 
 def main():
-    global EXPLAIN, TOOL
-    EXPLAIN, TOOL = (os.path.abspath(path) for path in sys.argv[1:3])
+    global EXPLAIN, TOOL, CHECKER
+    EXPLAIN, TOOL, CHECKER = (os.path.abspath(path) for path in sys.argv[1:4])
     unittest.main(argv=sys.argv[:1], verbosity=1)
 
 
