@@ -60,10 +60,11 @@ std::vector<fs::path> map_files_in(const fs::path& folder) {
 Resolved resolve(const char* path) {
     Target target;
     if (path == nullptr) {
-        target.shown_as = ".";
         target.is_folder = target.in_current_folder = true;
         target.name = kMapName;
         target.map_files = map_files_in(".");
+        // The map read, not the folder: "." would name no file.
+        target.shown_as = "./" + map_file_of(target);
         return {target, ""};
     }
     target.shown_as = path;

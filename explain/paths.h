@@ -11,7 +11,7 @@
 namespace explain {
 
 struct Target {
-    std::string shown_as;  // the PATH as given, "." for none
+    std::string shown_as;  // the PATH as given, "./MAIN.MAP" (the map read) for none
     bool is_folder = false;
     bool in_current_folder = false;
     std::string folder;

@@ -149,7 +149,12 @@ class SameVerdictAsTheTool(unittest.TestCase):
             with self.subTest(name), tempfile.TemporaryDirectory() as folder:
                 run_cases.populate(folder, files)
                 reports, _, _ = explain_json([], cwd=folder)
-                self.assertEqual(reports[0]["path"], ".")
+                # The map read is named, never the folder.
+                maps = [n for n in os.listdir(folder) if n.lower() == "main.map"]
+                shown = reports[0]["path"]
+                self.assertTrue(shown[2:] in maps if reports[0]["found"] else
+                                shown == "./MAIN.MAP", shown)
+                self.assertTrue(shown.startswith("./"), shown)
                 self.assertEqual(verdict(reports[0]), tool_verdict(folder))
 
     def test_random_and_damaged_maps(self):
