@@ -50,8 +50,10 @@ struct QuietObserver {
     // Rows may be taken where they lie, in runs, instead of as lines; such
     // rows are told only in their block's sum.
     static constexpr bool kTakesPlainRows = true;
-    // A line read: what it stored, or null when it met the end of input.
-    void line(MapPart, int32_t /*layer*/, uint32_t /*row*/, const char* /*text*/) {}
+    // A line read: what it stored, or null when it met the end of input,
+    // and what it did (see textin::LineFacts).
+    void line(MapPart, int32_t /*layer*/, uint32_t /*row*/, const char* /*text*/,
+              const textin::LineFacts& /*facts*/) {}
     // A scan's result, and its destinations after it.
     void scan(MapPart, int32_t /*layer*/, int /*result*/, int32_t /*first*/, int32_t /*second*/) {}
     // The dimension line is accepted: the sum starts as W + H.
@@ -82,7 +84,7 @@ template <class Observer>
 bool read_line(char* line, textin::MapStream* map, Observer& observer, MapPart part, int32_t layer,
                uint32_t row) {
     const bool read = textin::fgets(line, kLineCapacity, map) != nullptr;
-    observer.line(part, layer, row, read ? line : nullptr);
+    observer.line(part, layer, row, read ? line : nullptr, map->line_facts());
     return read;
 }
 

@@ -116,20 +116,6 @@ class Diagnosis {
                     where, report_.exact_sum, static_cast<int32_t>(record_.sum))};
     }
 
-    // CRs that the line read dropped and no line feed followed: all that
-    // the read took beyond what it delivered, less the CR of a CR LF line
-    // end where the file's lines end so. A shorter line without a line feed
-    // that did not end the data went on past a NUL, and what it hid there
-    // is not told.
-    uint64_t lone_crs(const Read& read) const {
-        const uint64_t hidden = read.raw() - read.text.size();
-        if (read.ends_line())
-            return hidden > 0 && record_.cr_lf_lines >= record_.lf_lines ? hidden - 1 : hidden;
-        if (read.is_piece() || (record_.data_end && read.end.offset == *record_.data_end))
-            return hidden;
-        return 0;
-    }
-
     // A scan that crossed no line end, after a read that ended its line,
     // began at the start of the line it stopped in.
     static bool starts_its_line(const Read& scan) {
@@ -143,8 +129,8 @@ class Diagnosis {
                     *record_.data_end)};
     }
 
-    std::optional<Hint> lone_cr_hint(const Read& read) const {
-        const uint64_t lone = lone_crs(read);
+    static std::optional<Hint> lone_cr_hint(const Read& read) {
+        const uint64_t lone = read.lone_crs();
         if (lone == 0) return std::nullopt;
         return Hint{"lone_cr",
                     say("line {} holds {} that no line feed follows: DOS drops a CR that is read "
@@ -405,8 +391,11 @@ class Diagnosis {
                                    "or 0 (the layer is absent)",
                                    layer, scan.first)});
         // A scan that crossed no line end began where the flag line begins,
-        // so the two reads took the line and its line end.
-        const uint64_t line_end = record_.cr_lf_lines >= record_.lf_lines ? 2 : 1;
+        // so the two reads took the line and its line end, which the bytes
+        // they took show.
+        const std::string& held = *failure.file_line;
+        const uint64_t line_end =
+            held.size() >= 2 && held.compare(held.size() - 2, 2, "\r\n") == 0 ? 2 : 1;
         const uint64_t taken = scan.raw() + rest.raw();
         if (record_.width > 0 && starts_its_line(scan) && rest.ends_line() && taken > line_end &&
             taken - line_end == static_cast<uint64_t>(record_.width))
@@ -428,10 +417,7 @@ class Diagnosis {
         failure.expected_length = row_length();
         failure.found_length = static_cast<uint32_t>(read.text.size());
         failure.text = read.text;
-        // A line read stops only at a line feed, when it is full, or at the
-        // end of the data: a shorter line without a line feed, with data
-        // after it, went on past a NUL.
-        failure.nul = !read.ends_line() && read.text.size() < kLineRoom && record_.more_data;
+        failure.nul = read.has_nul();
         if (read.section == MapPart::kTerrain) report_.failing_terrain_row = read.visible();
         row_hints(read, failure);
     }
@@ -541,7 +527,7 @@ class Diagnosis {
                                  read.line())});
             explained = true;
         }
-        if (text.size() == kLineRoom && !ends) {
+        if (read.is_piece()) {
             hints.push_back({"row_too_wide",
                              say("line {} holds more than 254 characters before its line end: a "
                                  "line read takes 255 at most, so a row holds 254 at most and "
@@ -564,15 +550,15 @@ class Diagnosis {
                                         "measured up to it, though the line goes on",
                                         count_of(text.size(), "character", "characters"))});
             explained = true;
-        } else if (!ends && text.size() < kLineRoom) {
-            const uint64_t hidden = read.raw() - text.size();
+        } else if (!ends && !read.is_piece()) {
             if (at_mark()) {
                 hints.push_back(mark_hint());
                 explained = true;
-            } else if (hidden > 0) {
-                hints.push_back({"nul_or_cr", say("{} at the end of the data do not show: a NUL "
-                                                  "or CRs",
-                                                  count_of(hidden, "byte", "bytes"))});
+            } else if (read.lone_crs() > 0) {
+                hints.push_back({"nul_or_cr", say("{} at the end of the data {} not show: a CR "
+                                                  "that is read is dropped",
+                                                  count_of(read.lone_crs(), "CR", "CRs"),
+                                                  read.lone_crs() == 1 ? "does" : "do")});
                 explained = true;
             } else {
                 hints.push_back({"missing_line_end",

@@ -39,12 +39,12 @@ class Recorder : public QuietObserver {
         map_->set_tap(&Recorder::took, this);
     }
 
-    void line(MapPart section, int32_t layer, uint32_t row, const char* text) {
+    void line(MapPart section, int32_t layer, uint32_t row, const char* text,
+              const textin::LineFacts& facts) {
         Read read = begin_read(section, layer, row);
         read.delivered = text != nullptr;
         if (read.delivered) read.text = text;
-        if (read.ends_line())
-            ++(read.raw() > read.text.size() ? record_.cr_lf_lines : record_.lf_lines);
+        read.facts = facts;
         if (section == MapPart::kHeader || section == MapPart::kSkipped) {
             read.bytes = bytes_of(read);
             (section == MapPart::kHeader ? record_.header : record_.skipped) = read;

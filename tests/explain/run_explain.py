@@ -295,6 +295,32 @@ class WhereFaultyMapsFail(unittest.TestCase):
                 found = [hint["kind"] for hint in failure["hints"]]
                 self.assertEqual([kind for kind in kinds if kind not in found], [], found)
 
+    def test_mixed_line_ends(self):
+        """Each line's own read tells how it ended: a row saved with another
+        line end than the rest is judged by its own, never by a vote."""
+        lf, crlf = join(LINES, b"\n"), join(LINES, b"\r\n")
+        # (name, map, message, found length, hint kinds given, not given)
+        cases = [
+            ("lf_map_with_a_crlf_row_one_short", lf.replace(b"\n123\n", b"\n12\r\n"),
+             "Elevation map error!", 3, ["row_shorter"], ["lone_cr"]),
+            ("crlf_map_with_an_lf_row", crlf.replace(b"wfo\r\n", b"wfo\n"), None, None, [],
+             ["lone_cr"]),
+            ("lone_cr_inside_a_row", lf.replace(b"wfo\n", b"wf\r\ro\n"), "Hex terrain map error!",
+             5, ["lone_cr"], []),
+            ("cr_only_map", crlf.replace(b"\r\n", b"\r"), "EOF error!", None, ["lone_cr"], []),
+            ("row_with_cr_cr_lf", crlf.replace(b"wfo\r\n", b"wfo\r\r\n"),
+             "Hex terrain map error!", 5, ["cr_cr_lf"], ["lone_cr"]),
+        ]
+        for name, data, message, found, given, not_given in cases:
+            with self.subTest(name):
+                report = explain_one(data)
+                self.assertEqual(report["message"], message)
+                failure = report["failure"] or {"found_length": None, "hints": []}
+                self.assertEqual(failure["found_length"], found)
+                kinds = [hint["kind"] for hint in failure["hints"] + report["warnings"]]
+                self.assertEqual([kind for kind in given if kind not in kinds], [], kinds)
+                self.assertEqual([kind for kind in not_given if kind in kinds], [], kinds)
+
     def test_utf16_says_only_that(self):
         report = explain_one(b"\xff\xfe" + run_cases.EXAMPLE.decode().encode("utf-16-le"))
         self.assertEqual([hint["kind"] for hint in report["failure"]["hints"]], ["utf16"])
