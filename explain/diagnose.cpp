@@ -34,7 +34,7 @@ class Diagnosis {
         if (result == map_checksum::kFailure) {
             report_.return_code = 255;
             report_.warnings.push_back(
-                {"sum_minus_one",
+                {HintKind::kSumMinusOne,
                  "the sum is exactly -1, which the tool takes for a failure: it prints no "
                  "checksum and no message, and returns 255"});
             return;
@@ -44,7 +44,7 @@ class Diagnosis {
         report_.return_code = result & 255;
         if (report_.return_code == 255)
             report_.warnings.push_back(
-                {"return_code_255",
+                {HintKind::kReturnCode255,
                  say("the checksum {} gives return code 255, which a failure gives too: a "
                      "script must look for the Checksum: line",
                      result)});
@@ -56,7 +56,7 @@ class Diagnosis {
             report_.warnings.push_back(odd_character_warning(odd));
         if (report_.odd_characters_left_out)
             report_.warnings.push_back(
-                {"odd_characters_left_out",
+                {HintKind::kOddCharactersLeftOut,
                  say("the rows hold more than {} kinds of such characters: the others are not "
                      "told",
                      kMostOddCharacters)});
@@ -68,9 +68,9 @@ class Diagnosis {
                 odd.count == 1 ? std::string("once") : say("{} times", odd.count),
                 odd.part == MapPart::kTerrain ? "the hex terrain map" : "the rows of the layers",
                 odd.line, odd.column);
-        Hint hint = {"", "", odd.line, odd.column};
+        Hint hint = {HintKind::kTerrainOther, "", odd.line, odd.column};
         if (odd.part == MapPart::kHexside) {
-            hint.kind = "hexside_control";
+            hint.kind = HintKind::kHexsideControl;
             hint.text = say("{}: a control byte, which adds {} each; perhaps typed by mistake",
                             where, odd.adds_each);
             return hint;
@@ -80,23 +80,24 @@ class Diagnosis {
         if (byte >= 'A' && byte <= 'Z') {
             const auto lower = static_cast<unsigned char>(byte - 'A' + 'a');
             const unsigned weight = rows::kTerrainWeights.of[lower];
-            hint.kind = "terrain_upper_case";
+            hint.kind = HintKind::kTerrainUpperCase;
             hint.text = weight == 0
                             ? not_letter + "; terrain letters are lower case"
                             : say("{}, where '{}' adds {}: terrain letters are lower "
                                   "case",
                                   not_letter, std::string(1, static_cast<char>(lower)), weight);
         } else if (byte == '\t') {
-            hint.kind = "terrain_control";
+            hint.kind = HintKind::kTerrainControl;
             hint.text = not_letter + ", where a blank adds 1: perhaps typed for a blank";
         } else if (byte < 0x20 || byte == 0x7F) {
-            hint.kind = "terrain_control";
+            hint.kind = HintKind::kTerrainControl;
             hint.text = not_letter;
         } else if (byte >= 0x80) {
-            hint.kind = "terrain_non_ascii";
+            hint.kind = HintKind::kTerrainNonAscii;
             hint.text = not_letter;
         } else {
-            hint.kind = byte >= '0' && byte <= '9' ? "terrain_digit" : "terrain_other";
+            hint.kind =
+                byte >= '0' && byte <= '9' ? HintKind::kTerrainDigit : HintKind::kTerrainOther;
             hint.text = not_letter;
         }
         return hint;
@@ -110,7 +111,7 @@ class Diagnosis {
             where += block.part == MapPart::kDimensions ? std::string("W + H")
                                                         : section_name(block.part, block.layer);
         }
-        return {"wrapped",
+        return {HintKind::kWrapped,
                 say("the 32-bit sum wraps around ({}): the blocks add up to {}, which the tool "
                     "takes as {}",
                     where, report_.exact_sum, static_cast<int32_t>(record_.sum))};
@@ -123,7 +124,7 @@ class Diagnosis {
     }
 
     Hint mark_hint() const {
-        return {"end_of_file_mark",
+        return {HintKind::kEndOfFileMark,
                 say("an end-of-file mark (0x1A) at offset {} ends the data: DOS text ends there, "
                     "and nothing from the mark on is ever read",
                     *record_.data_end)};
@@ -132,7 +133,7 @@ class Diagnosis {
     static std::optional<Hint> lone_cr_hint(const Read& read) {
         const uint64_t lone = read.lone_crs();
         if (lone == 0) return std::nullopt;
-        return Hint{"lone_cr",
+        return Hint{HintKind::kLoneCr,
                     say("line {} holds {} that no line feed follows: DOS drops a CR that is read "
                         "and takes the byte after it, so lines that end in CR alone run together",
                         read.line(), count_of(lone, "CR", "CRs"))};
@@ -142,7 +143,7 @@ class Diagnosis {
         Failure failure;
         failure.data_end = record_.data_end;
         if (record_.read_failed)
-            failure.hints.push_back({"read_error",
+            failure.hints.push_back({HintKind::kReadError,
                                      "a read of the file failed, so the map could not be read "
                                      "whole: the tool gives no checksum for it"});
         switch (*record_.failure) {
@@ -177,7 +178,7 @@ class Diagnosis {
             how = "a NUL stands in every other byte";
         else
             return std::nullopt;
-        return Hint{"utf16",
+        return Hint{HintKind::kUtf16,
                     "the file is UTF-16 text, as Notepad saves \"Unicode\": " + how +
                         ". The tool reads a byte a character, so it meets a NUL after every "
                         "letter; save the map as plain text (ANSI or ASCII)"};
@@ -207,7 +208,7 @@ class Diagnosis {
             scan.bytes.find('\n', last_digit) != std::string::npos)
             return std::nullopt;
         const uint64_t line = record_.skipped.line();
-        return Hint{"text_after_dimensions",
+        return Hint{HintKind::kTextAfterDimensions,
                     say("line {} holds text after its two numbers (\"{}\"): the read of the "
                         "dimension line stops there and takes that text as the skipped line, so "
                         "line {}, meant as the skipped line, is read as row 1 of the hex terrain "
@@ -242,7 +243,7 @@ class Diagnosis {
             failure.numbers = -1;
             if (auto hint = flag_like_hint()) hints.push_back(*hint);
             hints.push_back(
-                {"file_ends_early",
+                {HintKind::kFileEndsEarly,
                  read.section == MapPart::kDimensions
                      ? std::string("the data end before the numbers of the dimension line")
                      : say("the data end before the flag line of {}: a map has ten layers, each "
@@ -252,17 +253,17 @@ class Diagnosis {
         }
         switch (read.section) {
             case MapPart::kHeader:
-                if (!at_mark()) hints.push_back({"file_ends_early", "the file is empty"});
+                if (!at_mark()) hints.push_back({HintKind::kFileEndsEarly, "the file is empty"});
                 return;
             case MapPart::kSkipped:
-                hints.push_back({"file_ends_early",
+                hints.push_back({HintKind::kFileEndsEarly,
                                  "the data end after the dimension line: the skipped line and "
                                  "every block are missing"});
                 return;
             case MapPart::kRestOfFlagLine:
                 if (!at_mark())
                     hints.push_back(
-                        {"missing_line_end",
+                        {HintKind::kMissingLineEnd,
                          say("the file ends right after the flag of {}, with no line end: the "
                              "last line needs one too",
                              layer_name(read.layer))});
@@ -272,9 +273,9 @@ class Diagnosis {
         }
         failure.has_row = true;
         failure.row = read.row;
-        hints.push_back(
-            {"file_ends_in_block", say("the data end after {} of the H = {} rows of {}", read.row,
-                                       record_.height, section_name(read.section, read.layer))});
+        hints.push_back({HintKind::kFileEndsInBlock,
+                         say("the data end after {} of the H = {} rows of {}", read.row,
+                             record_.height, section_name(read.section, read.layer))});
         if (auto hint = flag_like_hint()) hints.push_back(*hint);
     }
 
@@ -282,7 +283,7 @@ class Diagnosis {
     // data end early instead.
     std::optional<Hint> flag_like_hint() const {
         if (!record_.flag_like_row) return std::nullopt;
-        return Hint{"height_too_large",
+        return Hint{HintKind::kHeightTooLarge,
                     say("row {} of {} looks like a flag line: the blocks may hold fewer rows "
                         "than H = {}",
                         record_.flag_like_row->row + 1,
@@ -300,14 +301,14 @@ class Diagnosis {
         whole_line(scan, record_.skipped, failure);
         if (auto hint = missing_header_hint()) failure.hints.push_back(*hint);
         if (scan.after_piece)
-            failure.hints.push_back({"line_in_pieces",
+            failure.hints.push_back({HintKind::kLineInPieces,
                                      "the header line is longer than 255 characters: the line "
                                      "read took 255 of them, and the rest was read as the "
                                      "dimension line"});
         if (auto hint = lone_cr_hint(record_.header)) failure.hints.push_back(*hint);
         const std::string found = shown(record_.skipped.visible());
         failure.hints.push_back(
-            {"number_missing",
+            {HintKind::kNumberMissing,
              scan.result == 0
                  ? say("the dimension line holds no number: the read found \"{}\" on line {} "
                        "where W should stand",
@@ -346,7 +347,7 @@ class Diagnosis {
         std::string text = record_.header.visible();
         if (text.rfind("\xef\xbb\xbf", 0) == 0) text.erase(0, 3);
         if (!is_two_numbers(text)) return std::nullopt;
-        return Hint{"missing_header",
+        return Hint{HintKind::kMissingHeader,
                     say("line 1 holds two numbers, as a dimension line does: the first line of "
                         "a map is a header line of any text, which is not read for numbers, so "
                         "the dimension line was looked for after it; put a header line (a title) "
@@ -368,7 +369,7 @@ class Diagnosis {
         const std::string layer = layer_name(scan.layer);
         if (scan.after_piece)
             failure.hints.push_back(
-                {"line_in_pieces",
+                {HintKind::kLineInPieces,
                  say("line {} is longer than 255 characters: the line read took 255 of them, "
                      "and the flag of {} was looked for in the rest",
                      scan.line(), layer)});
@@ -376,20 +377,21 @@ class Diagnosis {
         if (scan.result == 0 && !scanned.empty() &&
             (scanned.back() == '+' || scanned.back() == '-'))
             failure.hints.push_back(
-                {"number_missing",
+                {HintKind::kNumberMissing,
                  say("the flag line of {} holds no number: the read took the \"{}\" of \"{}\" "
                      "for the sign of one, and no digit follows it",
                      layer, std::string(1, scanned.back()), shown(*failure.file_line))});
         else if (scan.result == 0)
-            failure.hints.push_back(
-                {"number_missing", say("the flag line of {} holds no number: the read found "
-                                       "\"{}\"",
-                                       layer, shown(rest.visible()))});
+            failure.hints.push_back({HintKind::kNumberMissing,
+                                     say("the flag line of {} holds no number: the read found "
+                                         "\"{}\"",
+                                         layer, shown(rest.visible()))});
         else
             failure.hints.push_back(
-                {"flag_value", say("the flag of {} is {}: a flag is 1 (the layer's rows follow) "
-                                   "or 0 (the layer is absent)",
-                                   layer, scan.first)});
+                {HintKind::kFlagValue,
+                 say("the flag of {} is {}: a flag is 1 (the layer's rows follow) "
+                     "or 0 (the layer is absent)",
+                     layer, scan.first)});
         // A scan that crossed no line end began where the flag line begins,
         // so the two reads took the line and its line end, which the bytes
         // they took show.
@@ -400,7 +402,7 @@ class Diagnosis {
         if (record_.width > 0 && starts_its_line(scan) && rest.ends_line() && taken > line_end &&
             taken - line_end == static_cast<uint64_t>(record_.width))
             failure.hints.push_back(
-                {"height_too_small",
+                {HintKind::kHeightTooSmall,
                  say("the flag line of {} looks like a row of W = {} characters: the blocks "
                      "may hold more rows than H = {}",
                      layer, record_.width, record_.height)});
@@ -471,15 +473,15 @@ class Diagnosis {
                 count_of(named, "character", "characters"), named == 1 ? "is" : "are", names);
         if (characters == width && visible.size() != width) {
             explained = true;
-            return Hint{"non_ascii",
+            return Hint{HintKind::kNonAscii,
                         say("{}. An editor shows the row as {}, but it takes {}, and the tool "
                             "counts bytes: this is why the row is too long; use ASCII "
                             "characters only",
                             found, count_of(characters, "character", "characters"),
                             count_of(visible.size(), "byte", "bytes"))};
         }
-        return Hint{"non_ascii", say("{}; the tool counts bytes, and the row takes {}", found,
-                                     count_of(visible.size(), "byte", "bytes"))};
+        return Hint{HintKind::kNonAscii, say("{}; the tool counts bytes, and the row takes {}",
+                                             found, count_of(visible.size(), "byte", "bytes"))};
     }
 
     std::string blank_line_text(const Read& read) const {
@@ -500,14 +502,14 @@ class Diagnosis {
     void row_hints(const Read& read, Failure& failure) const {
         std::vector<Hint>& hints = failure.hints;
         if (record_.width > rows::kMaxRowWidth) {
-            hints.push_back({"width_too_large",
+            hints.push_back({HintKind::kWidthTooLarge,
                              say("W = {} is more than 254: a line read takes 255 characters with "
                                  "the line end, so no row can pass",
                                  record_.width)});
             return;
         }
         if (record_.width < 0) {
-            hints.push_back({"width_negative",
+            hints.push_back({HintKind::kWidthNegative,
                              record_.width == -1
                                  ? std::string("W = -1: only a row that starts with a "
                                                "NUL can pass")
@@ -520,7 +522,7 @@ class Diagnosis {
         const uint64_t width = static_cast<uint64_t>(record_.width);
         bool explained = false;
         if (read.after_piece) {
-            hints.push_back({"line_in_pieces",
+            hints.push_back({HintKind::kLineInPieces,
                              say("line {} is longer than 255 characters: a line read takes 255 "
                                  "at most, so the read before took the first 255 as a row, and "
                                  "this row is the rest of that line",
@@ -528,7 +530,7 @@ class Diagnosis {
             explained = true;
         }
         if (read.is_piece()) {
-            hints.push_back({"row_too_wide",
+            hints.push_back({HintKind::kRowTooWide,
                              say("line {} holds more than 254 characters before its line end: a "
                                  "line read takes 255 at most, so a row holds 254 at most and "
                                  "this line comes in pieces",
@@ -537,31 +539,33 @@ class Diagnosis {
         }
         // The rest of a line cut in pieces is no blank line of its own.
         if (text == "\n" && !read.after_piece) {
-            hints.push_back({"blank_line", blank_line_text(read)});
+            hints.push_back({HintKind::kBlankLine, blank_line_text(read)});
             explained = true;
         } else if (ends && text.size() >= 2 && text[text.size() - 2] == '\r') {
-            hints.push_back({"cr_cr_lf",
+            hints.push_back({HintKind::kCrCrLf,
                              "the line ends in CR CR LF: the first CR is dropped, and the second "
                              "stays as a character of the row"});
             explained = true;
         }
         if (failure.nul) {
-            hints.push_back({"nul", say("a NUL after {} ends the row early: the row is "
-                                        "measured up to it, though the line goes on",
-                                        count_of(text.size(), "character", "characters"))});
+            hints.push_back(
+                {HintKind::kNul, say("a NUL after {} ends the row early: the row is "
+                                     "measured up to it, though the line goes on",
+                                     count_of(text.size(), "character", "characters"))});
             explained = true;
         } else if (!ends && !read.is_piece()) {
             if (at_mark()) {
                 hints.push_back(mark_hint());
                 explained = true;
             } else if (read.lone_crs() > 0) {
-                hints.push_back({"nul_or_cr", say("{} at the end of the data {} not show: a CR "
-                                                  "that is read is dropped",
-                                                  count_of(read.lone_crs(), "CR", "CRs"),
-                                                  read.lone_crs() == 1 ? "does" : "do")});
+                hints.push_back(
+                    {HintKind::kNulOrCr, say("{} at the end of the data {} not show: a CR "
+                                             "that is read is dropped",
+                                             count_of(read.lone_crs(), "CR", "CRs"),
+                                             read.lone_crs() == 1 ? "does" : "do")});
                 explained = true;
             } else {
-                hints.push_back({"missing_line_end",
+                hints.push_back({HintKind::kMissingLineEnd,
                                  "the last line has no line end: every row needs one, the last "
                                  "row of the last layer included"});
                 explained = visible.size() == width;
@@ -575,7 +579,7 @@ class Diagnosis {
         }
         if (!explained && ends && visible.size() > width &&
             visible.find_first_not_of(kWhiteSpace, width) == std::string::npos) {
-            hints.push_back({"trailing_blank",
+            hints.push_back({HintKind::kTrailingBlank,
                              say("the row ends in {} after its {}: white space at the end of a "
                                  "row makes it too long, and an editor does not show it",
                                  white_space_names(visible.substr(width)),
@@ -589,7 +593,7 @@ class Diagnosis {
             record_.height != record_.width && record_.height > 0 &&
             visible.size() == static_cast<uint64_t>(record_.height)) {
             hints.push_back(
-                {"width_height_swapped",
+                {HintKind::kWidthHeightSwapped,
                  say("the row holds {}, as many as H = {}, where W = {} are expected: W and H "
                      "may be swapped; the dimension line gives W, the characters of a row, "
                      "first, then H, the rows of a block",
@@ -600,7 +604,7 @@ class Diagnosis {
         if (!explained && visible.size() != width) {
             const bool longer = visible.size() > width;
             const uint64_t by = longer ? visible.size() - width : width - visible.size();
-            hints.push_back({longer ? "row_longer" : "row_shorter",
+            hints.push_back({longer ? HintKind::kRowLonger : HintKind::kRowShorter,
                              say("the row holds {}, {} {} than W = {}",
                                  count_of(visible.size(), "character", "characters"), by,
                                  longer ? "more" : "fewer", record_.width)});
@@ -613,21 +617,21 @@ class Diagnosis {
                 record_.dimensions.end.lines_ended - record_.dimensions.begin.lines_ended >= 2;
             hints.push_back(
                 blank_lines_after
-                    ? Hint{"empty_skipped_line",
+                    ? Hint{HintKind::kEmptySkippedLine,
                            say("the line read as the skipped line (line {}) looks like a row: if "
                                "the skipped line is empty, the read of the dimension line passes "
                                "over it (it skips blank lines after the numbers), so the first "
                                "row was read as the skipped line and every block begins one "
                                "line late",
                                record_.skipped.line())}
-                    : Hint{"missing_skipped_line",
+                    : Hint{HintKind::kMissingSkippedLine,
                            say("the line read as the skipped line (line {}) looks like a row: "
                                "without a skipped line the first row is read as it, and every "
                                "block begins one line late",
                                record_.skipped.line())});
             return;
         }
-        hints.push_back({"height_too_large",
+        hints.push_back({HintKind::kHeightTooLarge,
                          say("this line looks like a flag line: the blocks may hold fewer rows "
                              "than H = {}",
                              record_.height)});

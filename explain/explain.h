@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "checksum/TelmCkSum.h"
+#include "explain/hint_kind.h"
 #include "platform/platform.h"
 
 namespace explain {
@@ -15,7 +16,7 @@ namespace explain {
 // A likely cause, or a warning about a passing map: a stable kind for
 // scripts and a sentence for people.
 struct Hint {
-    std::string kind;
+    HintKind kind;
     std::string text;
     // Where it points in the file, for editors: 0 where nowhere.
     uint64_t line = 0;

@@ -68,7 +68,7 @@ std::string hints(const std::vector<Hint>& list, int depth, bool places = false)
     std::vector<std::string> items;
     for (const Hint& hint : list) {
         Object object(depth + 1, true);
-        object.text("kind", hint.kind).raw("text", json_string(hint.text, true));
+        object.text("kind", hint_key(hint.kind)).raw("text", json_string(hint.text, true));
         if (places)
             object.number("line", line_or_null(hint.line))
                 .number("column", line_or_null(hint.column));

@@ -7,6 +7,7 @@ namespace explain {
 namespace {
 
 struct PartNames {
+    MapPart part;
     const char* failure_key;
     const char* block_key;
     const char* title;  // "{}" for the layer's number
@@ -14,15 +15,24 @@ struct PartNames {
 
 // In the order of MapPart.
 constexpr PartNames kNames[] = {
-    {"header", "header", "the header line"},
-    {"dimensions", "dimensions", "the dimension line"},
-    {"skipped", "skipped", "the skipped line"},
-    {"terrain", "terrain", "the hex terrain map"},
-    {"elevation", "elevation", "the elevation map"},
-    {"flag", "flag", "the flag line of layer {}"},
-    {"flag", "flag", "the flag line of layer {}"},
-    {"hexside", "layer", "layer {}"},
+    {MapPart::kHeader, "header", "header", "the header line"},
+    {MapPart::kDimensions, "dimensions", "dimensions", "the dimension line"},
+    {MapPart::kSkipped, "skipped", "skipped", "the skipped line"},
+    {MapPart::kTerrain, "terrain", "terrain", "the hex terrain map"},
+    {MapPart::kElevation, "elevation", "elevation", "the elevation map"},
+    {MapPart::kFlag, "flag", "flag", "the flag line of layer {}"},
+    {MapPart::kRestOfFlagLine, "flag", "flag", "the flag line of layer {}"},
+    {MapPart::kHexside, "hexside", "layer", "layer {}"},
 };
+
+constexpr bool in_order() {
+    for (std::size_t i = 0; i < sizeof kNames / sizeof kNames[0]; ++i)
+        if (static_cast<std::size_t>(kNames[i].part) != i) return false;
+    return true;
+}
+static_assert(sizeof kNames / sizeof kNames[0] == static_cast<std::size_t>(MapPart::kHexside) + 1,
+              "names for each part");
+static_assert(in_order(), "the names in the order of MapPart");
 
 const PartNames& names_of(MapPart part) {
     return kNames[static_cast<int>(part)];

@@ -4,7 +4,7 @@ end-to-end case and on seeded random and damaged maps; where and why faulty
 maps fail; what the blocks of passing maps add; the JSON, the picture and
 the command line.
 
-Usage: run_explain.py TELMCKSUM-EXPLAIN TELMCKSUM CHECK-DOCUMENTS
+Usage: run_explain.py TELMCKSUM-EXPLAIN TELMCKSUM CHECK-DOCUMENTS EXPLAIN-HINT-KINDS
 """
 import hashlib
 import json
@@ -31,6 +31,7 @@ from run_cases import example, join, no_layers  # noqa: E402
 EXPLAIN = None
 TOOL = None
 CHECKER = None
+HINT_KINDS = None
 SOURCE = os.path.abspath(run_cases.SOURCE)
 LINES = run_cases.EXAMPLE_LINES
 CANT_FIND = "Can't find MAIN.MAP file!"
@@ -474,27 +475,20 @@ def man_page_hint_kinds():
 
 
 def code_hint_kinds():
-    """The kinds that the companion's sources can give a hint or warning, in
-    the files that build Hints: the literals first in a braced Hint
-    ({"utf16", ...}, Hint{"lone_cr", ...}) or assigned to a kind (hint.kind =
-    "..."), those either side of a ternary included. A brace that opens a
-    block holds no such literal before its first comma or semicolon, and
-    the tables of other names (names.cpp) are in files that build no Hint."""
-    kinds = set()
-    for name in sorted(os.listdir(os.path.join(SOURCE, "explain"))):
-        if not name.endswith(".cpp"):
-            continue
-        with open(os.path.join(SOURCE, "explain", name)) as f:
-            code = f.read()
-        if not re.search(r"\bHint\b", code):
-            continue
-        # Where a kind is given: up to the comma after a brace, or the end of
-        # the assignment.
-        places = re.findall(r"\{([^{},;]*)", code) + re.findall(r"\bkind\s*=(?!=)([^;]*)", code)
-        for place in places:
-            kinds |= {literal for literal in re.findall(r'"([^"\\]*)"', place)
-                      if KIND.fullmatch(literal)}
-    return kinds
+    """The kinds that the companion can give a hint or warning, as its own
+    list prints them."""
+    out = subprocess.run([HINT_KINDS], capture_output=True, check=True).stdout
+    return set(out.decode().split())
+
+
+def declared_hint_kinds():
+    """The kinds that the package's declarations name, in the comments of
+    its Hint and Warning."""
+    with open(os.path.join(SOURCE, "web", "npm", "index.d.ts")) as f:
+        declarations = f.read()
+    comments = re.findall(r"/\*\*((?:(?!\*/).)*)\*/\s*export interface (?:Hint|Warning)\b",
+                          declarations, re.S)
+    return set(re.findall(r"\b[a-z0-9]+(?:_[a-z0-9]+)+\b", "".join(comments)))
 
 
 def all_keys(value):
@@ -523,12 +517,11 @@ class JsonAndPicture(unittest.TestCase):
         """Every kind that the code can give is in the man page, and the man
         page lists no kind that the code never gives."""
         kinds = code_hint_kinds()
-        # One of each way the code spells a kind, or the scan misses them.
-        self.assertLessEqual({"utf16", "missing_header", "sum_minus_one", "terrain_upper_case",
-                              "terrain_digit", "terrain_other", "row_longer", "row_shorter",
-                              "empty_skipped_line", "missing_skipped_line"}, kinds)
         self.assertEqual(sorted(kinds - man_page_hint_kinds()), [])
         self.assertEqual(sorted(man_page_hint_kinds() - kinds), [])
+        # The package's declarations name some, by hand: each must be one.
+        self.assertTrue(declared_hint_kinds())
+        self.assertEqual(sorted(declared_hint_kinds() - kinds), [])
 
     def draw(self, data):
         with tempfile.TemporaryDirectory() as root:
@@ -1249,8 +1242,8 @@ class UnderAttack(unittest.TestCase):
 
 
 def main():
-    global EXPLAIN, TOOL, CHECKER
-    EXPLAIN, TOOL, CHECKER = (os.path.abspath(path) for path in sys.argv[1:4])
+    global EXPLAIN, TOOL, CHECKER, HINT_KINDS
+    EXPLAIN, TOOL, CHECKER, HINT_KINDS = (os.path.abspath(path) for path in sys.argv[1:5])
     unittest.main(argv=sys.argv[:1], verbosity=1)
 
 
