@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "explain/formats.h"
 #include "explain/reports.h"
 #include "explain/text.h"
 
@@ -47,6 +48,21 @@ void write_gnu(std::FILE* out, const Report& report, const std::string& map_file
         std::fputs((place(file, warning.line, warning.column) + ": warning: " + warning.text + "\n")
                        .c_str(),
                    out);
+}
+
+namespace {
+
+class GnuWriter : public Writer {
+  public:
+    void map(std::FILE* out, const Report& report, const std::string& map_file) override {
+        write_gnu(out, report, map_file);
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Writer> make_gnu_writer() {
+    return std::make_unique<GnuWriter>();
 }
 
 }  // namespace explain

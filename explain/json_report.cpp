@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "explain/formats.h"
 #include "explain/names.h"
 #include "explain/reports.h"
 #include "explain/text.h"
@@ -171,6 +172,30 @@ std::string json_object(const Report& report) {
              report.failure ? failure_object(report, *report.failure, kDepth + 1) : "null")
         .raw("warnings", hints(report.warnings, kDepth + 1, true));
     return object.str();
+}
+
+namespace {
+
+// One array, an element for each map.
+class JsonWriter : public Writer {
+  public:
+    void begin(std::FILE* out) override { std::fputs("[", out); }
+    void map(std::FILE* out, const Report& report, const std::string&) override {
+        const std::string object = json_object(report);
+        std::fputs(first_ ? "\n  " : ",\n  ", out);
+        std::fputs(object.c_str(), out);
+        first_ = false;
+    }
+    void end(std::FILE* out) override { std::fputs(first_ ? "]\n" : "\n]\n", out); }
+
+  private:
+    bool first_ = true;
+};
+
+}  // namespace
+
+std::unique_ptr<Writer> make_json_writer() {
+    return std::make_unique<JsonWriter>();
 }
 
 }  // namespace explain

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "explain/formats.h"
 #include "explain/names.h"
 #include "explain/reports.h"
 #include "explain/text.h"
@@ -144,6 +145,27 @@ void write_text(std::FILE* out, const Report& report) {
         write_blocks(out, report);
     for (const Hint& warning : report.warnings)
         std::fputs(("  warning " + warning.text + "\n").c_str(), out);
+}
+
+namespace {
+
+// A blank line between maps.
+class TextWriter : public Writer {
+  public:
+    void map(std::FILE* out, const Report& report, const std::string&) override {
+        if (!first_) std::fputs("\n", out);
+        first_ = false;
+        write_text(out, report);
+    }
+
+  private:
+    bool first_ = true;
+};
+
+}  // namespace
+
+std::unique_ptr<Writer> make_text_writer() {
+    return std::make_unique<TextWriter>();
 }
 
 }  // namespace explain

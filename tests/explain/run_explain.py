@@ -703,6 +703,13 @@ class CommandLine(unittest.TestCase):
         self.assertTrue(out.startswith(b"Usage: telmcksum-explain [OPTION]... [PATH]...\n"))
         self.assertEqual((err, status), (b"", 0))
         self.assertEqual(run(["--version"]), (b"telmcksum-explain (telmcksum) 1.1\n", b"", 0))
+        # The help is made from the table of formats: each it names runs.
+        names = re.findall(rb"^  --format=(\w+)", out, re.M)
+        self.assertEqual(names, [b"text", b"json", b"gnu"])
+        with tempfile.TemporaryDirectory() as root:
+            folder, = in_folders(root, [run_cases.EXAMPLE])
+            for name in names:
+                self.assertEqual(run(["--format=" + name.decode(), folder])[1:], (b"", 0))
 
     def test_usage_errors(self):
         coast = self.folder("coast", run_cases.EXAMPLE)
