@@ -99,6 +99,8 @@ std::string block_object(const Report& report, const BlockSum& block, int depth)
     const bool layer = block.part == MapPart::kHexside;
     Object object(depth);
     object.text("block", block_key(block.part))
+        .text("title", block_words(report, block))
+        .text("lines", block_lines(block))
         .number("layer", layer ? std::optional<int64_t>(block.layer + 1) : std::nullopt)
         .flag("present", block.present)
         .number("flag_line", layer ? line_or_null(block.flag_line) : std::nullopt)
@@ -158,6 +160,7 @@ std::string json_object(const Report& report) {
         .flag("found", report.found)
         .flag("passes", report.passes)
         .raw("message", report.message.empty() ? "null" : json_string(report.message))
+        .text("verdict", verdict_words(report))
         .number("checksum", report.passes ? std::optional<int64_t>(report.checksum) : std::nullopt)
         .number("return_code", report.return_code)
         .number("width", numbers >= 1 ? std::optional<int64_t>(report.width) : std::nullopt)

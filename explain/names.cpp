@@ -67,4 +67,33 @@ std::string where_in_map(const Report& report, const Failure& failure) {
     return say("row {} of {} of {}", failure.row + 1, report.height, block);
 }
 
+std::string verdict_words(const Report& report) {
+    std::string verdict;
+    if (report.passes)
+        verdict = say("passes, checksum {}", report.checksum);
+    else if (!report.message.empty())
+        verdict = report.message;
+    else
+        verdict = "fails without a message (the sum is exactly -1)";
+    return say("{}, return code {}", verdict, report.return_code);
+}
+
+std::string block_lines(const BlockSum& block) {
+    const bool layer = block.part == MapPart::kHexside;
+    const uint64_t first = layer ? block.flag_line : block.first_line;
+    const uint64_t last = block.last_line != 0 ? block.last_line : first;
+    if (first == 0) return "";
+    return first == last ? say("line {}", first) : say("lines {}-{}", first, last);
+}
+
+std::string block_words(const Report& report, const BlockSum& block) {
+    if (block.part == MapPart::kDimensions)
+        return say("W + H, W = {} and H = {}", report.width, report.height);
+    const std::string title = block_title(block.part, block.layer);
+    if (block.part != MapPart::kHexside) return title + ", " + count_of(block.rows, "row", "rows");
+    if (!block.present) return title + ": absent";
+    return say("{}: flag on line {}, {}", title, block.flag_line,
+               count_of(block.rows, "row", "rows"));
+}
+
 }  // namespace explain

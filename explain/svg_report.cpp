@@ -91,18 +91,9 @@ std::vector<std::string> wrapped(const std::string& text) {
     return lines;
 }
 
-std::string verdict_line(const Report& report) {
-    if (report.passes)
-        return say("{}: checksum {}, return code {}", report.path, report.checksum,
-                   report.return_code);
-    if (report.message.empty())
-        return say("{}: fails without a message (the sum is exactly -1)", report.path);
-    return say("{}: {}", report.path, report.message);
-}
-
 // The failure in words: where, the lengths, the first hint.
 std::vector<std::string> caption(const Report& report) {
-    std::vector<std::string> lines = {verdict_line(report)};
+    std::vector<std::string> lines = {report.path + ": " + verdict_words(report)};
     const auto add = [&](const std::string& text) {
         for (std::string& line : wrapped(text))
             lines.push_back(std::move(line));

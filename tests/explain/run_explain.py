@@ -513,6 +513,27 @@ class JsonAndPicture(unittest.TestCase):
             reports, _, _ = explain_json(folders)
         self.assertEqual(all_keys(reports), man_page_json_fields())
 
+    def test_sentences_are_the_same_everywhere(self):
+        """The JSON carries the sentences a person reads, and the text
+        report and the picture say the same."""
+        maps = [data for _, data, *_ in FAULTY_MAPS + PASSING_MAPS]
+        with tempfile.TemporaryDirectory() as root:
+            folders = in_folders(root, maps)
+            for folder in folders:
+                with self.subTest(folder):
+                    report, = explain_json([folder])[0]
+                    text = run([folder])[0].decode()
+                    picture = os.path.join(root, "p.svg")
+                    run(["--svg", picture, folder])
+                    title = ElementTree.parse(picture).getroot().find(SVG + "title").text
+                    self.assertEqual(text.splitlines()[0], folder + ": " + report["verdict"])
+                    self.assertEqual(title, folder + ": " + report["verdict"])
+                    # The text lists the blocks of a map that passes.
+                    for block in report["blocks"] if report["failure"] is None else []:
+                        self.assertTrue(re.search(r"^  %s +%s\b" % (re.escape(block["lines"]),
+                                                                    re.escape(block["title"])),
+                                                  text, re.M), (block, text))
+
     def test_hint_kinds_are_documented(self):
         """Every kind that the code can give is in the man page, and the man
         page lists no kind that the code never gives."""
