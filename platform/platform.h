@@ -1,6 +1,8 @@
 // The operating-system services the tool needs, and nothing more. Every
-// backend (platform/posix, platform/windows, platform/dos, the test fake)
-// implements exactly these functions and takes on the duties below.
+// backend (platform/posix, platform/windows, platform/dos, platform/wasm for
+// the page and the package, platform/wasi for the host programs under a
+// WASI runtime, the test fake) implements exactly these functions and takes
+// on the duties below.
 //
 // Duties of a backend, beyond its functions:
 // - Interruption: Control-C (and Control-Break where the system has it)
