@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "checksum/TelmCkSum.h"
-#include "explain/hint_kind.h"
+#include "explain/diagnosis/hint_kind.h"
 #include "platform/platform.h"
 
 namespace explain {

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "explain/explain.h"
-#include "explain/formats.h"
+#include "explain/reports/formats.h"
 #include "explain/host/host.h"
-#include "explain/paths.h"
-#include "explain/picture_file.h"
-#include "explain/reports.h"
-#include "explain/text.h"
+#include "explain/run/paths.h"
+#include "explain/picture/picture_file.h"
+#include "explain/reports/reports.h"
+#include "explain/reports/text.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 
 #include "checksum/TelmCkSum.h"
 #include "explain/explain.h"
-#include "explain/picture_file.h"
-#include "explain/reports.h"
-#include "explain/text.h"
+#include "explain/picture/picture_file.h"
+#include "explain/reports/reports.h"
+#include "explain/reports/text.h"
 #include "tests/unit/document_check.h"
 #include "tests/unit/fake_platform.h"
 #include "tests/unit/test_support.h"

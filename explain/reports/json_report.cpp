@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "explain/formats.h"
-#include "explain/names.h"
-#include "explain/reports.h"
-#include "explain/text.h"
+#include "explain/reports/formats.h"
+#include "explain/reports/names.h"
+#include "explain/reports/reports.h"
+#include "explain/reports/text.h"
 #include "rows/rows.h"
 
 namespace explain {

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "explain/formats.h"
-#include "explain/reports.h"
-#include "explain/text.h"
+#include "explain/reports/formats.h"
+#include "explain/reports/reports.h"
+#include "explain/reports/text.h"
 
 namespace explain {
 

@@ -9,7 +9,7 @@
 
 #include "explain/explain.h"
 #include "explain/host/host.h"
-#include "explain/paths.h"
+#include "explain/run/paths.h"
 
 namespace explain {
 

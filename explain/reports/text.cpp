@@ -1,4 +1,4 @@
-#include "explain/text.h"
+#include "explain/reports/text.h"
 
 #include <cstdio>
 

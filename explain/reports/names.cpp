@@ -1,6 +1,6 @@
-#include "explain/names.h"
+#include "explain/reports/names.h"
 
-#include "explain/text.h"
+#include "explain/reports/text.h"
 
 namespace explain {
 

@@ -1,4 +1,4 @@
-#include "explain/paths.h"
+#include "explain/run/paths.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "explain/picture_file.h"
+#include "explain/picture/picture_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,8 +8,8 @@
 #include <random>
 #include <streambuf>
 
-#include "explain/reports.h"
-#include "explain/text.h"
+#include "explain/reports/reports.h"
+#include "explain/reports/text.h"
 
 namespace explain {
 

@@ -1,6 +1,6 @@
 // The observer that records a run of the checksum for telmcksum-explain,
 // and the run itself.
-#include "explain/record.h"
+#include "explain/run/record.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "checksum/TelmCkSum.h"
-#include "explain/diagnose.h"
+#include "explain/diagnosis/diagnose.h"
 #include "explain/explain.h"
-#include "explain/text.h"
+#include "explain/reports/text.h"
 #include "textin/map_stream.h"
 
 namespace explain {

@@ -1,4 +1,4 @@
-#include "explain/formats.h"
+#include "explain/reports/formats.h"
 
 #include <algorithm>
 #include <cstring>

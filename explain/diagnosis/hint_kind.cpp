@@ -1,4 +1,4 @@
-#include "explain/hint_kind.h"
+#include "explain/diagnosis/hint_kind.h"
 
 namespace explain {
 
