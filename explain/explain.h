@@ -118,6 +118,9 @@ struct UnderRows {
 struct Report {
     std::string path;
     bool found = false;  // the map could be opened
+    // The file that holds the map, as the platform opened it: the letter
+    // case that the lookup took, in the folder as given.
+    std::string map_file;
     // Which file it was read from, where the host tells.
     std::optional<platform::FileIdentity> map_identity;
     bool passes = false;

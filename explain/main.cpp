@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "explain/explain.h"
-#include "explain/reports/formats.h"
 #include "explain/host/host.h"
-#include "explain/run/paths.h"
 #include "explain/picture/picture_file.h"
+#include "explain/reports/formats.h"
 #include "explain/reports/reports.h"
 #include "explain/reports/text.h"
+#include "explain/run/paths.h"
 
 namespace {
 
@@ -158,15 +158,18 @@ int explain_path(const Options& options, const char* path, explain::Writer& writ
         return usage_error("--cells", "names the file of --svg");
     const explain::MapSource source = {target.in_current_folder ? nullptr : target.folder.c_str(),
                                        target.name.c_str(), !target.is_folder};
-    const explain::Report report = explain::explain_map(
-        target.shown_as, source, pictures.empty() ? 0 : explain::kMostHexagons);
+    explain::Report report = explain::explain_map(target.shown_as, source,
+                                                  pictures.empty() ? 0 : explain::kMostHexagons);
+    if (!report.found) report.map_file = explain::map_file_of(target);
+    // With no PATH, the map read is named: "./main.map" as the lookup found it.
+    if (path == nullptr) report.path = "./" + report.map_file;
     if (!report.found && !target.is_folder) {
         complain(target.shown_as, "cannot be opened");
         return kTrouble;
     }
     int status =
         report.passes && !(options.strict && !report.warnings.empty()) ? kAllPass : kSomeFail;
-    writer.map(stdout, report, explain::map_file_of(target));
+    writer.map(stdout, report);
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         const auto& [file, write] = pictures[i];
         if (std::optional<std::string> error = files[i].write(report, write)) {

@@ -40,6 +40,12 @@ Handle open_for_reading(const char* folder, const char* name);
 // host companion; the DOS backend, which has none, leaves it out.
 Handle open_exactly(const char* folder, const char* name);
 
+// The name that the last open_for_reading or open_exactly that succeeded
+// opened, in its folder: for open_for_reading, the letter case that the
+// lookup took, so that no one works the lookup out again. For the host
+// companion; the DOS backend leaves it out.
+const char* opened_name();
+
 // Which file an open handle reads: its device and its number there, so
 // that the host companion can tell whether a name stands for the map it
 // read, whatever names the map has. False where the system does not tell.

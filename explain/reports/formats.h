@@ -18,9 +18,8 @@ class Writer {
   public:
     virtual ~Writer() = default;
     virtual void begin(std::FILE*) {}
-    // One map's report, made whole before any of it is written. `map_file`
-    // is the file that holds the map.
-    virtual void map(std::FILE* out, const Report& report, const std::string& map_file) = 0;
+    // One map's report, made whole before any of it is written.
+    virtual void map(std::FILE* out, const Report& report) = 0;
     virtual void end(std::FILE*) {}
 };
 

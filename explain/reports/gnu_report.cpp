@@ -27,8 +27,8 @@ std::string joined(const std::vector<Hint>& hints) {
 
 }  // namespace
 
-void write_gnu(std::FILE* out, const Report& report, const std::string& map_file) {
-    const std::string file = shown_name(map_file);
+void write_gnu(std::FILE* out, const Report& report) {
+    const std::string file = shown_name(report.map_file);
     if (!report.found) {
         std::fputs((file + ": error: " + report.message +
                     ": no regular file main.map, in any letter case, can be read in this folder\n")
@@ -54,9 +54,7 @@ namespace {
 
 class GnuWriter : public Writer {
   public:
-    void map(std::FILE* out, const Report& report, const std::string& map_file) override {
-        write_gnu(out, report, map_file);
-    }
+    void map(std::FILE* out, const Report& report) override { write_gnu(out, report); }
 };
 
 }  // namespace

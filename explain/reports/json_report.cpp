@@ -157,6 +157,7 @@ std::string json_object(const Report& report) {
     Object object(kDepth);
     object.raw("path", json_name(report.path))
         .raw("path_bytes", is_utf8(report.path) ? "null" : json_string(hex_bytes(report.path)))
+        .raw("map_file", json_name(report.map_file))
         .flag("found", report.found)
         .flag("passes", report.passes)
         .raw("message", report.message.empty() ? "null" : json_string(report.message))
@@ -183,7 +184,7 @@ namespace {
 class JsonWriter : public Writer {
   public:
     void begin(std::FILE* out) override { std::fputs("[", out); }
-    void map(std::FILE* out, const Report& report, const std::string&) override {
+    void map(std::FILE* out, const Report& report) override {
         const std::string object = json_object(report);
         std::fputs(first_ ? "\n  " : ",\n  ", out);
         std::fputs(object.c_str(), out);

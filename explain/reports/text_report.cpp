@@ -126,7 +126,7 @@ namespace {
 // A blank line between maps.
 class TextWriter : public Writer {
   public:
-    void map(std::FILE* out, const Report& report, const std::string&) override {
+    void map(std::FILE* out, const Report& report) override {
         if (!first_) std::fputs("\n", out);
         first_ = false;
         write_text(out, report);

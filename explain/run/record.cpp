@@ -11,6 +11,7 @@
 #include "checksum/TelmCkSum.h"
 #include "explain/diagnosis/diagnose.h"
 #include "explain/explain.h"
+#include "explain/host/host.h"
 #include "explain/reports/text.h"
 #include "textin/map_stream.h"
 
@@ -320,6 +321,12 @@ std::string without_line_end(const char* message) {
     return text;
 }
 
+// The name that the platform opened, in the folder as given.
+std::string opened_in(const char* folder, const char* name) {
+    if (folder == nullptr) return name;
+    return host::name_of(host::path_of(folder) / host::path_of(name));
+}
+
 }  // namespace
 
 std::string message_of(Message message) {
@@ -336,6 +343,7 @@ Report explain_map(const std::string& path, const MapSource& source, uint64_t mo
         return report;
     }
     report.found = true;
+    report.map_file = source.exact ? path : opened_in(source.folder, platform::opened_name());
     platform::FileIdentity identity;
     if (map.stream->identify(&identity)) report.map_identity = identity;
     Record record;

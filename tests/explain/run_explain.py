@@ -765,6 +765,25 @@ class CommandLine(unittest.TestCase):
             with self.subTest(arguments=arguments):
                 self.assertEqual(run(arguments)[2], status)
 
+    def test_map_file_is_the_file_the_lookup_read(self):
+        """The platform tells which name it opened: an unreadable main.map
+        beside a readable Main.Map is passed over, by the tool and in the
+        report's name, in the JSON and the GNU lines."""
+        folder = self.folder("cases", None)
+        run_cases.populate(folder, {"main.map": example(l6=b"12"), "Main.Map": example(l6=b"1")})
+        os.chmod(folder, 0o755)
+        os.chmod(os.path.join(folder, "main.map"), 0)
+        os.chmod(self.root, 0o755)
+        out, err, _ = run_cases.run_unprivileged(EXPLAIN, self.root, ["--json", folder])
+        if os.geteuid() != 0 and os.access(os.path.join(folder, "main.map"), os.R_OK):
+            self.skipTest("file modes do not count for this user")
+        self.assertEqual(json.loads(out)[0]["map_file"], os.path.join(folder, "Main.Map"))
+        out, err, _ = run_cases.run_unprivileged(EXPLAIN, self.root, ["--format=gnu", folder])
+        self.assertTrue(out.startswith(os.path.join(folder, "Main.Map").encode() + b":6:1: error"),
+                        out)
+        out, _, _ = run_cases.run_unprivileged(EXPLAIN, folder, ["--json"])
+        self.assertEqual(json.loads(out)[0]["path"], "./Main.Map")
+
     def test_exit_status_and_paths(self):
         coast = self.folder("coast", run_cases.EXAMPLE)
         river = self.folder("river", example(l6=b"12"))

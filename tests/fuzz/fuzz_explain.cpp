@@ -74,7 +74,7 @@ std::string text_report(const explain::Report& report) {
 }
 
 std::string gnu_report(const explain::Report& report) {
-    return written([&](std::FILE* out) { explain::write_gnu(out, report, report.path); });
+    return written([&](std::FILE* out) { explain::write_gnu(out, report); });
 }
 
 }  // namespace

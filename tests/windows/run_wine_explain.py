@@ -150,6 +150,11 @@ def main():
         check("svg over the map", (err, got), (b"telmcksum-explain: hard.svg: is the map itself, "
                                                b"and a map is never written to\n", 2))
 
+        # The GNU lines name the file that the lookup opened, in its letter
+        # case, not the name asked for.
+        out, _, _ = run(["wine", exe, "--format=gnu", "river"], root, environment)
+        check("gnu names the file read", out.split(b":")[0], b"river\\MAIN.MAP")
+
         # The tool itself, run in those folders.
         tool = os.path.join(os.path.dirname(exe), "telmcksum.exe")
         for folder, expected in zip(UNICODE_FOLDERS, [b"Checksum:  364\r\n", b""]):
@@ -158,7 +163,7 @@ def main():
                 failures.append("telmcksum.exe in %s: %r, %d" % (folder, out, status))
     for failure in failures:
         print("FAIL " + failure)
-    print("%d maps, 6 runs of telmcksum-explain.exe under Wine; %d failed"
+    print("%d maps, 7 runs of telmcksum-explain.exe under Wine; %d failed"
           % (len(MAPS) + 1, len(failures)))
     return 1 if failures else 0
 
