@@ -37,6 +37,8 @@ constexpr const char* message_text(Message message) {
         "Can't find MAIN.MAP file!\n",  "EOF error!\n",           "Map dimension error!\n",
         "Hex terrain map error!\n",     "Elevation map error!\n", "Hexside terrain map error!\n",
         "Hexside terrain flag error!\n"};
+    static_assert(sizeof kTexts / sizeof kTexts[0] == static_cast<int>(Message::kFlag) + 1,
+                  "one text for each message");
     return kTexts[static_cast<int>(message)];
 }
 
@@ -50,8 +52,10 @@ struct QuietObserver {
     // Rows may be taken where they lie, in runs, instead of as lines; such
     // rows are told only in their block's sum.
     static constexpr bool kTakesPlainRows = true;
-    // A line read: what it stored, or null when it met the end of input.
-    void line(MapPart, int32_t /*layer*/, uint32_t /*row*/, const char* /*text*/) {}
+    // A line read: what it stored, or null when it met the end of input,
+    // and what it did (see textin::LineFacts).
+    void line(MapPart, int32_t /*layer*/, uint32_t /*row*/, const char* /*text*/,
+              const textin::LineFacts& /*facts*/) {}
     // A scan's result, and its destinations after it.
     void scan(MapPart, int32_t /*layer*/, int /*result*/, int32_t /*first*/, int32_t /*second*/) {}
     // The dimension line is accepted: the sum starts as W + H.
@@ -68,6 +72,19 @@ struct QuietObserver {
 
 namespace map_checksum {
 
+// A block of rows: the part of the map it is, the message for a row of the
+// wrong length, and how its rows add; one description each, so that the
+// three always travel together.
+struct Block {
+    MapPart part;
+    Message length_error;
+    rows::RowKind kind;
+};
+constexpr Block kTerrainBlock = {MapPart::kTerrain, Message::kTerrainRow, rows::RowKind::kTerrain};
+constexpr Block kElevationBlock = {MapPart::kElevation, Message::kElevationRow,
+                                   rows::RowKind::kElevation};
+constexpr Block kHexsideBlock = {MapPart::kHexside, Message::kHexsideRow, rows::RowKind::kHexside};
+
 constexpr int kLineCapacity = 256;
 constexpr int32_t kLayerCount = 10;
 constexpr int32_t kFailure = -1;
@@ -82,7 +99,7 @@ template <class Observer>
 bool read_line(char* line, textin::MapStream* map, Observer& observer, MapPart part, int32_t layer,
                uint32_t row) {
     const bool read = textin::fgets(line, kLineCapacity, map) != nullptr;
-    observer.line(part, layer, row, read ? line : nullptr);
+    observer.line(part, layer, row, read ? line : nullptr, map->line_facts());
     return read;
 }
 
@@ -90,9 +107,10 @@ bool read_line(char* line, textin::MapStream* map, Observer& observer, MapPart p
 // plain rows are taken where they lie; each other row is read as a line,
 // measured and added. False after telling `observer` of the first failure.
 template <class Observer>
-bool read_block(char* line, textin::MapStream* map, Observer& observer, MapPart part, int32_t layer,
-                int32_t width, int32_t height, Message length_error, rows::RowKind kind,
-                uint32_t* sum) {
+bool read_block(char* line, textin::MapStream* map, Observer& observer, Block block, int32_t layer,
+                int32_t width, int32_t height, uint32_t* sum) {
+    const MapPart part = block.part;
+    const rows::RowKind kind = block.kind;
     const uint32_t row_length = static_cast<uint32_t>(width) + 1u;
     const uint32_t rows = height > 0 ? static_cast<uint32_t>(height) : 0;
     uint32_t added = 0;
@@ -106,7 +124,7 @@ bool read_block(char* line, textin::MapStream* map, Observer& observer, MapPart 
             return false;
         }
         if (textin::strlen(line) != row_length) {
-            observer.failure(length_error);
+            observer.failure(block.length_error);
             return false;
         }
         const uint32_t value =
@@ -144,10 +162,8 @@ int32_t calculate(textin::MapStream* map, Observer& observer) {
     observer.dimensions(width, height);
 
     uint32_t sum = static_cast<uint32_t>(width) + static_cast<uint32_t>(height);
-    if (!read_block(line, map, observer, MapPart::kTerrain, 0, width, height, Message::kTerrainRow,
-                    rows::RowKind::kTerrain, &sum) ||
-        !read_block(line, map, observer, MapPart::kElevation, 0, width, height,
-                    Message::kElevationRow, rows::RowKind::kElevation, &sum))
+    if (!read_block(line, map, observer, kTerrainBlock, 0, width, height, &sum) ||
+        !read_block(line, map, observer, kElevationBlock, 0, width, height, &sum))
         return kFailure;
 
     for (int32_t layer = 0; layer < kLayerCount; ++layer) {
@@ -162,8 +178,7 @@ int32_t calculate(textin::MapStream* map, Observer& observer) {
             return fail(observer, Message::kFlag);
         observer.layer(layer, layer_flag == 1);
         if (layer_flag == 0) continue;
-        if (!read_block(line, map, observer, MapPart::kHexside, layer, width, height,
-                        Message::kHexsideRow, rows::RowKind::kHexside, &sum))
+        if (!read_block(line, map, observer, kHexsideBlock, layer, width, height, &sum))
             return kFailure;
     }
     // A failed read may have cut the last row to a length that passes; a

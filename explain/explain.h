@@ -8,13 +8,15 @@
 #include <vector>
 
 #include "checksum/TelmCkSum.h"
+#include "explain/diagnosis/hint_kind.h"
+#include "platform/platform.h"
 
 namespace explain {
 
 // A likely cause, or a warning about a passing map: a stable kind for
 // scripts and a sentence for people.
 struct Hint {
-    std::string kind;
+    HintKind kind;
     std::string text;
     // Where it points in the file, for editors: 0 where nowhere.
     uint64_t line = 0;
@@ -116,6 +118,11 @@ struct UnderRows {
 struct Report {
     std::string path;
     bool found = false;  // the map could be opened
+    // The file that holds the map, as the platform opened it: the letter
+    // case that the lookup took, in the folder as given.
+    std::string map_file;
+    // Which file it was read from, where the host tells.
+    std::optional<platform::FileIdentity> map_identity;
     bool passes = false;
     int32_t checksum = 0;  // when it passes
     std::string message;   // the tool's message, without its line end

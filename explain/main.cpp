@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <ostream>
@@ -15,10 +16,11 @@
 
 #include "explain/explain.h"
 #include "explain/host/host.h"
-#include "explain/paths.h"
-#include "explain/picture_file.h"
-#include "explain/reports.h"
-#include "explain/text.h"
+#include "explain/picture/picture_file.h"
+#include "explain/reports/formats.h"
+#include "explain/reports/reports.h"
+#include "explain/reports/text.h"
+#include "explain/run/paths.h"
 
 namespace {
 
@@ -27,25 +29,23 @@ constexpr int kAllPass = 0;
 constexpr int kSomeFail = 1;
 constexpr int kTrouble = 2;
 
-constexpr char kHelp[] =
+constexpr char kUsage[] =
     "Usage: telmcksum-explain [OPTION]... [PATH]...\n"
     "Tells where a map fails and why, or what each block of it adds to the\n"
     "checksum, with the verdict, checksum and return code of telmcksum itself.\n"
     "Each PATH is a map file of any name, or a folder whose MAIN.MAP (in any\n"
     "letter case) is found as telmcksum finds it; no PATH means the current\n"
     "folder.\n"
-    "\n"
-    "  --json        write the facts as one JSON document, an array with an\n"
-    "                object for each map (the same as --format=json)\n"
-    "  --format=gnu  one line for each failure and warning, PATH:LINE:COLUMN:\n"
-    "                error: MESSAGE: HINT, as editors' error lists read them\n"
-    "  --format=text the report for people (the default)\n"
-    "  --strict      any warning makes the exit status 1\n"
-    "  --svg FILE    draw the hex terrain map of the one PATH in FILE (SVG)\n"
-    "  --cells FILE  write what each hexagon of that picture holds in FILE\n"
-    "                (JSON: its terrain, elevation and layer characters)\n"
-    "  --help        show this help and exit\n"
-    "  --version     show the version and exit\n"
+    "\n";
+
+constexpr char kOptions[] =
+    "  --json         the same as --format=json\n"
+    "  --strict       any warning makes the exit status 1\n"
+    "  --svg FILE     draw the hex terrain map of the one PATH in FILE (SVG)\n"
+    "  --cells FILE   write what each hexagon of that picture holds in FILE\n"
+    "                 (JSON: its terrain, elevation and layer characters)\n"
+    "  --help         show this help and exit\n"
+    "  --version      show the version and exit\n"
     "\n"
     "Exit status: 0 when every map passes, 1 when any fails (or, with --strict,\n"
     "has a warning), 2 for a usage error or a PATH that cannot be read.\n";
@@ -63,10 +63,8 @@ int usage_error(const std::string& subject, const std::string& reason) {
     return kTrouble;
 }
 
-enum class Format { kText, kJson, kGnu };
-
 struct Options {
-    Format format = Format::kText;
+    const explain::Format* format = &explain::formats().front();
     bool strict = false;
     std::optional<std::string> svg;
     std::optional<std::string> cells;
@@ -92,17 +90,26 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
         } else if (argument == "--") {
             options_end = true;
         } else if (argument == "--help") {
-            std::fputs(kHelp, stdout);
+            std::fputs(kUsage, stdout);
+            std::fputs(explain::formats_help().c_str(), stdout);
+            std::fputs(kOptions, stdout);
             return kAllPass;
         } else if (argument == "--version") {
             std::printf("%s (telmcksum) %s\n", kProgram, TELMCKSUM_VERSION);
             return kAllPass;
-        } else if (argument == "--json" || argument == "--format=json") {
-            options.format = Format::kJson;
-        } else if (argument == "--format=text") {
-            options.format = Format::kText;
-        } else if (argument == "--format=gnu") {
-            options.format = Format::kGnu;
+        } else if (argument == "--json") {
+            options.format = explain::format_named("json");
+        } else if (argument.rfind("--format=", 0) == 0) {
+            options.format = explain::format_named(std::string_view(argument).substr(9));
+            if (options.format == nullptr) {
+                std::string names;
+                for (const explain::Format& format : explain::formats())
+                    names += (names.empty()                           ? ""
+                              : &format == &explain::formats().back() ? " or "
+                                                                      : ", ") +
+                             std::string(format.name);
+                return usage_error(argument, "unknown format: " + names);
+            }
         } else if (argument == "--strict") {
             options.strict = true;
         } else if (argument == "--svg" || argument == "--cells") {
@@ -112,8 +119,6 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
             options.svg = argument.substr(6);
         } else if (argument.rfind("--cells=", 0) == 0) {
             options.cells = argument.substr(8);
-        } else if (argument.rfind("--format=", 0) == 0) {
-            return usage_error(argument, "unknown format: text, json or gnu");
         } else {
             return usage_error(argument, "unknown option");
         }
@@ -126,50 +131,48 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
             return usage_error(option, "draws one map, and " +
                                            std::to_string(options.paths.size()) + " were given");
     }
-    if (options.svg && options.cells && explain::same_picture_file(*options.svg, *options.cells))
-        return usage_error("--cells", "names the file of --svg");
     return std::nullopt;
 }
 
 // One PATH: its report on standard output, and its picture when asked for.
-int explain_path(const Options& options, const char* path, bool& first) {
+int explain_path(const Options& options, const char* path, explain::Writer& writer) {
     const explain::Resolved resolved = explain::resolve(path);
     if (!resolved.target) {
         complain(path, resolved.error);
         return kTrouble;
     }
     const explain::Target& target = *resolved.target;
+    // Each picture's folder is held from before the map is read.
     const auto pictures = options.pictures();
-    for (const auto& [file, write] : pictures) {
-        if (std::optional<std::string> refusal = explain::picture_refusal(file, target)) {
+    std::vector<explain::PictureFile> files(pictures.size());
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const std::string& file = pictures[i].first;
+        std::optional<std::string> refusal = files[i].open(file);
+        if (!refusal) refusal = files[i].refusal(target);
+        if (refusal) {
             complain(file, *refusal);
             return kTrouble;
         }
     }
+    if (files.size() == 2 && files[0].same_file_as(files[1]))
+        return usage_error("--cells", "names the file of --svg");
     const explain::MapSource source = {target.in_current_folder ? nullptr : target.folder.c_str(),
                                        target.name.c_str(), !target.is_folder};
-    const explain::Report report = explain::explain_map(
-        target.shown_as, source, pictures.empty() ? 0 : explain::kMostHexagons);
+    explain::Report report = explain::explain_map(target.shown_as, source,
+                                                  pictures.empty() ? 0 : explain::kMostHexagons);
+    if (!report.found) report.map_file = explain::map_file_of(target);
+    // With no PATH, the map read is named: "./main.map" as the lookup found it.
+    if (path == nullptr) report.path = "./" + report.map_file;
     if (!report.found && !target.is_folder) {
         complain(target.shown_as, "cannot be opened");
         return kTrouble;
     }
     int status =
         report.passes && !(options.strict && !report.warnings.empty()) ? kAllPass : kSomeFail;
-    // Each report is made whole before any of it is written.
-    if (options.format == Format::kJson) {
-        const std::string object = explain::json_object(report);
-        std::fputs(first ? "\n  " : ",\n  ", stdout);
-        std::fputs(object.c_str(), stdout);
-    } else if (options.format == Format::kGnu) {
-        explain::write_gnu(stdout, report, explain::map_file_of(target));
-    } else {
-        if (!first) std::fputs("\n", stdout);
-        explain::write_text(stdout, report);
-    }
-    first = false;
-    for (const auto& [file, write] : pictures) {
-        if (std::optional<std::string> error = explain::write_picture(file, report, write)) {
+    writer.map(stdout, report);
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const auto& [file, write] = pictures[i];
+        if (std::optional<std::string> error = files[i].write(report, write)) {
             complain(file, *error);
             status = kTrouble;
         } else if (report.rows_left_out != 0) {
@@ -188,12 +191,11 @@ int run(const Options& options) {
     for (const std::string& path : options.paths)
         paths.push_back(path.c_str());
     if (paths.empty()) paths.push_back(nullptr);
-    bool first = true;
-    const bool json = options.format == Format::kJson;
-    if (json) std::fputs("[", stdout);
+    const std::unique_ptr<explain::Writer> writer = options.format->make();
+    writer->begin(stdout);
     for (const char* path : paths)
-        status = std::max(status, explain_path(options, path, first));
-    if (json) std::fputs(first ? "]\n" : "\n]\n", stdout);
+        status = std::max(status, explain_path(options, path, *writer));
+    writer->end(stdout);
     return status;
 }
 

@@ -1,6 +1,8 @@
 // The operating-system services the tool needs, and nothing more. Every
-// backend (platform/posix, platform/windows, platform/dos, the test fake)
-// implements exactly these functions and takes on the duties below.
+// backend (platform/posix, platform/windows, platform/dos, platform/wasm for
+// the page and the package, platform/wasi for the host programs under a
+// WASI runtime, the test fake) implements exactly these functions and takes
+// on the duties below.
 //
 // Duties of a backend, beyond its functions:
 // - Interruption: Control-C (and Control-Break where the system has it)
@@ -37,6 +39,22 @@ Handle open_for_reading(const char* folder, const char* name);
 // another letter case: a file that a user named is the file read. For the
 // host companion; the DOS backend, which has none, leaves it out.
 Handle open_exactly(const char* folder, const char* name);
+
+// The name that the last open_for_reading or open_exactly that succeeded
+// opened, in its folder: for open_for_reading, the letter case that the
+// lookup took, so that no one works the lookup out again. For the host
+// companion; the DOS backend leaves it out.
+const char* opened_name();
+
+// Which file an open handle reads: its device and its number there, so
+// that the host companion can tell whether a name stands for the map it
+// read, whatever names the map has. False where the system does not tell.
+// For the host companion; the DOS backend leaves it out.
+struct FileIdentity {
+    unsigned long long device;
+    unsigned long long file;
+};
+bool identify(Handle handle, FileIdentity* identity);
 
 // Reads up to `size` bytes at the current position: the count read, 0 at
 // the end of the file, -1 on failure.

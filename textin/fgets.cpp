@@ -15,9 +15,12 @@ unsigned find_line_stop(const unsigned char* bytes, unsigned count) {
 }  // namespace
 
 // Copies whole runs of buffered bytes up to the line end, stopping only
-// where a CR needs the carriage-return rule.
+// where a CR needs the carriage-return rule. What the read did is kept in
+// line_facts_: a few stores a line, and one in the CR path.
 char* MapStream::get_line(char* line, int capacity) {
     if (capacity <= 0) return nullptr;
+    LineFacts& facts = line_facts_;
+    facts = {LineFacts::End::kFull, false, 0, 0, 0};
     const unsigned room = static_cast<unsigned>(capacity) - 1;
     unsigned count = 0;
     bool met_end = false;
@@ -37,11 +40,17 @@ char* MapStream::get_line(char* line, int capacity) {
             ++read_position_;
             line[count++] = '\n';
             ++lines_ended_;
+            facts.end = LineFacts::End::kLineFeed;
             break;
         }
         // The CR is dropped; the byte after it is taken as it is.
         ++read_position_;
         int c = next_byte();
+        if (c == '\n') {
+            facts.cr_line_end = true;
+        } else if (facts.lone_crs++ == 0) {
+            facts.first_lone_cr = static_cast<uint16_t>(count);
+        }
         if (c == kEndOfInput) {
             met_end = true;
             break;
@@ -49,9 +58,13 @@ char* MapStream::get_line(char* line, int capacity) {
         line[count++] = static_cast<char>(c);
         if (c == '\n') {
             ++lines_ended_;
+            facts.end = LineFacts::End::kLineFeed;
             break;
         }
     }
+    if (met_end)
+        facts.end = mark_seen_ ? LineFacts::End::kEndOfFileMark : LineFacts::End::kEndOfData;
+    facts.stored = static_cast<uint16_t>(count);
     if (met_end && count == 0) return nullptr;
     line[count] = '\0';
     return line;

@@ -28,6 +28,21 @@ struct Position {
     uint64_t lines_ended;
 };
 
+// What the last line read did, for an observer that explains a map (the
+// tool's own never asks): what ended it, how many characters it stored,
+// NULs among them, and the CRs it dropped.
+struct LineFacts {
+    enum class End : uint8_t { kLineFeed, kFull, kEndOfData, kEndOfFileMark };
+    End end;
+    // The line feed came after a CR that was dropped: a CR LF line end.
+    bool cr_line_end;
+    uint16_t stored;
+    // The dropped CRs that no line feed followed, and where the first of
+    // them stood: before the character of that index.
+    uint16_t lone_crs;
+    uint16_t first_lone_cr;
+};
+
 // Told of each block as it comes from the file, before any of it is read:
 // for an observer that wants the bytes as the file holds them.
 using BlockTap = void (*)(void* context, const unsigned char* bytes, unsigned count,
@@ -47,6 +62,11 @@ class MapStream {
     bool ended_at_mark() const { return mark_seen_ && read_position_ == read_end_; }
     // Whether a read of the file failed: what was delivered may be short.
     bool read_failed() const { return read_failed_; }
+    const LineFacts& line_facts() const { return line_facts_; }
+    // Which file the stream reads (see platform::identify).
+    bool identify(platform::FileIdentity* identity) const {
+        return is_open_ && platform::identify(handle_, identity);
+    }
     // Until the stream is opened again; the tool has none.
     void set_tap(BlockTap tap, void* context) {
         tap_ = tap;
@@ -82,6 +102,7 @@ class MapStream {
     unsigned char* data_end_ = nullptr;
     uint64_t offset_of_block_ = 0;
     uint64_t lines_ended_ = 0;
+    LineFacts line_facts_ = {};
     BlockTap tap_ = nullptr;
     void* tap_context_ = nullptr;
     // One byte in front of the block, so that a pushed-back byte always

@@ -1,11 +1,14 @@
 // The few services of the host system that the companion needs beyond the
-// C++ library: a file created only where no file stands, and a file that
-// must not outlive an interrupted run. One backend per host, chosen at link
-// time as the tool's platform is.
+// C++ library: a folder held open, in which a picture is created and
+// renamed into place by name, and a file that must not outlive an
+// interrupted run. One backend per host, chosen at link time as the tool's
+// platform is.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace explain::host {
@@ -24,17 +27,68 @@ std::FILE* open_to_read(const std::string& path);
 void write_utf8_to_console();
 void restore_console();
 
-// Creates `path` for writing, as a new regular file (never through a name
-// that already stands, not even a dangling link); null, with errno set,
-// when it cannot.
-std::FILE* create_new(const std::string& path);
+// Which file a name stands for: its device and its number there.
+struct FileId {
+    uint64_t device = 0;
+    uint64_t file = 0;
+    friend bool operator==(const FileId&, const FileId&) = default;
+};
 
-// Removes `path` should the run be ended by Control-C or a signal before
-// keep_on_interrupt(); the run then ends as it would have. One path is held
-// at a time.
-void remove_on_interrupt(const std::string& path);
+// What stands at a name, the name itself and never what a link names.
+struct Entry {
+    enum class Kind { kNothing, kRegularFile, kLink, kOther };
+    Kind kind = Kind::kNothing;
+    FileId id;
+    unsigned mode = 0;  // a regular file's permission bits, where the host has them
+};
+
+// The file `path` stands for, a link followed or not; nothing where there
+// is none or the host cannot tell.
+std::optional<FileId> id_of(const std::string& path, bool follow_links);
+
+// A folder held open from before a map is read until its picture is in
+// place: every name is taken in this folder, whatever becomes of the path
+// that led to it meanwhile.
+class Folder {
+  public:
+    Folder() = default;
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    ~Folder();
+
+    // False, with errno set, where it cannot be opened.
+    bool open(const std::string& path);
+    std::optional<FileId> id() const;
+    // What stands at `name`; nothing, with errno set, where the folder
+    // cannot tell.
+    std::optional<Entry> entry(const std::string& name) const;
+    // A new regular file `name`, for writing: never through a name that
+    // already stands, not even a dangling link. Null, with errno set, when
+    // it cannot.
+    std::FILE* create(const std::string& name) const;
+    // Gives the file `mode` (the permission bits of the picture it
+    // replaces), where the host has them.
+    void set_mode(std::FILE* file, unsigned mode) const;
+    // Renames `from` onto `to` in this folder: what stands at `to`, a file
+    // or a link, is replaced as a whole, and a link is never followed.
+    // False, with errno set, on failure.
+    bool rename(const std::string& from, const std::string& to) const;
+    void remove(const std::string& name) const;
+
+    // Removes `name` should the run be ended by Control-C or a signal
+    // before keep_on_interrupt(); the run then ends as it would have. One
+    // name is held at a time.
+    void remove_on_interrupt(const std::string& name) const;
+
+  private:
+    // A descriptor on POSIX, a HANDLE on Windows.
+    intptr_t handle_ = -1;
+    // Windows: the folder's path as the system resolved it from the handle.
+    std::filesystem::path path_;
+};
+
 void keep_on_interrupt();
-// Removes that path now, where the run must end at once; safe where no
+// Removes that name now, where the run must end at once; safe where no
 // memory is left.
 void remove_pending();
 

@@ -1,6 +1,8 @@
-// The companion's host services on POSIX systems: what it does on a signal
-// (its files and names are in posix_files.cpp, which WASI shares).
+// The companion's host services on POSIX systems: what it does on a signal,
+// and a picture's mode (its files and names are in posix_files.cpp, which
+// WASI shares).
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -12,6 +14,7 @@ namespace explain::host {
 namespace {
 
 // The file to remove, for a signal handler: it may read no string object.
+int pending_folder = -1;
 char pending[4096];
 volatile sig_atomic_t has_pending = 0;
 
@@ -59,16 +62,21 @@ void install_once() {
 
 }  // namespace
 
+void Folder::set_mode(std::FILE* file, unsigned mode) const {
+    fchmod(fileno(file), static_cast<mode_t>(mode));
+}
+
 void remove_pending() {
-    if (has_pending) unlink(pending);
+    if (has_pending) unlinkat(pending_folder, pending, 0);
     has_pending = 0;
 }
 
-void remove_on_interrupt(const std::string& path) {
+void Folder::remove_on_interrupt(const std::string& name) const {
     install_once();
     has_pending = 0;
-    if (path.size() >= sizeof pending) return;
-    std::memcpy(pending, path.c_str(), path.size() + 1);
+    if (name.size() >= sizeof pending) return;
+    std::memcpy(pending, name.c_str(), name.size() + 1);
+    pending_folder = static_cast<int>(handle_);
     has_pending = 1;
 }
 

@@ -1,7 +1,9 @@
 // The companion's files and names on POSIX systems and under WASI: names
 // are bytes, as the file system takes them, and a console shows them as
-// they are.
+// they are. A picture's folder is a descriptor, and every name in it is
+// taken through the *at calls, so that no path is resolved twice.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +21,26 @@
 
 namespace explain::host {
 
+namespace {
+
+// Only looking up, creating and renaming are needed, which a folder that
+// cannot be listed allows too.
+#ifdef O_PATH
+constexpr int kLookUpOnly = O_PATH;
+#else
+constexpr int kLookUpOnly = O_RDONLY;
+#endif
+
+int descriptor(intptr_t handle) {
+    return static_cast<int>(handle);
+}
+
+FileId id_in(const struct stat& status) {
+    return {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+}
+
+}  // namespace
+
 std::filesystem::path path_of(const std::string& name) {
     return name;
 }
@@ -34,17 +56,65 @@ std::FILE* open_to_read(const std::string& path) {
 void write_utf8_to_console() {}
 void restore_console() {}
 
-std::FILE* create_new(const std::string& path) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+std::optional<FileId> id_of(const std::string& path, bool follow_links) {
+    struct stat status;
+    if ((follow_links ? stat(path.c_str(), &status) : lstat(path.c_str(), &status)) != 0)
+        return std::nullopt;
+    return id_in(status);
+}
+
+Folder::~Folder() {
+    if (handle_ >= 0) close(descriptor(handle_));
+}
+
+bool Folder::open(const std::string& path) {
+    const int folder = ::open(path.c_str(), kLookUpOnly | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return false;
+    handle_ = folder;
+    return true;
+}
+
+std::optional<FileId> Folder::id() const {
+    struct stat status;
+    if (fstat(descriptor(handle_), &status) != 0) return std::nullopt;
+    return id_in(status);
+}
+
+std::optional<Entry> Folder::entry(const std::string& name) const {
+    struct stat status;
+    if (fstatat(descriptor(handle_), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return Entry();
+        return std::nullopt;
+    }
+    Entry entry;
+    entry.id = id_in(status);
+    entry.mode = static_cast<unsigned>(status.st_mode & 0777);
+    entry.kind = S_ISREG(status.st_mode)   ? Entry::Kind::kRegularFile
+                 : S_ISLNK(status.st_mode) ? Entry::Kind::kLink
+                                           : Entry::Kind::kOther;
+    return entry;
+}
+
+std::FILE* Folder::create(const std::string& name) const {
+    const int fd = openat(descriptor(handle_), name.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) return nullptr;
     std::FILE* file = fdopen(fd, "wb");
     if (file == nullptr) {
         const int error = errno;
         close(fd);
-        unlink(path.c_str());
+        remove(name);
         errno = error;
     }
     return file;
+}
+
+bool Folder::rename(const std::string& from, const std::string& to) const {
+    return renameat(descriptor(handle_), from.c_str(), descriptor(handle_), to.c_str()) == 0;
+}
+
+void Folder::remove(const std::string& name) const {
+    unlinkat(descriptor(handle_), name.c_str(), 0);
 }
 
 }  // namespace explain::host

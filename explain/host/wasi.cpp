@@ -2,8 +2,9 @@
 // shares with POSIX (posix_files.cpp). No signal reaches a WASI
 // program: the runtime ends it where POSIX would signal it, and nothing of
 // the program runs then, so a picture half written may stay (under its own
-// temporary name, which no lookup takes for the map). The pending path
-// still goes where the run ends at once.
+// temporary name, which no lookup takes for the map). The pending name
+// still goes where the run ends at once. WASI has no permission bits, so a
+// replaced picture has none to keep.
 #include <unistd.h>
 
 #include <cstring>
@@ -14,20 +15,24 @@ namespace explain::host {
 
 namespace {
 
+int pending_folder = -1;
 char pending[4096];
 bool has_pending = false;
 
 }  // namespace
 
+void Folder::set_mode(std::FILE*, unsigned) const {}
+
 void remove_pending() {
-    if (has_pending) unlink(pending);
+    if (has_pending) unlinkat(pending_folder, pending, 0);
     has_pending = false;
 }
 
-void remove_on_interrupt(const std::string& path) {
+void Folder::remove_on_interrupt(const std::string& name) const {
     has_pending = false;
-    if (path.size() >= sizeof pending) return;
-    std::memcpy(pending, path.c_str(), path.size() + 1);
+    if (name.size() >= sizeof pending) return;
+    std::memcpy(pending, name.c_str(), name.size() + 1);
+    pending_folder = static_cast<int>(handle_);
     has_pending = true;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "explain/host/host.h"
 
@@ -17,7 +18,8 @@ namespace explain::host {
 
 namespace {
 
-wchar_t pending[MAX_PATH + 1];
+// Long enough for any path the system takes.
+wchar_t pending[32768];
 volatile LONG has_pending = 0;
 
 std::wstring wide(const std::string& text) {
@@ -26,6 +28,56 @@ std::wstring wide(const std::string& text) {
     std::wstring result(static_cast<std::size_t>(length), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), size, result.data(), length);
     return result;
+}
+
+// errno for the system's last error, for the messages that the POSIX
+// backend gives.
+void set_errno_from_system() {
+    switch (GetLastError()) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            errno = ENOENT;
+            break;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+            errno = EACCES;
+            break;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+            errno = EEXIST;
+            break;
+        case ERROR_DIRECTORY:
+            errno = ENOTDIR;
+            break;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            errno = ENOSPC;
+            break;
+        case ERROR_FILENAME_EXCED_RANGE:
+            errno = ENAMETOOLONG;
+            break;
+        default:
+            errno = EIO;
+    }
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Opens a name only to learn what it is: a folder too, and a link itself
+// unless `follow_links`.
+HANDLE open_to_look(const std::wstring& path, bool follow_links) {
+    return CreateFileW(
+        path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
+}
+
+FileId id_in(const BY_HANDLE_FILE_INFORMATION& information) {
+    return {information.dwVolumeSerialNumber,
+            (uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+}
+
+HANDLE handle_of(intptr_t handle) {
+    return reinterpret_cast<HANDLE>(handle);
 }
 
 volatile LONG console_output_page = 0;  // 0: left as it was
@@ -81,27 +133,132 @@ void remove_pending() {
     if (InterlockedExchange(&has_pending, 0) != 0) DeleteFileW(pending);
 }
 
-std::FILE* create_new(const std::string& path) {
-    const std::wstring name = wide(path);
-    const int fd = _wopen(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                          _S_IREAD | _S_IWRITE);
-    if (fd < 0) return nullptr;
-    std::FILE* file = _fdopen(fd, "wb");
-    if (file == nullptr) {
-        const int error = errno;
-        _close(fd);
-        _wunlink(name.c_str());
-        errno = error;
-    }
-    return file;
+std::optional<FileId> id_of(const std::string& path, bool follow_links) {
+    const HANDLE file = open_to_look(wide(path), follow_links);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION information;
+    const bool known = GetFileInformationByHandle(file, &information) != 0;
+    CloseHandle(file);
+    if (!known) return std::nullopt;
+    return id_in(information);
 }
 
-void remove_on_interrupt(const std::string& path) {
+Folder::~Folder() {
+    if (handle_ != -1) CloseHandle(handle_of(handle_));
+}
+
+// The folder is held without sharing its deletion, so that it can be
+// neither removed nor renamed while it is held, and every name in it is
+// taken under the path the system gives for the handle: a link or junction
+// on the way to it is resolved once.
+bool Folder::open(const std::string& path) {
+    const HANDLE folder =
+        CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) {
+        set_errno_from_system();
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION information;
+    std::vector<wchar_t> resolved(32768);
+    const bool known = GetFileInformationByHandle(folder, &information) != 0;
+    const bool is_folder = known && (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const DWORD length = is_folder
+                             ? GetFinalPathNameByHandleW(folder, resolved.data(),
+                                                         static_cast<DWORD>(resolved.size()), 0)
+                             : 0;
+    if (length == 0 || length >= resolved.size()) {
+        errno = known && !is_folder ? ENOTDIR : EIO;
+        CloseHandle(folder);
+        return false;
+    }
+    handle_ = reinterpret_cast<intptr_t>(folder);
+    path_ = std::wstring(resolved.data(), length);
+    return true;
+}
+
+std::optional<FileId> Folder::id() const {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(handle_of(handle_), &information)) return std::nullopt;
+    return id_in(information);
+}
+
+std::optional<Entry> Folder::entry(const std::string& name) const {
+    const HANDLE file = open_to_look((path_ / path_of(name)).native(), false);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND) return Entry();
+        set_errno_from_system();
+        return std::nullopt;
+    }
+    BY_HANDLE_FILE_INFORMATION information;
+    const bool known = GetFileInformationByHandle(file, &information) != 0;
+    const bool on_disk = GetFileType(file) == FILE_TYPE_DISK;
+    CloseHandle(file);
+    if (!known) {
+        errno = EIO;
+        return std::nullopt;
+    }
+    Entry entry;
+    entry.id = id_in(information);
+    const DWORD attributes = information.dwFileAttributes;
+    entry.kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? Entry::Kind::kLink
+                 : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !on_disk
+                     ? Entry::Kind::kOther
+                     : Entry::Kind::kRegularFile;
+    return entry;
+}
+
+// A reparse point that stands at the name (a link, a junction) is not
+// opened through: the creation fails as for any name that stands.
+std::FILE* Folder::create(const std::string& name) const {
+    const std::wstring path = (path_ / path_of(name)).native();
+    const HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        set_errno_from_system();
+        return nullptr;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(file);
+        DeleteFileW(path.c_str());
+        errno = EMFILE;
+        return nullptr;
+    }
+    std::FILE* stream = _fdopen(fd, "wb");
+    if (stream == nullptr) {
+        const int error = errno;
+        _close(fd);
+        DeleteFileW(path.c_str());
+        errno = error;
+    }
+    return stream;
+}
+
+// The permission bits are POSIX's; a Windows file has none to keep.
+void Folder::set_mode(std::FILE*, unsigned) const {}
+
+// MoveFileEx replaces a link at the new name, not what it names.
+bool Folder::rename(const std::string& from, const std::string& to) const {
+    const std::wstring source = (path_ / path_of(from)).native();
+    const std::wstring destination = (path_ / path_of(to)).native();
+    if (MoveFileExW(source.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    set_errno_from_system();
+    return false;
+}
+
+void Folder::remove(const std::string& name) const {
+    DeleteFileW((path_ / path_of(name)).c_str());
+}
+
+void Folder::remove_on_interrupt(const std::string& name) const {
     install_once();
     InterlockedExchange(&has_pending, 0);
-    const std::wstring name = wide(path);
-    if (name.size() >= MAX_PATH) return;
-    std::memcpy(pending, name.c_str(), (name.size() + 1) * sizeof(wchar_t));
+    const std::wstring path = (path_ / path_of(name)).native();
+    if (path.size() >= sizeof pending / sizeof pending[0]) return;
+    std::memcpy(pending, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
     InterlockedExchange(&has_pending, 1);
 }
 

@@ -27,6 +27,15 @@ namespace {
 
 constexpr unsigned kMaxNameLength = 255;
 
+char opened[kMaxNameLength + 1];
+
+void keep_opened_name(const char* name) {
+    size_t i = 0;
+    for (; name[i] != '\0' && i < kMaxNameLength; ++i)
+        opened[i] = name[i];
+    opened[i] = '\0';
+}
+
 // A folder's handle, through which its names are looked up and opened, so
 // that a map is found however long the folder's own path is. Only looking
 // up is needed, which a folder that cannot be listed allows too.
@@ -60,6 +69,7 @@ Handle open_regular_file(int folder, const char* name) {
         ::close(fd);
         return kInvalidHandle;
     }
+    keep_opened_name(name);
     return fd;
 }
 
@@ -142,6 +152,18 @@ Handle open_exactly(const char* folder, const char* name) {
     const Handle handle = open_regular_file(folder_handle, name);
     close_folder(folder_handle);
     return handle;
+}
+
+const char* opened_name() {
+    return opened;
+}
+
+bool identify(Handle handle, FileIdentity* identity) {
+    struct stat opened;
+    if (fstat(handle, &opened) != 0) return false;
+    *identity = {static_cast<unsigned long long>(opened.st_dev),
+                 static_cast<unsigned long long>(opened.st_ino)};
+    return true;
 }
 
 int read(Handle handle, void* buffer, unsigned size) {

@@ -30,12 +30,39 @@ bool started = false;
 
 }  // namespace
 
+namespace {
+
+// The host's lookup does not tell which name it took: the name asked for
+// stands for it.
+char opened[256];
+
+Handle keep_name(Handle handle, const char* name) {
+    if (handle == kInvalidHandle) return handle;
+    unsigned i = 0;
+    for (; name[i] != '\0' && i + 1 < sizeof opened; ++i)
+        opened[i] = name[i];
+    opened[i] = '\0';
+    return handle;
+}
+
+}  // namespace
+
 Handle open_for_reading(const char* folder, const char* name) {
-    return host_open_for_reading(folder, name);
+    return keep_name(host_open_for_reading(folder, name), name);
 }
 
 Handle open_exactly(const char* folder, const char* name) {
-    return host_open_exactly(folder, name);
+    return keep_name(host_open_exactly(folder, name), name);
+}
+
+const char* opened_name() {
+    return opened;
+}
+
+// The page and the package hand the map over as bytes: no name stands for
+// it.
+bool identify(Handle, FileIdentity*) {
+    return false;
 }
 
 int read(Handle handle, void* buffer, unsigned size) {

@@ -20,7 +20,8 @@ constexpr unsigned kMaxNameLength = 255;
 // The tool opens one file at a time; a few slots leave room.
 constexpr Handle kFirstFile = 3;
 constexpr int kFileSlots = 4;
-HANDLE files[kFileSlots];  // null: free
+HANDLE files[kFileSlots];             // null: free
+char opened[kMaxNameLength * 3 + 1];  // UTF-8 takes up to 3 bytes a UTF-16 unit
 
 HANDLE system_handle(Handle handle) {
     if (handle == kStandardOutput) return GetStdHandle(STD_OUTPUT_HANDLE);
@@ -69,6 +70,7 @@ Handle open_file(const char* folder, const char* name) {
         return kInvalidHandle;
     }
     files[slot] = file;
+    if (strlen(name) < sizeof opened) strcpy(opened, name);
     return kFirstFile + slot;
 }
 
@@ -111,6 +113,14 @@ Handle open_unlisted(const char* folder, const char* name) {
     return open_file(folder, name);
 }
 
+// A folder that cannot be listed still gives the two names tried
+// directly: the name as asked, then its upper-case form.
+Handle open_unlisted_either(const char* folder, const char* name, const char* upper) {
+    const Handle handle = open_unlisted(folder, name);
+    if (handle != kInvalidHandle || strcmp(name, upper) == 0) return handle;
+    return open_unlisted(folder, upper);
+}
+
 }  // namespace
 
 // The first match that opens as a file wins. Each step lists the folder
@@ -131,7 +141,8 @@ Handle open_for_reading(const char* folder, const char* name) {
         WIN32_FIND_DATAW entry;
         HANDLE search = FindFirstFileW(wide_pattern, &entry);
         if (search == INVALID_HANDLE_VALUE)
-            return tried.rank == kNothingTried ? open_unlisted(folder, name) : kInvalidHandle;
+            return tried.rank == kNothingTried ? open_unlisted_either(folder, name, upper)
+                                               : kInvalidHandle;
         Match next = {kNoMatch, ""};
         do {
             // A name that matches has the length of `name`, so it fits.
@@ -153,6 +164,19 @@ Handle open_for_reading(const char* folder, const char* name) {
 
 Handle open_exactly(const char* folder, const char* name) {
     return open_unlisted(folder, name);
+}
+
+const char* opened_name() {
+    return opened;
+}
+
+bool identify(Handle handle, FileIdentity* identity) {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(system_handle(handle), &information)) return false;
+    *identity = {information.dwVolumeSerialNumber,
+                 (static_cast<unsigned long long>(information.nFileIndexHigh) << 32) |
+                     information.nFileIndexLow};
+    return true;
 }
 
 int read(Handle handle, void* buffer, unsigned size) {

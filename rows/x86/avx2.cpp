@@ -1,7 +1,7 @@
 // The row work in 32-byte vectors with AVX2: the SSSE3 form at twice the
 // width (the byte shuffle works in each 16-byte half, so every table is
 // there twice). Compiled with -mavx2, and run only where the CPU has
-// it (see row_forms_x86.cpp).
+// it (see forms.cpp).
 #include <immintrin.h>
 
 #include "rows/vector.h"

@@ -1,6 +1,6 @@
 // The row work in 16-byte vectors with SSE2, which every x86-64 CPU has:
 // compares where SSSE3 has byte shuffles for the terrain weights. Included by the files of the
-// 16-byte forms only (see rows_vector.h).
+// 16-byte forms only (see rows/vector.h).
 #pragma once
 
 #include <emmintrin.h>

@@ -1,7 +1,7 @@
 // The row work in 16-byte vectors with SSSE3's byte shuffle: a terrain
 // weight in two table lookups on the low nibble.
 // Compiled with -mssse3, and run only where the CPU has
-// it (see row_forms_x86.cpp).
+// it (see forms.cpp).
 #include <tmmintrin.h>
 
 #include "rows/x86/sse2.h"

@@ -4,8 +4,9 @@ end-to-end case and on seeded random and damaged maps; where and why faulty
 maps fail; what the blocks of passing maps add; the JSON, the picture and
 the command line.
 
-Usage: run_explain.py TELMCKSUM-EXPLAIN TELMCKSUM
+Usage: run_explain.py TELMCKSUM-EXPLAIN TELMCKSUM CHECK-DOCUMENTS EXPLAIN-HINT-KINDS
 """
+import hashlib
 import json
 import os
 import random
@@ -29,6 +30,8 @@ from run_cases import example, join, no_layers  # noqa: E402
 
 EXPLAIN = None
 TOOL = None
+CHECKER = None
+HINT_KINDS = None
 SOURCE = os.path.abspath(run_cases.SOURCE)
 LINES = run_cases.EXAMPLE_LINES
 CANT_FIND = "Can't find MAIN.MAP file!"
@@ -147,7 +150,12 @@ class SameVerdictAsTheTool(unittest.TestCase):
             with self.subTest(name), tempfile.TemporaryDirectory() as folder:
                 run_cases.populate(folder, files)
                 reports, _, _ = explain_json([], cwd=folder)
-                self.assertEqual(reports[0]["path"], ".")
+                # The map read is named, never the folder.
+                maps = [n for n in os.listdir(folder) if n.lower() == "main.map"]
+                shown = reports[0]["path"]
+                self.assertTrue(shown[2:] in maps if reports[0]["found"] else
+                                shown == "./MAIN.MAP", shown)
+                self.assertTrue(shown.startswith("./"), shown)
                 self.assertEqual(verdict(reports[0]), tool_verdict(folder))
 
     def test_random_and_damaged_maps(self):
@@ -288,9 +296,44 @@ class WhereFaultyMapsFail(unittest.TestCase):
                 found = [hint["kind"] for hint in failure["hints"]]
                 self.assertEqual([kind for kind in kinds if kind not in found], [], found)
 
+    def test_mixed_line_ends(self):
+        """Each line's own read tells how it ended: a row saved with another
+        line end than the rest is judged by its own, never by a vote."""
+        lf, crlf = join(LINES, b"\n"), join(LINES, b"\r\n")
+        # (name, map, message, found length, hint kinds given, not given)
+        cases = [
+            ("lf_map_with_a_crlf_row_one_short", lf.replace(b"\n123\n", b"\n12\r\n"),
+             "Elevation map error!", 3, ["row_shorter"], ["lone_cr"]),
+            ("crlf_map_with_an_lf_row", crlf.replace(b"wfo\r\n", b"wfo\n"), None, None, [],
+             ["lone_cr"]),
+            ("lone_cr_inside_a_row", lf.replace(b"wfo\n", b"wf\r\ro\n"), "Hex terrain map error!",
+             5, ["lone_cr"], []),
+            ("cr_only_map", crlf.replace(b"\r\n", b"\r"), "EOF error!", None, ["lone_cr"], []),
+            ("row_with_cr_cr_lf", crlf.replace(b"wfo\r\n", b"wfo\r\r\n"),
+             "Hex terrain map error!", 5, ["cr_cr_lf"], ["lone_cr"]),
+        ]
+        for name, data, message, found, given, not_given in cases:
+            with self.subTest(name):
+                report = explain_one(data)
+                self.assertEqual(report["message"], message)
+                failure = report["failure"] or {"found_length": None, "hints": []}
+                self.assertEqual(failure["found_length"], found)
+                kinds = [hint["kind"] for hint in failure["hints"] + report["warnings"]]
+                self.assertEqual([kind for kind in given if kind not in kinds], [], kinds)
+                self.assertEqual([kind for kind in not_given if kind in kinds], [], kinds)
+
     def test_utf16_says_only_that(self):
         report = explain_one(b"\xff\xfe" + run_cases.EXAMPLE.decode().encode("utf-16-le"))
         self.assertEqual([hint["kind"] for hint in report["failure"]["hints"]], ["utf16"])
+
+    def test_nul_is_never_shown_as_an_octal_escape(self):
+        """"\\03" would read as one octal escape where the file holds a NUL
+        and a 3."""
+        with tempfile.TemporaryDirectory() as root:
+            folder, = in_folders(root, [b"\xff\xfe" + run_cases.EXAMPLE.decode().encode(
+                "utf-16-le")])
+            out, _, _ = run([folder])
+        self.assertIn(b'  line    "\\x003\\x00 \\x002\\x00\\r\\x00\\n" as the file holds it', out)
 
     def test_harmless_utf8_mark_is_not_told(self):
         report = explain_one(b"\xef\xbb\xbf" + example(l6=b"12"))
@@ -432,27 +475,20 @@ def man_page_hint_kinds():
 
 
 def code_hint_kinds():
-    """The kinds that the companion's sources can give a hint or warning, in
-    the files that build Hints: the literals first in a braced Hint
-    ({"utf16", ...}, Hint{"lone_cr", ...}) or assigned to a kind (hint.kind =
-    "..."), those either side of a ternary included. A brace that opens a
-    block holds no such literal before its first comma or semicolon, and
-    the tables of other names (names.cpp) are in files that build no Hint."""
-    kinds = set()
-    for name in sorted(os.listdir(os.path.join(SOURCE, "explain"))):
-        if not name.endswith(".cpp"):
-            continue
-        with open(os.path.join(SOURCE, "explain", name)) as f:
-            code = f.read()
-        if not re.search(r"\bHint\b", code):
-            continue
-        # Where a kind is given: up to the comma after a brace, or the end of
-        # the assignment.
-        places = re.findall(r"\{([^{},;]*)", code) + re.findall(r"\bkind\s*=(?!=)([^;]*)", code)
-        for place in places:
-            kinds |= {literal for literal in re.findall(r'"([^"\\]*)"', place)
-                      if KIND.fullmatch(literal)}
-    return kinds
+    """The kinds that the companion can give a hint or warning, as its own
+    list prints them."""
+    out = subprocess.run([HINT_KINDS], capture_output=True, check=True).stdout
+    return set(out.decode().split())
+
+
+def declared_hint_kinds():
+    """The kinds that the package's declarations name, in the comments of
+    its Hint and Warning."""
+    with open(os.path.join(SOURCE, "web", "npm", "index.d.ts")) as f:
+        declarations = f.read()
+    comments = re.findall(r"/\*\*((?:(?!\*/).)*)\*/\s*export interface (?:Hint|Warning)\b",
+                          declarations, re.S)
+    return set(re.findall(r"\b[a-z0-9]+(?:_[a-z0-9]+)+\b", "".join(comments)))
 
 
 def all_keys(value):
@@ -477,16 +513,36 @@ class JsonAndPicture(unittest.TestCase):
             reports, _, _ = explain_json(folders)
         self.assertEqual(all_keys(reports), man_page_json_fields())
 
+    def test_sentences_are_the_same_everywhere(self):
+        """The JSON carries the sentences a person reads, and the text
+        report and the picture say the same."""
+        maps = [data for _, data, *_ in FAULTY_MAPS + PASSING_MAPS]
+        with tempfile.TemporaryDirectory() as root:
+            folders = in_folders(root, maps)
+            for folder in folders:
+                with self.subTest(folder):
+                    report, = explain_json([folder])[0]
+                    text = run([folder])[0].decode()
+                    picture = os.path.join(root, "p.svg")
+                    run(["--svg", picture, folder])
+                    title = ElementTree.parse(picture).getroot().find(SVG + "title").text
+                    self.assertEqual(text.splitlines()[0], folder + ": " + report["verdict"])
+                    self.assertEqual(title, folder + ": " + report["verdict"])
+                    # The text lists the blocks of a map that passes.
+                    for block in report["blocks"] if report["failure"] is None else []:
+                        self.assertTrue(re.search(r"^  %s +%s\b" % (re.escape(block["lines"]),
+                                                                    re.escape(block["title"])),
+                                                  text, re.M), (block, text))
+
     def test_hint_kinds_are_documented(self):
         """Every kind that the code can give is in the man page, and the man
         page lists no kind that the code never gives."""
         kinds = code_hint_kinds()
-        # One of each way the code spells a kind, or the scan misses them.
-        self.assertLessEqual({"utf16", "missing_header", "sum_minus_one", "terrain_upper_case",
-                              "terrain_digit", "terrain_other", "row_longer", "row_shorter",
-                              "empty_skipped_line", "missing_skipped_line"}, kinds)
         self.assertEqual(sorted(kinds - man_page_hint_kinds()), [])
         self.assertEqual(sorted(man_page_hint_kinds() - kinds), [])
+        # The package's declarations name some, by hand: each must be one.
+        self.assertTrue(declared_hint_kinds())
+        self.assertEqual(sorted(declared_hint_kinds() - kinds), [])
 
     def draw(self, data):
         with tempfile.TemporaryDirectory() as root:
@@ -668,6 +724,13 @@ class CommandLine(unittest.TestCase):
         self.assertTrue(out.startswith(b"Usage: telmcksum-explain [OPTION]... [PATH]...\n"))
         self.assertEqual((err, status), (b"", 0))
         self.assertEqual(run(["--version"]), (b"telmcksum-explain (telmcksum) 1.1\n", b"", 0))
+        # The help is made from the table of formats: each it names runs.
+        names = re.findall(rb"^  --format=(\w+)", out, re.M)
+        self.assertEqual(names, [b"text", b"json", b"gnu"])
+        with tempfile.TemporaryDirectory() as root:
+            folder, = in_folders(root, [run_cases.EXAMPLE])
+            for name in names:
+                self.assertEqual(run(["--format=" + name.decode(), folder])[1:], (b"", 0))
 
     def test_usage_errors(self):
         coast = self.folder("coast", run_cases.EXAMPLE)
@@ -701,6 +764,25 @@ class CommandLine(unittest.TestCase):
                                   (["--strict", "--format=gnu", clean], 0)]:
             with self.subTest(arguments=arguments):
                 self.assertEqual(run(arguments)[2], status)
+
+    def test_map_file_is_the_file_the_lookup_read(self):
+        """The platform tells which name it opened: an unreadable main.map
+        beside a readable Main.Map is passed over, by the tool and in the
+        report's name, in the JSON and the GNU lines."""
+        folder = self.folder("cases", None)
+        run_cases.populate(folder, {"main.map": example(l6=b"12"), "Main.Map": example(l6=b"1")})
+        os.chmod(folder, 0o755)
+        os.chmod(os.path.join(folder, "main.map"), 0)
+        os.chmod(self.root, 0o755)
+        out, err, _ = run_cases.run_unprivileged(EXPLAIN, self.root, ["--json", folder])
+        if os.geteuid() != 0 and os.access(os.path.join(folder, "main.map"), os.R_OK):
+            self.skipTest("file modes do not count for this user")
+        self.assertEqual(json.loads(out)[0]["map_file"], os.path.join(folder, "Main.Map"))
+        out, err, _ = run_cases.run_unprivileged(EXPLAIN, self.root, ["--format=gnu", folder])
+        self.assertTrue(out.startswith(os.path.join(folder, "Main.Map").encode() + b":6:1: error"),
+                        out)
+        out, _, _ = run_cases.run_unprivileged(EXPLAIN, folder, ["--json"])
+        self.assertEqual(json.loads(out)[0]["path"], "./Main.Map")
 
     def test_exit_status_and_paths(self):
         coast = self.folder("coast", run_cases.EXAMPLE)
@@ -752,6 +834,109 @@ class CommandLine(unittest.TestCase):
                                                  % target.encode(), 2))
                 with open(target, "rb") as f:
                     self.assertEqual(f.read(), run_cases.EXAMPLE)
+
+
+# The invisible format characters that a display obeys unseen, and the
+# code points that XML forbids.
+HIDDEN = ["\u061c", "\u200e", "\u200f", "\u2028", "\u2029"] + \
+    [chr(c) for c in range(0x202A, 0x202F)] + [chr(c) for c in range(0x2066, 0x206A)] + \
+    ["\ufeff", "\ufffe", "\uffff"]
+
+
+def hidden_map(character):
+    """The example map with `character` in a terrain row, which it makes
+    too long: a hint names it."""
+    return example(l4=b"wf" + character.encode())
+
+
+class ShownNotObeyed(unittest.TestCase):
+    """No name and no character of a map reaches a person raw where a
+    display would obey it unseen, or an XML reader refuse it."""
+
+    def test_each_invisible_character_in_each_output(self):
+        for character in HIDDEN:
+            raw, escape = character.encode(), b"\\u%04x" % ord(character)
+            with self.subTest("U+%04X" % ord(character)), tempfile.TemporaryDirectory() as root:
+                folder = os.path.join(root, "a" + character + "b")
+                os.mkdir(folder)
+                run_cases.populate(folder, {"MAIN.MAP": hidden_map(character)})
+                picture, cells = os.path.join(root, "p.svg"), os.path.join(root, "c.json")
+                outputs = {option: run([option, folder])[0]
+                           for option in ("--format=text", "--format=gnu", "--json")}
+                self.assertEqual(run(["--svg", picture, "--cells", cells, folder])[2], 1)
+                for name in (picture, cells):
+                    with open(name, "rb") as f:
+                        outputs[name] = f.read()
+                for output, text in outputs.items():
+                    self.assertNotIn(raw, text, output)
+                    self.assertIn(escape, text, output)
+                # The JSON's values keep the character.
+                self.assertEqual(json.loads(outputs["--json"])[0]["path"], folder)
+                self.assertEqual(json.loads(outputs[cells])["path"], folder)
+                ElementTree.parse(picture)
+                self.assertEqual(check_documents([picture, cells]), "")
+                if character != "\ufeff":
+                    self.assertIn(b"'%s' (U+%04X, %d bytes)" % (escape, ord(character), len(raw)),
+                                  outputs["--format=text"])
+
+    def test_a_mark_at_the_start_of_a_name_stays(self):
+        with tempfile.TemporaryDirectory() as root:
+            os.mkdir(os.path.join(root, "\ufeffmap"))
+            out, err, status = run(["\ufeffmap"], cwd=root)
+            self.assertTrue(out.startswith("\ufeffmap: Can't find".encode()), out)
+
+
+def check_documents(files):
+    """What check_documents finds wrong with the files, or nothing."""
+    result = subprocess.run([CHECKER] + files, capture_output=True)
+    return (result.stdout + result.stderr).decode(errors="replace")
+
+
+class WellFormed(unittest.TestCase):
+    def test_every_picture_and_json_of_the_test_maps(self):
+        """The pictures by XML 1.0's rules and the JSON by JSON's, for the
+        maps of these tests and names that XML would refuse raw."""
+        rng = random.Random(22)
+        maps = [files for _, files, *_ in run_cases.CASES] + \
+            [data for _, data, *_ in FAULTY_MAPS + PASSING_MAPS] + \
+            [damaged_map(rng) for _ in range(60)] + [hidden_map(c) for c in HIDDEN]
+        with tempfile.TemporaryDirectory() as root:
+            folders = in_folders(root, maps)
+            for name in ("\ufffe&<>\"'\u202e", "]]>--\x7f"):
+                os.mkdir(os.path.join(root, name))
+                run_cases.populate(os.path.join(root, name), {"MAIN.MAP": run_cases.EXAMPLE})
+                folders.append(os.path.join(root, name))
+            documents = []
+            for index, folder in enumerate(folders):
+                picture, cells, report = (os.path.join(root, "%s%04d.%s" % (kind, index, ext))
+                                          for kind, ext in (("p", "svg"), ("c", "json"),
+                                                            ("r", "json")))
+                out, err, status = run(["--json", "--svg", picture, "--cells", cells, folder])
+                self.assertIn(status, (0, 1), err)
+                with open(report, "wb") as f:
+                    f.write(out)
+                documents += [picture, cells, report]
+            self.assertEqual(check_documents(documents), "")
+
+    def test_the_checker_finds_faults(self):
+        """A checker that passes everything would prove nothing."""
+        faults = [("unclosed.svg", b"<svg><g></svg>"), ("quote.svg", b"<svg a=b/>"),
+                  ("char.svg", "<svg>\ufffe</svg>".encode()), ("entity.svg", b"<svg>&nbsp;</svg>"),
+                  ("reference.svg", b"<svg>&#1;</svg>"), ("two.svg", b"<a/><b/>"),
+                  ("twice.svg", b'<a b="1" b="2"/>'), ("bytes.svg", b"<a>\xe9</a>"),
+                  ("comma.json", b"[1,]"), ("control.json", b'["\x01"]'),
+                  ("number.json", b"[01]"), ("escape.json", b'["\\x41"]')]
+        with tempfile.TemporaryDirectory() as root:
+            for name, content in faults:
+                with self.subTest(name):
+                    path = os.path.join(root, name)
+                    with open(path, "wb") as f:
+                        f.write(content)
+                    self.assertTrue(check_documents([path]).startswith(path + ": "))
+            path = os.path.join(root, "fine.svg")
+            with open(path, "wb") as f:
+                f.write(b'<?xml version="1.0"?><!-- c --><a x="&amp;&#x10000;">t<![CDATA[<]]></a>')
+            self.assertEqual(check_documents([path]), "")
 
 
 def is_sanitized(program):
@@ -854,15 +1039,111 @@ class UnderAttack(unittest.TestCase):
         self.assertTrue(stat.S_ISFIFO(os.stat(fifo).st_mode))
         self.assertEqual(leftovers(self.root), ["coast", "d.svg", "p.svg"])
 
-    def test_picture_through_a_link_replaces_the_linked_file(self):
-        coast = self.folder("coast", {"MAIN.MAP": run_cases.EXAMPLE})
-        real, link = os.path.join(self.root, "real.svg"), os.path.join(self.root, "link.svg")
-        with open(real, "wb") as f:
-            f.write(b"old")
-        os.symlink("real.svg", link)
-        self.assertEqual(run(["--svg", link, coast])[1:], (b"", 0))
-        self.assertEqual(os.readlink(link), "real.svg")
-        ElementTree.parse(real)
+    def test_picture_replaces_what_stands_at_its_name(self):
+        """The picture goes under its own name: a link that stands there is
+        replaced as mv replaces it, never followed; a picture that is
+        replaced keeps its mode; the map, by any of its names, is refused."""
+        coast = self.folder("coast", {"MAIN.MAP": run_cases.EXAMPLE, "real.map": run_cases.EXAMPLE})
+        the_map, real = os.path.join(coast, "MAIN.MAP"), os.path.join(coast, "real.map")
+        linked_map = os.path.join(coast, "linked.map")
+        os.symlink("real.map", linked_map)
+        elsewhere = os.path.join(self.root, "elsewhere.svg")
+        umask = os.umask(0o022)
+        os.umask(umask)
+
+        def picture_of_mode(mode):
+            def make(picture):
+                with open(picture, "wb") as f:
+                    f.write(b"the old picture")
+                os.chmod(picture, mode)
+            return make
+
+        is_the_map = b"is the map itself, and a map is never written to"
+        # What stands at the picture's name, the map's path, the mode the
+        # picture then has, or the refusal.
+        cases = [
+            ("nothing", lambda picture: None, coast, 0o666 & ~umask),
+            ("a link to another file", lambda picture: os.symlink(elsewhere, picture), coast, None),
+            ("a dangling link", lambda picture: os.symlink("nowhere", picture), coast, None),
+            ("a link to the map", lambda picture: os.symlink(the_map, picture), coast, None),
+            ("a link to the map file named", lambda picture: os.symlink(real, picture),
+             linked_map, None),
+            ("a picture of mode 640", picture_of_mode(0o640), coast, 0o640),
+            ("a picture of mode 604", picture_of_mode(0o604), coast, 0o604),
+            ("a hard link to the map", lambda picture: os.link(the_map, picture), coast,
+             is_the_map),
+            ("a hard link to the map file named", lambda picture: os.link(real, picture),
+             linked_map, is_the_map),
+        ]
+        for option in ("--svg", "--cells"):
+            for name, make, path, outcome in cases:
+                with self.subTest(option=option, case=name):
+                    picture = os.path.join(self.root, "picture")
+                    if os.path.lexists(picture):
+                        os.remove(picture)
+                    with open(elsewhere, "wb") as f:
+                        f.write(b"elsewhere")
+                    make(picture)
+                    out, err, status = run([option, picture, path])
+                    for file in (the_map, real):
+                        with open(file, "rb") as f:
+                            self.assertEqual(f.read(), run_cases.EXAMPLE)
+                    with open(elsewhere, "rb") as f:
+                        self.assertEqual(f.read(), b"elsewhere")
+                    if isinstance(outcome, bytes):
+                        self.assertEqual((out, err, status), (b"", b"telmcksum-explain: %s: %s\n"
+                                                              % (picture.encode(), outcome), 2))
+                        self.assertEqual(leftovers(self.root), ["coast", "elsewhere.svg",
+                                                                "picture"])
+                        continue
+                    self.assertEqual((err, status), (b"", 0))
+                    self.assertFalse(os.path.islink(picture))
+                    if option == "--svg":
+                        ElementTree.parse(picture)
+                    else:
+                        with open(picture, "rb") as f:
+                            json.load(f)
+                    if outcome is not None:
+                        self.assertEqual(stat.S_IMODE(os.stat(picture).st_mode), outcome)
+        self.assertEqual(os.readlink(linked_map), "real.map")
+
+    def test_link_turned_to_the_map_while_it_is_read(self):
+        """Another user turns a link at the picture's name to the map while
+        the map is read (in a shared folder, say): the link is replaced,
+        and the map is never written, whenever the link turns."""
+        big = self.folder("big", {})
+        the_map = os.path.join(big, "MAIN.MAP")
+        with open(the_map, "wb") as f:
+            f.write(tall_map(254, 400000))
+        with open(the_map, "rb") as f:
+            digest = hashlib.sha256(f.read()).digest()
+        picture, elsewhere = (os.path.join(self.root, name) for name in ("pic.svg", "other.svg"))
+        said = b"telmcksum-explain: %s: holds the first 3937 rows of 400000: a picture holds " \
+               b"at most 1000000 hexagons\n" % picture.encode()
+        began = time.monotonic()
+        self.assertEqual(run(["--svg", picture, big])[1:], (said, 0))
+        took = time.monotonic() - began
+        rng = random.Random(21)
+        for attempt in range(12):
+            with self.subTest(attempt=attempt):
+                os.remove(picture)
+                with open(elsewhere, "wb") as f:
+                    f.write(b"elsewhere")
+                os.symlink("other.svg", picture)
+                process = subprocess.Popen([EXPLAIN, "--svg", picture, big],
+                                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                           stderr=subprocess.PIPE)
+                time.sleep(rng.uniform(0, took))
+                turned = picture + ".turned"
+                os.symlink(the_map, turned)
+                os.replace(turned, picture)
+                _, err = process.communicate(timeout=60)
+                self.assertEqual((err, process.returncode), (said, 0))
+                with open(the_map, "rb") as f:
+                    self.assertEqual(hashlib.sha256(f.read()).digest(), digest)
+                with open(elsewhere, "rb") as f:
+                    self.assertEqual(f.read(), b"elsewhere")
+                self.assertEqual(leftovers(big, "MAIN.MAP"), [])
 
     def test_picture_holds_at_most_a_million_hexagons(self):
         coast = self.folder("coast", {"MAIN.MAP": tall_map(254, 4000)})
@@ -1008,8 +1289,8 @@ class UnderAttack(unittest.TestCase):
 
 
 def main():
-    global EXPLAIN, TOOL
-    EXPLAIN, TOOL = (os.path.abspath(path) for path in sys.argv[1:3])
+    global EXPLAIN, TOOL, CHECKER, HINT_KINDS
+    EXPLAIN, TOOL, CHECKER, HINT_KINDS = (os.path.abspath(path) for path in sys.argv[1:5])
     unittest.main(argv=sys.argv[:1], verbosity=1)
 
 

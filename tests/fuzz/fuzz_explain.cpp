@@ -1,12 +1,13 @@
 // Runs the companion's whole path on arbitrary bytes: the map explained
 // through the test platform, its text, JSON and SVG reports. The verdict
-// must be the tool's own on the same bytes; the text report and the
-// picture hold no raw control byte and are valid UTF-8; the JSON parses.
+// must be the tool's own on the same bytes; the text report, the GNU lines
+// and the picture hold no raw control byte nor invisible format character
+// and are valid UTF-8; the picture is well-formed XML 1.0 and the JSON
+// well-formed JSON, for any map and any name.
 //
 // Input: one byte for the read size (1 to 256), one for the read that
 // fails (0 for none), one for the length of the path shown in the reports
 // (taken modulo 32), the path's bytes, then the map's bytes.
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,9 +17,10 @@
 
 #include "checksum/TelmCkSum.h"
 #include "explain/explain.h"
-#include "explain/picture_file.h"
-#include "explain/reports.h"
-#include "explain/text.h"
+#include "explain/picture/picture_file.h"
+#include "explain/reports/reports.h"
+#include "explain/reports/text.h"
+#include "tests/unit/document_check.h"
 #include "tests/unit/fake_platform.h"
 #include "tests/unit/test_support.h"
 
@@ -42,123 +44,37 @@ bool is_clean(std::string_view text) {
     return explain::is_utf8(text);
 }
 
-// A strict JSON reader that only says whether the text is one value.
-class JsonChecker {
-  public:
-    explicit JsonChecker(std::string_view text) : text_(text) {}
+// The invisible format characters that a display obeys unseen, and the
+// code points XML forbids: none reaches a report raw. A U+FEFF at the very
+// start of a name may stay, as a byte-order mark.
+bool shows_nothing_hidden(std::string_view text, bool name_starts_with_mark) {
+    for (const std::string_view hidden :
+         {"\u061c", "\u200e", "\u200f", "\u2028", "\u2029", "\u202a", "\u202b", "\u202c", "\u202d",
+          "\u202e", "\u2066", "\u2067", "\u2068", "\u2069", "\ufffe", "\uffff"})
+        if (text.find(hidden) != std::string_view::npos) return false;
+    return name_starts_with_mark || text.find("\ufeff") == std::string_view::npos;
+}
 
-    bool whole() {
-        space();
-        if (!value(0)) return false;
-        space();
-        return at_ == text_.size();
-    }
-
-  private:
-    bool value(int depth) {
-        if (depth > 64 || at_ == text_.size()) return false;
-        switch (text_[at_]) {
-            case '{':
-                return members(depth, '}', true);
-            case '[':
-                return members(depth, ']', false);
-            case '"':
-                return string();
-            case 't':
-                return word("true");
-            case 'f':
-                return word("false");
-            case 'n':
-                return word("null");
-            default:
-                return number();
-        }
-    }
-
-    bool members(int depth, char close, bool keyed) {
-        ++at_;
-        space();
-        if (take(close)) return true;
-        do {
-            space();
-            if (keyed) {
-                if (!string()) return false;
-                space();
-                if (!take(':')) return false;
-                space();
-            }
-            if (!value(depth + 1)) return false;
-            space();
-        } while (take(','));
-        return take(close);
-    }
-
-    bool string() {
-        if (!take('"')) return false;
-        const std::size_t begin = at_;
-        while (at_ < text_.size() && text_[at_] != '"') {
-            const auto byte = static_cast<unsigned char>(text_[at_]);
-            if (byte < 0x20) return false;
-            if (byte == '\\') {
-                if (++at_ == text_.size()) return false;
-                const char escape = text_[at_];
-                if (escape == 'u') {
-                    for (int i = 0; i < 4; ++i)
-                        if (++at_ == text_.size() ||
-                            !std::isxdigit(static_cast<unsigned char>(text_[at_])))
-                            return false;
-                } else if (std::string_view("\"\\/bfnrt").find(escape) == std::string_view::npos) {
-                    return false;
-                }
-            }
-            ++at_;
-        }
-        if (!explain::is_utf8(text_.substr(begin, at_ - begin))) return false;
-        return take('"');
-    }
-
-    bool number() {
-        const std::size_t begin = at_;
-        take('-');
-        const std::size_t digits = at_;
-        while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9')
-            ++at_;
-        if (at_ == digits || (text_[digits] == '0' && at_ - digits > 1)) return false;
-        return at_ > begin;
-    }
-
-    bool word(std::string_view expected) {
-        if (text_.substr(at_, expected.size()) != expected) return false;
-        at_ += expected.size();
-        return true;
-    }
-
-    bool take(char c) {
-        if (at_ == text_.size() || text_[at_] != c) return false;
-        ++at_;
-        return true;
-    }
-
-    void space() {
-        while (at_ < text_.size() &&
-               std::string_view(" \n\r\t").find(text_[at_]) != std::string_view::npos)
-            ++at_;
-    }
-
-    std::string_view text_;
-    std::size_t at_ = 0;
-};
-
-std::string text_report(const explain::Report& report) {
+// What `write` writes of the report to a C stream.
+template <class Write>
+std::string written(Write write) {
     char* bytes = nullptr;
     std::size_t size = 0;
     std::FILE* out = open_memstream(&bytes, &size);
     check(out != nullptr, "no memory stream");
-    explain::write_text(out, report);
+    write(out);
     std::fclose(out);
     std::string text(bytes, size);
     std::free(bytes);
     return text;
+}
+
+std::string text_report(const explain::Report& report) {
+    return written([&](std::FILE* out) { explain::write_text(out, report); });
+}
+
+std::string gnu_report(const explain::Report& report) {
+    return written([&](std::FILE* out) { explain::write_gnu(out, report); });
 }
 
 }  // namespace
@@ -195,15 +111,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (report.passes) check(report.checksum == checksum, "another checksum");
     check(report.return_code == (checksum & 255), "another return code");
 
+    const bool marked = path.rfind("\ufeff", 0) == 0;
     const std::string text = text_report(report);
     check(is_clean(text), "a raw control byte in the text report", text);
+    check(shows_nothing_hidden(text, marked), "a raw invisible character in the text report", text);
+    const std::string gnu = gnu_report(report);
+    check(is_clean(gnu) && shows_nothing_hidden(gnu, marked), "a raw character in the GNU lines",
+          gnu);
     const std::string json = explain::json_object(report);
-    check(JsonChecker(json).whole(), "JSON that does not parse", json);
+    check(document_check::json_fault(json).empty(), "JSON that does not parse",
+          document_check::json_fault(json) + "\n" + json);
+    check(shows_nothing_hidden(json, false), "a raw invisible character in the JSON", json);
     std::ostringstream picture;
     explain::write_svg(picture, report);
     check(is_clean(picture.str()), "a raw control byte in the picture", picture.str());
+    check(shows_nothing_hidden(picture.str(), marked), "a raw invisible character in the picture",
+          picture.str());
+    check(document_check::xml_fault(picture.str()).empty(), "a picture that is not XML",
+          document_check::xml_fault(picture.str()) + "\n" + picture.str());
     std::ostringstream cells;
     explain::write_cells(cells, report);
-    check(JsonChecker(cells.str()).whole(), "a cells list that does not parse", cells.str());
+    check(document_check::json_fault(cells.str()).empty(), "a cells list that does not parse",
+          document_check::json_fault(cells.str()) + "\n" + cells.str());
     return 0;
 }

@@ -108,6 +108,16 @@ Handle open_exactly(const char*, const char* name) {
     return fake_platform::kFileHandle;
 }
 
+// The fake file's name, as the test gave it.
+const char* opened_name() {
+    return state.file_name.c_str();
+}
+
+// The fake file is no file of the host's.
+bool identify(Handle, FileIdentity*) {
+    return false;
+}
+
 int read(Handle handle, void* buffer, unsigned size) {
     if (handle != fake_platform::kFileHandle || !state.open) return -1;
     if (++state.reads == state.failing_read) return -1;

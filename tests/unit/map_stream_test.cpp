@@ -167,6 +167,45 @@ TEST(MapStream, NulIsStoredAndEndsTheLength) {
     textin::fclose(stream);
 }
 
+// What a line read tells of itself, at every read size: what ended it,
+// what it stored, and the CRs it dropped.
+TEST(MapStream, LineReadTellsWhatItDid) {
+    using End = textin::LineFacts::End;
+    struct Case {
+        std::string bytes;
+        End end;
+        bool cr_line_end;
+        unsigned stored, lone_crs, first_lone_cr;
+    };
+    const Case cases[] = {
+        {"ab\n", End::kLineFeed, false, 3, 0, 0},
+        {"ab\r\n", End::kLineFeed, true, 3, 0, 0},
+        {"a\rb\n", End::kLineFeed, false, 3, 1, 1},
+        {"ab\r\r\n", End::kLineFeed, false, 4, 1, 2},
+        {"a\rb\rc\r\n", End::kLineFeed, true, 4, 2, 1},
+        {"ab\r", End::kEndOfData, false, 2, 1, 2},
+        {"ab", End::kEndOfData, false, 2, 0, 0},
+        {"ab\x1a\n", End::kEndOfFileMark, false, 2, 0, 0},
+        {"a\0b\n"s, End::kLineFeed, false, 4, 0, 0},
+        {std::string(300, 'w'), End::kFull, false, 255, 0, 0},
+    };
+    for (const unsigned read_size : {1u, 2u, 16384u})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(quoted(c.bytes.data(), c.bytes.size()) + " read " +
+                         std::to_string(read_size));
+            textin::MapStream* stream = test_support::open_map(c.bytes, read_size);
+            char line[256];
+            ASSERT_NE(textin::fgets(line, sizeof line, stream), nullptr);
+            const textin::LineFacts& facts = stream->line_facts();
+            EXPECT_EQ(facts.end, c.end);
+            EXPECT_EQ(facts.cr_line_end, c.cr_line_end);
+            EXPECT_EQ(facts.stored, c.stored);
+            EXPECT_EQ(facts.lone_crs, c.lone_crs);
+            EXPECT_EQ(facts.first_lone_cr, c.first_lone_cr);
+            textin::fclose(stream);
+        }
+}
+
 TEST(MapStream, NullLineReadKeepsTheBuffer) {
     textin::MapStream* stream = test_support::open_map("");
     char line[256] = "kept";

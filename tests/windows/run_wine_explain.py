@@ -135,6 +135,26 @@ def main():
             check("svg %s picture" % picture,
                   picture_faults(os.path.join(root, picture), 6, fails), None)
 
+        # A link at the picture's name is replaced, never followed; a hard
+        # link to the map is the map, and refused.
+        with open(os.path.join(root, "other.svg"), "wb") as f:
+            f.write(b"other")
+        os.symlink("other.svg", os.path.join(root, "link.svg"))
+        os.link(os.path.join(root, "coast", "MAIN.MAP"), os.path.join(root, "hard.svg"))
+        _, err, got = run(["wine", exe, "--svg", "link.svg", "coast"], root, environment)
+        check("svg over a link", (err, got, os.path.islink(os.path.join(root, "link.svg"))),
+              (b"", 0, False))
+        with open(os.path.join(root, "other.svg"), "rb") as f:
+            check("svg over a link leaves what it named", f.read(), b"other")
+        _, err, got = run(["wine", exe, "--svg", "hard.svg", "coast"], root, environment)
+        check("svg over the map", (err, got), (b"telmcksum-explain: hard.svg: is the map itself, "
+                                               b"and a map is never written to\n", 2))
+
+        # The GNU lines name the file that the lookup opened, in its letter
+        # case, not the name asked for.
+        out, _, _ = run(["wine", exe, "--format=gnu", "river"], root, environment)
+        check("gnu names the file read", out.split(b":")[0], b"river\\MAIN.MAP")
+
         # The tool itself, run in those folders.
         tool = os.path.join(os.path.dirname(exe), "telmcksum.exe")
         for folder, expected in zip(UNICODE_FOLDERS, [b"Checksum:  364\r\n", b""]):
@@ -143,7 +163,7 @@ def main():
                 failures.append("telmcksum.exe in %s: %r, %d" % (folder, out, status))
     for failure in failures:
         print("FAIL " + failure)
-    print("%d maps, 4 runs of telmcksum-explain.exe under Wine; %d failed"
+    print("%d maps, 7 runs of telmcksum-explain.exe under Wine; %d failed"
           % (len(MAPS) + 1, len(failures)))
     return 1 if failures else 0
 

@@ -4,10 +4,10 @@
 #include <ostream>
 #include <string>
 
-#include "explain/names.h"
-#include "explain/picture_grid.h"
-#include "explain/reports.h"
-#include "explain/text.h"
+#include "explain/picture/picture_grid.h"
+#include "explain/reports/names.h"
+#include "explain/reports/reports.h"
+#include "explain/reports/text.h"
 #include "rows/rows.h"
 
 namespace explain {

@@ -4,8 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "explain/reports.h"
-#include "explain/text.h"
+#include "explain/reports/formats.h"
+#include "explain/reports/reports.h"
+#include "explain/reports/text.h"
 
 namespace explain {
 
@@ -26,8 +27,8 @@ std::string joined(const std::vector<Hint>& hints) {
 
 }  // namespace
 
-void write_gnu(std::FILE* out, const Report& report, const std::string& map_file) {
-    const std::string file = shown_name(map_file);
+void write_gnu(std::FILE* out, const Report& report) {
+    const std::string file = shown_name(report.map_file);
     if (!report.found) {
         std::fputs((file + ": error: " + report.message +
                     ": no regular file main.map, in any letter case, can be read in this folder\n")
@@ -47,6 +48,19 @@ void write_gnu(std::FILE* out, const Report& report, const std::string& map_file
         std::fputs((place(file, warning.line, warning.column) + ": warning: " + warning.text + "\n")
                        .c_str(),
                    out);
+}
+
+namespace {
+
+class GnuWriter : public Writer {
+  public:
+    void map(std::FILE* out, const Report& report) override { write_gnu(out, report); }
+};
+
+}  // namespace
+
+std::unique_ptr<Writer> make_gnu_writer() {
+    return std::make_unique<GnuWriter>();
 }
 
 }  // namespace explain

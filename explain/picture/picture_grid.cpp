@@ -1,9 +1,9 @@
-#include "explain/picture_grid.h"
+#include "explain/picture/picture_grid.h"
 
 #include <optional>
 
-#include "explain/names.h"
-#include "explain/text.h"
+#include "explain/reports/names.h"
+#include "explain/reports/text.h"
 #include "rows/rows.h"
 
 namespace explain {

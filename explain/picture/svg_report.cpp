@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "explain/names.h"
-#include "explain/picture_file.h"
-#include "explain/picture_grid.h"
-#include "explain/reports.h"
-#include "explain/text.h"
+#include "explain/picture/caption.h"
+#include "explain/picture/picture_file.h"
+#include "explain/picture/picture_grid.h"
+#include "explain/reports/names.h"
+#include "explain/reports/reports.h"
+#include "explain/reports/text.h"
 #include "rows/rows.h"
 
 namespace explain {
@@ -27,8 +28,7 @@ namespace {
 constexpr int kMargin = 10;
 constexpr int kTextLine = 18;
 constexpr int kLegendStep = 20;
-constexpr int kCharacterWidth = 8;    // of the monospace text, roughly
-constexpr std::size_t kWrapAt = 100;  // characters of a line of words
+constexpr int kCharacterWidth = 8;  // of the monospace text, roughly
 // Room for the line numbers on the left and the column numbers on top.
 constexpr int kNumbersLeft = 56;
 constexpr int kNumbersTop = 18;
@@ -68,59 +68,6 @@ std::optional<std::string> terrain_colour(unsigned char c) {
 // Anything else is where typos hide: black, unlike any terrain.
 std::string colour(unsigned char c) {
     return terrain_colour(c).value_or("#000000");
-}
-
-// Text for the picture, wrapped into lines of at most kWrapAt characters.
-std::vector<std::string> wrapped(const std::string& text) {
-    std::vector<std::string> lines;
-    std::string line;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find(' ', at);
-        if (end == std::string::npos) end = text.size();
-        const std::string word = text.substr(at, end - at);
-        if (!line.empty() && line.size() + 1 + word.size() > kWrapAt) {
-            lines.push_back(line);
-            line = "  " + word;
-        } else {
-            line += (line.empty() ? "" : " ") + word;
-        }
-        at = end + 1;
-    }
-    if (!line.empty()) lines.push_back(line);
-    return lines;
-}
-
-std::string verdict_line(const Report& report) {
-    if (report.passes)
-        return say("{}: checksum {}, return code {}", report.path, report.checksum,
-                   report.return_code);
-    if (report.message.empty())
-        return say("{}: fails without a message (the sum is exactly -1)", report.path);
-    return say("{}: {}", report.path, report.message);
-}
-
-// The failure in words: where, the lengths, the first hint.
-std::vector<std::string> caption(const Report& report) {
-    std::vector<std::string> lines = {verdict_line(report)};
-    const auto add = [&](const std::string& text) {
-        for (std::string& line : wrapped(text))
-            lines.push_back(std::move(line));
-    };
-    if (const auto& failure = report.failure) {
-        add(say("line {}: {}", failure->line, where_in_map(report, *failure)));
-        if (failure->expected_length)
-            add(say("length {} expected (W = {} and the line end), {} found",
-                    *failure->expected_length, report.width, *failure->found_length));
-        if (!failure->hints.empty()) add("hint: " + failure->hints.front().text);
-        if (!report.rows_past_failure.empty())
-            add(say("{} after it, in the dashed frame: read on past the failure",
-                    count_of(report.rows_past_failure.size(), "row", "rows")));
-    }
-    if (report.rows_left_out != 0)
-        add(say("the first {} of {} rows: a picture holds at most {} hexagons", report.cell_rows,
-                report.cell_rows + report.rows_left_out, kMostHexagons));
-    return lines;
 }
 
 class Picture {

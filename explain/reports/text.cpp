@@ -1,4 +1,4 @@
-#include "explain/text.h"
+#include "explain/reports/text.h"
 
 #include <cstdio>
 
@@ -55,6 +55,32 @@ uint32_t code_point(std::string_view character) {
     return value;
 }
 
+// A code point that no picture may hold raw (XML 1.0 forbids it), or that
+// a display obeys unseen: marks that turn the direction of what follows or
+// break a line where none is, and a byte-order mark past the start.
+bool is_hidden(uint32_t value, bool at_start) {
+    switch (value) {
+        case 0x061C:  // the Arabic letter mark
+        case 0x200E:  // the left-to-right and right-to-left marks
+        case 0x200F:
+        case 0x2028:  // the line and paragraph separators
+        case 0x2029:
+        case 0xFFFE:  // not characters, which XML forbids
+        case 0xFFFF:
+            return true;
+        case 0xFEFF:
+            return !at_start;
+        default:
+            // The embeddings, overrides and isolates.
+            return (value >= 0x202A && value <= 0x202E) || (value >= 0x2066 && value <= 0x2069);
+    }
+}
+
+// The escape a hidden code point is shown as: "\u202e".
+std::string hidden_escape(uint32_t value) {
+    return hex_escape("\\u%04x", value);
+}
+
 }  // namespace
 
 std::string character_name(std::string_view character) {
@@ -81,6 +107,8 @@ std::string character_name(std::string_view character) {
     std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(value));
     // A C1 control would drive the terminal.
     if (value < 0xA0) return say("the control character {} ({})", code, bytes);
+    // Where it stands alone, it is not at the start of anything.
+    if (is_hidden(value, false)) return say("'{}' ({}, {})", hidden_escape(value), code, bytes);
     return say("'{}' ({}, {})", std::string(character), code, bytes);
 }
 
@@ -97,9 +125,6 @@ std::string shown(std::string_view bytes) {
                 break;
             case '\t':
                 text += "\\t";
-                break;
-            case '\0':
-                text += "\\0";
                 break;
             case '\\':
                 text += "\\\\";
@@ -146,7 +171,11 @@ std::string shown_name(std::string_view bytes) {
             i += count;
             continue;
         }
-        text.append(bytes.substr(i, length));
+        const uint32_t value = code_point(bytes.substr(i, length));
+        if (is_hidden(value, i == 0))
+            text += hidden_escape(value);
+        else
+            text.append(bytes.substr(i, length));
         i += length;
     }
     return text;
@@ -177,7 +206,8 @@ std::string hex_bytes(std::string_view bytes) {
 std::string json_string(std::string_view bytes, bool utf8) {
     const bool as_is = utf8 && is_utf8(bytes);
     std::string text = "\"";
-    for (const char c : bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
         const auto byte = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             text += '\\';
@@ -190,6 +220,16 @@ std::string json_string(std::string_view bytes, bool utf8) {
             text += "\\t";
         } else if (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && !as_is)) {
             text += hex_escape("\\u%04x", byte);
+        } else if (byte >= 0x80) {
+            // The string's value keeps the character; only its form is an
+            // escape, so that no reader shows it raw.
+            const std::size_t length = utf8_length(bytes, i);
+            const uint32_t value = code_point(bytes.substr(i, length));
+            if (is_hidden(value, false) || value == 0xFEFF)
+                text += hidden_escape(value);
+            else
+                text.append(bytes.substr(i, length));
+            i += length - 1;
         } else {
             text += c;
         }

@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "explain/names.h"
-#include "explain/reports.h"
-#include "explain/text.h"
+#include "explain/reports/formats.h"
+#include "explain/reports/names.h"
+#include "explain/reports/reports.h"
+#include "explain/reports/text.h"
 #include "rows/rows.h"
 
 namespace explain {
@@ -68,7 +69,7 @@ std::string hints(const std::vector<Hint>& list, int depth, bool places = false)
     std::vector<std::string> items;
     for (const Hint& hint : list) {
         Object object(depth + 1, true);
-        object.text("kind", hint.kind).raw("text", json_string(hint.text, true));
+        object.text("kind", hint_key(hint.kind)).raw("text", json_string(hint.text, true));
         if (places)
             object.number("line", line_or_null(hint.line))
                 .number("column", line_or_null(hint.column));
@@ -98,6 +99,8 @@ std::string block_object(const Report& report, const BlockSum& block, int depth)
     const bool layer = block.part == MapPart::kHexside;
     Object object(depth);
     object.text("block", block_key(block.part))
+        .text("title", block_words(report, block))
+        .text("lines", block_lines(block))
         .number("layer", layer ? std::optional<int64_t>(block.layer + 1) : std::nullopt)
         .flag("present", block.present)
         .number("flag_line", layer ? line_or_null(block.flag_line) : std::nullopt)
@@ -154,9 +157,11 @@ std::string json_object(const Report& report) {
     Object object(kDepth);
     object.raw("path", json_name(report.path))
         .raw("path_bytes", is_utf8(report.path) ? "null" : json_string(hex_bytes(report.path)))
+        .raw("map_file", json_name(report.map_file))
         .flag("found", report.found)
         .flag("passes", report.passes)
         .raw("message", report.message.empty() ? "null" : json_string(report.message))
+        .text("verdict", verdict_words(report))
         .number("checksum", report.passes ? std::optional<int64_t>(report.checksum) : std::nullopt)
         .number("return_code", report.return_code)
         .number("width", numbers >= 1 ? std::optional<int64_t>(report.width) : std::nullopt)
@@ -171,6 +176,30 @@ std::string json_object(const Report& report) {
              report.failure ? failure_object(report, *report.failure, kDepth + 1) : "null")
         .raw("warnings", hints(report.warnings, kDepth + 1, true));
     return object.str();
+}
+
+namespace {
+
+// One array, an element for each map.
+class JsonWriter : public Writer {
+  public:
+    void begin(std::FILE* out) override { std::fputs("[", out); }
+    void map(std::FILE* out, const Report& report) override {
+        const std::string object = json_object(report);
+        std::fputs(first_ ? "\n  " : ",\n  ", out);
+        std::fputs(object.c_str(), out);
+        first_ = false;
+    }
+    void end(std::FILE* out) override { std::fputs(first_ ? "]\n" : "\n]\n", out); }
+
+  private:
+    bool first_ = true;
+};
+
+}  // namespace
+
+std::unique_ptr<Writer> make_json_writer() {
+    return std::make_unique<JsonWriter>();
 }
 
 }  // namespace explain

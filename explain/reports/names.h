@@ -24,4 +24,14 @@ std::string layer_name(int32_t layer);
 // "row 2 of 3 of the hex terrain map", "the flag line of layer 4".
 std::string where_in_map(const Report& report, const Failure& failure);
 
+// The sentences about a map that a person reads, written once for the text
+// report, the picture and the JSON (which the page shows).
+// The verdict: "passes, checksum 364, return code 108", "Elevation map
+// error!, return code 255".
+std::string verdict_words(const Report& report);
+// A block's lines, "lines 4-5", "line 8" (a layer from its flag line on),
+// and what it is, "hex terrain map, 2 rows", "layer 2: absent".
+std::string block_lines(const BlockSum& block);
+std::string block_words(const Report& report, const BlockSum& block);
+
 }  // namespace explain

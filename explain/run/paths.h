@@ -11,7 +11,7 @@
 namespace explain {
 
 struct Target {
-    std::string shown_as;  // the PATH as given, "." for none
+    std::string shown_as;  // the PATH as given, "./MAIN.MAP" (the map read) for none
     bool is_folder = false;
     bool in_current_folder = false;
     std::string folder;
@@ -28,10 +28,9 @@ struct Resolved {
 // PATH, or the current folder when `path` is null.
 Resolved resolve(const char* path);
 
-// The file that the tool takes for the map of a folder: the first of its
-// map files in the pick order (main.map, MAIN.MAP, then the others in byte
-// order), or the folder's MAIN.MAP where there is none. The file named,
-// for a file PATH.
+// The name of a map that could not be opened: the file named, for a file
+// PATH; the folder's MAIN.MAP, as the tool's message names it, for a
+// folder. (Where the map is found, the platform tells its name.)
 std::string map_file_of(const Target& target);
 
 // Whether `name` is main.map in some ASCII letter case, as the tool's

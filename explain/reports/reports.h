@@ -15,9 +15,9 @@ void write_text(std::FILE* out, const Report& report);
 // One element of the JSON array, indented for its place in it.
 std::string json_object(const Report& report);
 
-// For editors: PATH:LINE:COLUMN: error: MESSAGE: HINT, where PATH is
-// `map_file`, the file that holds the map.
-void write_gnu(std::FILE* out, const Report& report, const std::string& map_file);
+// For editors: PATH:LINE:COLUMN: error: MESSAGE: HINT, where PATH is the
+// report's map_file, the file that holds the map.
+void write_gnu(std::FILE* out, const Report& report);
 
 void write_svg(std::ostream& out, const Report& report);
 

@@ -30,6 +30,8 @@ struct Read {
     // A line read: whether it stored anything, and what up to a NUL.
     bool delivered = false;
     std::string text;
+    // What the line read did, as it tells.
+    textin::LineFacts facts = {};
     // A scan: its result and first destination.
     int result = 0;
     int32_t first = 0;
@@ -43,7 +45,15 @@ struct Read {
     uint64_t raw() const { return end.offset - begin.offset; }
     bool ends_line() const { return !text.empty() && text.back() == '\n'; }
     bool is_piece() const {
-        return delivered && !is_scan && text.size() == kLineRoom && !ends_line();
+        return delivered && !is_scan && facts.end == textin::LineFacts::End::kFull;
+    }
+    // The line goes on after a NUL that it stored.
+    bool has_nul() const { return delivered && !is_scan && facts.stored > text.size(); }
+    // CRs dropped where no line feed followed, but the first CR of a CR CR
+    // LF line end, whose second CR the row holds.
+    uint64_t lone_crs() const {
+        const bool cr_cr_lf = ends_line() && text.size() >= 2 && text[text.size() - 2] == '\r';
+        return facts.lone_crs - (cr_cr_lf ? 1u : 0u);
     }
     std::string visible() const { return text.substr(0, text.size() - (ends_line() ? 1 : 0)); }
 };
@@ -66,9 +76,6 @@ struct Record {
     Read flag;
     // The first row that passed and looks like a flag line.
     std::optional<RowPlace> flag_like_row;
-    // Lines that end in LF alone, and lines that end in LF after dropped CRs.
-    uint64_t lf_lines = 0;
-    uint64_t cr_lf_lines = 0;
     // Where the run failed: whether the data go on after its last read,
     // where they end when that is known, and whether at an end-of-file mark.
     bool more_data = false;

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "explain/names.h"
-#include "explain/reports.h"
-#include "explain/text.h"
+#include "explain/reports/formats.h"
+#include "explain/reports/names.h"
+#include "explain/reports/reports.h"
+#include "explain/reports/text.h"
 #include "rows/rows.h"
 
 namespace explain {
@@ -24,11 +25,6 @@ std::string right_aligned(std::string text, std::size_t width) {
     return text;
 }
 
-std::string lines_label(uint64_t first, uint64_t last) {
-    if (first == 0) return "";
-    return first == last ? say("line {}", first) : say("lines {}-{}", first, last);
-}
-
 std::string character_counts(const Report& report) {
     std::string text;
     for (unsigned c = 0; c < 256; ++c) {
@@ -41,16 +37,6 @@ std::string character_counts(const Report& report) {
     return text;
 }
 
-std::string block_text(const Report& report, const BlockSum& block) {
-    if (block.part == MapPart::kDimensions)
-        return say("W + H, W = {} and H = {}", report.width, report.height);
-    const std::string title = block_title(block.part, block.layer);
-    if (block.part != MapPart::kHexside) return title + ", " + count_of(block.rows, "row", "rows");
-    if (!block.present) return title + ": absent";
-    return say("{}: flag on line {}, {}", title, block.flag_line,
-               count_of(block.rows, "row", "rows"));
-}
-
 // The blocks as a table: their lines, what they are, and what they add.
 void write_blocks(std::FILE* out, const Report& report) {
     struct Row {
@@ -59,9 +45,7 @@ void write_blocks(std::FILE* out, const Report& report) {
     std::vector<Row> rows;
     for (const BlockSum& block : report.blocks) {
         const bool layer = block.part == MapPart::kHexside;
-        const uint64_t first = layer ? block.flag_line : block.first_line;
-        const uint64_t last = block.last_line != 0 ? block.last_line : first;
-        Row row = {lines_label(first, last), block_text(report, block), "", ""};
+        Row row = {block_lines(block), block_words(report, block), "", ""};
         if (!layer || block.present) row.adds = std::to_string(block.adds);
         if (block.wraps) row.note = "  (the 32-bit sum wraps around)";
         rows.push_back(row);
@@ -109,7 +93,7 @@ void write_failure(std::FILE* out, const Report& report, const Failure& failure)
                          std::string(", then \"") + shown(*failure.text) + "\"");
     else if (failure.text)
         item("line", "\"" + shown(*failure.text) +
-                         (failure.nul ? "\\0\", and the line goes on "
+                         (failure.nul ? "\\x00\", and the line goes on "
                                         "after the NUL"
                                       : "\""));
     else if (failure.data_end)
@@ -121,16 +105,7 @@ void write_failure(std::FILE* out, const Report& report, const Failure& failure)
 }  // namespace
 
 void write_text(std::FILE* out, const Report& report) {
-    std::string verdict;
-    if (report.passes)
-        verdict = say("passes, checksum {}", report.checksum);
-    else if (!report.message.empty())
-        verdict = report.message;
-    else
-        verdict = "fails without a message";
-    std::fputs(say("{}: {}, return code {}\n", shown_name(report.path), verdict, report.return_code)
-                   .c_str(),
-               out);
+    std::fputs((shown_name(report.path) + ": " + verdict_words(report) + "\n").c_str(), out);
     if (!report.found) {
         std::fputs(
             "  hint    no regular file main.map, in any letter case, can be read in this "
@@ -144,6 +119,27 @@ void write_text(std::FILE* out, const Report& report) {
         write_blocks(out, report);
     for (const Hint& warning : report.warnings)
         std::fputs(("  warning " + warning.text + "\n").c_str(), out);
+}
+
+namespace {
+
+// A blank line between maps.
+class TextWriter : public Writer {
+  public:
+    void map(std::FILE* out, const Report& report) override {
+        if (!first_) std::fputs("\n", out);
+        first_ = false;
+        write_text(out, report);
+    }
+
+  private:
+    bool first_ = true;
+};
+
+}  // namespace
+
+std::unique_ptr<Writer> make_text_writer() {
+    return std::make_unique<TextWriter>();
 }
 
 }  // namespace explain

@@ -1,4 +1,4 @@
-#include "explain/paths.h"
+#include "explain/run/paths.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -60,10 +60,11 @@ std::vector<fs::path> map_files_in(const fs::path& folder) {
 Resolved resolve(const char* path) {
     Target target;
     if (path == nullptr) {
-        target.shown_as = ".";
         target.is_folder = target.in_current_folder = true;
         target.name = kMapName;
         target.map_files = map_files_in(".");
+        // "." would name no file; the map read names itself once found.
+        target.shown_as = "./" + map_file_of(target);
         return {target, ""};
     }
     target.shown_as = path;
@@ -96,18 +97,8 @@ Resolved resolve(const char* path) {
 
 std::string map_file_of(const Target& target) {
     if (!target.is_folder) return target.shown_as;
-    const auto shown = [&](const fs::path& file) {
-        return host::name_of(target.in_current_folder ? file.filename() : file);
-    };
-    const auto first_named = [&](const std::string& name) -> const fs::path* {
-        for (const fs::path& file : target.map_files)
-            if (host::name_of(file.filename()) == name) return &file;
-        return nullptr;
-    };
-    if (const fs::path* file = first_named(kMapName)) return shown(*file);
-    if (const fs::path* file = first_named(kUpperMapName)) return shown(*file);
-    if (!target.map_files.empty()) return shown(target.map_files.front());
-    return shown(host::path_of(target.folder) / kUpperMapName);
+    if (target.in_current_folder) return kUpperMapName;
+    return host::name_of(host::path_of(target.folder) / kUpperMapName);
 }
 
 }  // namespace explain

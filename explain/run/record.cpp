@@ -1,6 +1,6 @@
 // The observer that records a run of the checksum for telmcksum-explain,
 // and the run itself.
-#include "explain/record.h"
+#include "explain/run/record.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,9 +9,10 @@
 #include <utility>
 
 #include "checksum/TelmCkSum.h"
-#include "explain/diagnose.h"
+#include "explain/diagnosis/diagnose.h"
 #include "explain/explain.h"
-#include "explain/text.h"
+#include "explain/host/host.h"
+#include "explain/reports/text.h"
 #include "textin/map_stream.h"
 
 namespace explain {
@@ -39,12 +40,12 @@ class Recorder : public QuietObserver {
         map_->set_tap(&Recorder::took, this);
     }
 
-    void line(MapPart section, int32_t layer, uint32_t row, const char* text) {
+    void line(MapPart section, int32_t layer, uint32_t row, const char* text,
+              const textin::LineFacts& facts) {
         Read read = begin_read(section, layer, row);
         read.delivered = text != nullptr;
         if (read.delivered) read.text = text;
-        if (read.ends_line())
-            ++(read.raw() > read.text.size() ? record_.cr_lf_lines : record_.lf_lines);
+        read.facts = facts;
         if (section == MapPart::kHeader || section == MapPart::kSkipped) {
             read.bytes = bytes_of(read);
             (section == MapPart::kHeader ? record_.header : record_.skipped) = read;
@@ -320,6 +321,12 @@ std::string without_line_end(const char* message) {
     return text;
 }
 
+// The name that the platform opened, in the folder as given.
+std::string opened_in(const char* folder, const char* name) {
+    if (folder == nullptr) return name;
+    return host::name_of(host::path_of(folder) / host::path_of(name));
+}
+
 }  // namespace
 
 std::string message_of(Message message) {
@@ -336,6 +343,9 @@ Report explain_map(const std::string& path, const MapSource& source, uint64_t mo
         return report;
     }
     report.found = true;
+    report.map_file = source.exact ? path : opened_in(source.folder, platform::opened_name());
+    platform::FileIdentity identity;
+    if (map.stream->identify(&identity)) report.map_identity = identity;
     Record record;
     Recorder recorder(map.stream, record, report, most_cells);
     const int32_t result = calculate(map.stream, recorder);

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "explain/explain.h"
-#include "explain/record.h"
+#include "explain/run/record.h"
 
 namespace explain {
 

@@ -1,0 +1,55 @@
+// The kinds of hint and warning: names that scripts and the man page rely
+// on, each written once, here.
+#pragma once
+
+#include <cstddef>
+
+namespace explain {
+
+enum class HintKind {
+    kBlankLine,
+    kCrCrLf,
+    kEmptySkippedLine,
+    kEndOfFileMark,
+    kFileEndsEarly,
+    kFileEndsInBlock,
+    kFlagValue,
+    kHeightTooLarge,
+    kHeightTooSmall,
+    kHexsideControl,
+    kLineInPieces,
+    kLoneCr,
+    kMissingHeader,
+    kMissingLineEnd,
+    kMissingSkippedLine,
+    kNonAscii,
+    kNul,
+    kNulOrCr,
+    kNumberMissing,
+    kOddCharactersLeftOut,
+    kReadError,
+    kReturnCode255,
+    kRowLonger,
+    kRowShorter,
+    kRowTooWide,
+    kSumMinusOne,
+    kTerrainControl,
+    kTerrainDigit,
+    kTerrainNonAscii,
+    kTerrainOther,
+    kTerrainUpperCase,
+    kTextAfterDimensions,
+    kTrailingBlank,
+    kUtf16,
+    kWidthHeightSwapped,
+    kWidthNegative,
+    kWidthTooLarge,
+    kWrapped,
+};
+
+constexpr std::size_t kHintKindCount = static_cast<std::size_t>(HintKind::kWrapped) + 1;
+
+// The name a kind has in the JSON and the man page: "lone_cr".
+const char* hint_key(HintKind kind);
+
+}  // namespace explain

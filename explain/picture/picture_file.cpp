@@ -1,0 +1,180 @@
+#include "explain/picture/picture_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <ostream>
+#include <random>
+#include <streambuf>
+
+#include "explain/reports/reports.h"
+#include "explain/reports/text.h"
+
+namespace explain {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// An output stream's buffer over a C stream, which reports its own errors.
+class FileBuffer : public std::streambuf {
+  public:
+    explicit FileBuffer(std::FILE* file) : file_(file) {}
+
+  protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        return std::fputc(c, file_) == EOF ? traits_type::eof() : c;
+    }
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+        return static_cast<std::streamsize>(
+            std::fwrite(bytes, 1, static_cast<std::size_t>(count), file_));
+    }
+
+  private:
+    std::FILE* file_;
+};
+
+std::string error_text(const char* otherwise) {
+    return errno != 0 ? std::strerror(errno) : otherwise;
+}
+
+// The new file that takes the picture until it is whole, and is gone
+// unless it is renamed into place.
+class PendingFile {
+  public:
+    explicit PendingFile(const host::Folder& folder) : folder_(folder) {}
+    ~PendingFile() {
+        if (file_ != nullptr) std::fclose(file_);
+        if (!name_.empty()) folder_.remove(name_);
+        host::keep_on_interrupt();
+    }
+
+    // In the picture's folder, under a name of its own that no map lookup
+    // matches.
+    std::optional<std::string> create(const std::string& picture) {
+        std::random_device seed;
+        std::mt19937 random(seed());
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            char suffix[16];
+            std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
+            const std::string candidate = "." + picture + suffix;
+            folder_.remove_on_interrupt(candidate);
+            errno = 0;
+            file_ = folder_.create(candidate);
+            if (file_ != nullptr) {
+                name_ = candidate;
+                return std::nullopt;
+            }
+            if (errno != EEXIST) break;
+        }
+        host::keep_on_interrupt();
+        return error_text("cannot be created");
+    }
+
+    std::FILE* file() const { return file_; }
+
+    std::optional<std::string> close() {
+        const bool written = std::fflush(file_) == 0 && !std::ferror(file_);
+        const int error = errno;
+        const bool closed = std::fclose(file_) == 0;
+        file_ = nullptr;
+        if (written && closed) return std::nullopt;
+        errno = written ? errno : error;
+        return error_text("cannot be written");
+    }
+
+    std::optional<std::string> move_to(const std::string& picture) {
+        errno = 0;
+        if (!folder_.rename(name_, picture)) return error_text("cannot be renamed into place");
+        name_.clear();
+        return std::nullopt;
+    }
+
+  private:
+    const host::Folder& folder_;
+    std::FILE* file_ = nullptr;
+    std::string name_;
+};
+
+constexpr char kNotARegularFile[] =
+    "is not a regular file: a picture is written only to a regular file or a new name";
+constexpr char kIsTheMap[] = "is the map itself, and a map is never written to";
+
+}  // namespace
+
+std::optional<std::string> PictureFile::open(const std::string& file) {
+    const fs::path path = host::path_of(file);
+    name_ = host::name_of(path.filename());
+    errno = 0;
+    if (!folder_.open(path.has_parent_path() ? host::name_of(path.parent_path()) : "."))
+        return error_text("its folder cannot be opened");
+    return std::nullopt;
+}
+
+std::optional<std::string> PictureFile::refusal_of(const host::Entry& entry,
+                                                   const Report* report) const {
+    using Kind = host::Entry::Kind;
+    if (entry.kind == Kind::kOther || name_.empty()) return kNotARegularFile;
+    if (entry.kind == Kind::kNothing) return std::nullopt;
+    for (const host::FileId& map : map_files_)
+        if (entry.id == map) return kIsTheMap;
+    if (report != nullptr && report->map_identity &&
+        entry.id == host::FileId{report->map_identity->device, report->map_identity->file})
+        return kIsTheMap;
+    return std::nullopt;
+}
+
+std::optional<std::string> PictureFile::refusal(const Target& target) {
+    for (const fs::path& map : target.map_files)
+        for (const bool follow : {true, false})
+            if (const auto id = host::id_of(host::name_of(map), follow)) map_files_.push_back(*id);
+    errno = 0;
+    const std::optional<host::Entry> entry = folder_.entry(name_);
+    if (!entry) return error_text("cannot be looked up");
+    if (std::optional<std::string> refused = refusal_of(*entry, nullptr)) return refused;
+    const std::string map_folder = target.folder.empty() ? "." : target.folder;
+    const auto folder = folder_.id();
+    if (is_map_name(name_) && folder && folder == host::id_of(map_folder, true))
+        return "would be taken for the map: beside a map, no picture is named main.map in any "
+               "letter case";
+    return std::nullopt;
+}
+
+bool PictureFile::same_file_as(const PictureFile& other) const {
+    const auto folder = folder_.id();
+    if (!folder || folder != other.folder_.id()) return false;
+    if (name_ == other.name_) return true;
+    // Where names match without regard to case, two names may be one file.
+    const auto one = folder_.entry(name_);
+    const auto two = other.folder_.entry(other.name_);
+    return one && two && one->kind != host::Entry::Kind::kNothing &&
+           two->kind != host::Entry::Kind::kNothing && one->id == two->id;
+}
+
+std::optional<std::string> PictureFile::write(const Report& report,
+                                              void (*draw)(std::ostream&, const Report&)) const {
+    PendingFile pending(folder_);
+    if (std::optional<std::string> error = pending.create(name_)) return error;
+    FileBuffer buffer(pending.file());
+    std::ostream out(&buffer);
+    errno = 0;
+    draw(out, report);
+    out.flush();
+    if (!out) return error_text("cannot be written");
+    // A picture that is replaced keeps its mode.
+    const std::optional<host::Entry> before = folder_.entry(name_);
+    if (before && before->kind == host::Entry::Kind::kRegularFile)
+        folder_.set_mode(pending.file(), before->mode);
+    if (std::optional<std::string> error = pending.close()) return error;
+    // What stands at the name now decides, not what stood there when the
+    // run began: the rename replaces that name, and follows no link.
+    errno = 0;
+    const std::optional<host::Entry> now = folder_.entry(name_);
+    if (!now) return error_text("cannot be looked up");
+    if (std::optional<std::string> refused = refusal_of(*now, &report)) return refused;
+    return pending.move_to(name_);
+}
+
+}  // namespace explain

@@ -1,0 +1,59 @@
+// Where the picture of a map may go, and writing it there whole or not at
+// all, under its own name and never through it.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "explain/explain.h"
+#include "explain/host/host.h"
+#include "explain/run/paths.h"
+
+namespace explain {
+
+// The most hexagons a picture holds: rows past them are left out, so that
+// neither the picture nor the memory it takes grows with the map.
+constexpr uint64_t kMostHexagons = 1000000;
+
+// A picture's name in its folder, which is held open from before the map
+// is read, so that the picture goes where the name stood when it was given.
+class PictureFile {
+  public:
+    // Opens the folder of `file`: why it cannot be, or nothing.
+    std::optional<std::string> open(const std::string& file);
+
+    // Why this may not be the picture of `target`'s map, or nothing: what
+    // stands at the name is not a regular file or a link (a FIFO would hold
+    // the run, a device act on the write), it is the map, or it would be
+    // taken for the map. Told before the map is read, and the first two
+    // again just before the picture is renamed into place.
+    std::optional<std::string> refusal(const Target& target);
+
+    // Whether both would be written as one file: "a.svg" and "./a.svg".
+    bool same_file_as(const PictureFile& other) const;
+
+    // Writes the picture to a new file in the folder and renames it onto
+    // the name once it is whole, so that what stood there (a file, or a
+    // link, which is replaced and never followed) is replaced only by a
+    // complete picture, which keeps a replaced picture's mode; nothing is
+    // left behind on a failure or when the run is interrupted. `draw`
+    // writes it: the SVG, or what each hexagon holds. Why it failed, or
+    // nothing.
+    std::optional<std::string> write(const Report& report,
+                                     void (*draw)(std::ostream&, const Report&)) const;
+
+  private:
+    // Why what stands at the name now may not be replaced by the picture of
+    // the map that `report` read.
+    std::optional<std::string> refusal_of(const host::Entry& entry, const Report* report) const;
+
+    host::Folder folder_;
+    std::string name_;
+    // The files that the map may be read from, and their names themselves
+    // where those are links: none of them is ever replaced.
+    std::vector<host::FileId> map_files_;
+};
+
+}  // namespace explain

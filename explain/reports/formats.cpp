@@ -1,0 +1,52 @@
+#include "explain/reports/formats.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace explain {
+
+namespace {
+
+constexpr Format kFormats[] = {
+    {"text", "the report for people (the default)", make_text_writer},
+    {"json",
+     "the facts as one JSON document, an array with an\n"
+     "object for each map (--json is the same)",
+     make_json_writer},
+    {"gnu",
+     "one line for each failure and warning, PATH:LINE:COLUMN:\n"
+     "error: MESSAGE: HINT, as editors' error lists read them",
+     make_gnu_writer},
+};
+
+}  // namespace
+
+std::span<const Format> formats() {
+    return kFormats;
+}
+
+const Format* format_named(std::string_view name) {
+    for (const Format& format : kFormats)
+        if (name == format.name) return &format;
+    return nullptr;
+}
+
+std::string formats_help() {
+    std::size_t widest = 0;
+    for (const Format& format : kFormats)
+        widest = std::max(widest, std::strlen(format.name));
+    const std::size_t column = 2 + std::strlen("--format=") + widest + 2;
+    std::string help;
+    for (const Format& format : kFormats) {
+        std::string line = std::string("  --format=") + format.name;
+        line.append(column - line.size(), ' ');
+        for (const char* c = format.help; *c != '\0'; ++c) {
+            line += *c;
+            if (*c == '\n') line.append(column, ' ');
+        }
+        help += line + "\n";
+    }
+    return help;
+}
+
+}  // namespace explain
