@@ -288,7 +288,7 @@ function telmcksumPicture(parts) {
     // Told through the details beside it, not hexagon by hexagon.
     svg.setAttribute('aria-hidden', 'true');
     const title = svg.querySelector('title');
-    box.setAttribute('aria-label', `${title ? title.textContent : 'The map'}: the arrow keys `
+    box.setAttribute('aria-label', `${title ? telmcksumShown(title.textContent) : 'The map'}: the arrow keys `
       + 'choose a hexagon, plus and minus zoom');
     baseWidth = Number(svg.getAttribute('width'));
     baseHeight = Number(svg.getAttribute('height'));

@@ -68,6 +68,13 @@ def example(line6=None):
     return data
 
 
+def shows(driver, section):
+    """Whether #section shows, and for the map, with its whole report (the
+    tool's verdict comes first)."""
+    element = driver.find_element(By.ID, section)
+    return element.is_displayed() and element.get_attribute("aria-busy") != "true"
+
+
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
@@ -127,8 +134,7 @@ class Browser(unittest.TestCase):
 
     def pick(self, input_id, path, section):
         self.driver.find_element(By.ID, input_id).send_keys(path)
-        WebDriverWait(self.driver, 30).until(
-            lambda d: d.find_element(By.ID, section).is_displayed())
+        WebDriverWait(self.driver, 30).until(lambda d: shows(d, section))
 
     def point_at(self, x, y):
         """The mouse moved, as the browser moves it, to (x, y) of the
@@ -172,12 +178,12 @@ class Browser(unittest.TestCase):
         def done(driver):
             errors.extend(entry["message"] for entry in driver.get_log("browser")
                           if entry["level"] == "SEVERE")
-            return errors or driver.find_element(By.ID, section).is_displayed()
+            return errors or shows(driver, section)
         try:
             WebDriverWait(self.driver, 30).until(done)
         except TimeoutException:
             pass
-        if errors or not self.driver.find_element(By.ID, section).is_displayed():
+        if errors or not shows(self.driver, section):
             self.fail("a drop of %s from %s: no #%s; status %r; errors %s" % (
                 os.path.basename(path), self.origin, section,
                 self.driver.find_element(By.ID, "status").text, errors))
@@ -305,8 +311,7 @@ class Checks:
             with open(svg, encoding="utf-8") as f:
                 self.assertEqual(picture, f.read())
         text = native("telmcksum-explain", "MAIN.MAP").stdout.decode()
-        self.assertEqual(self.driver.find_element(By.ID, "report-text").get_attribute("textContent"),
-                         text)
+        self.assertEqual(self.report_text(), text)
         tool = native("telmcksum")
         streams = {"stdout": tool.stdout, "stderr": tool.stderr}
         for stream, data in streams.items():
@@ -316,6 +321,16 @@ class Checks:
         self.assertEqual(self.driver.find_element(By.ID, "tool-result").text,
                          "Return code %d; %s." % (tool.returncode, "checksum %s" % verdict["checksum"]
                                                   if verdict["passes"] else "no checksum"))
+
+    def report_text(self):
+        """The companion's report for people, made when its details open."""
+        details = self.driver.find_element(By.ID, "report-details")
+        if details.get_attribute("open") is None:
+            details.find_element(By.TAG_NAME, "summary").click()
+        text = self.driver.find_element(By.ID, "report-text")
+        WebDriverWait(self.driver, 30).until(
+            lambda d: text.get_attribute("textContent") not in ("", "Making the report…"))
+        return text.get_attribute("textContent")
 
     def downloaded(self, button, name, parse=True):
         path = os.path.join(self.downloads, name)
@@ -364,8 +379,7 @@ class Checks:
         self.pick("pick-folder", self.tree, "folders")
         self.assertEqual(self.folder_rows(), FOLDER_ROWS)
         self.driver.find_element(By.CSS_SELECTOR, "#folder-rows tr:nth-child(2) button").click()
-        WebDriverWait(self.driver, 30).until(
-            lambda d: d.find_element(By.ID, "map").is_displayed())
+        WebDriverWait(self.driver, 30).until(lambda d: shows(d, "map"))
         self.assertEqual(self.driver.find_element(By.ID, "verdict").text,
                          "maps/river: Elevation map error!, return code 255")
         self.assertEqual(self.tool_output()["result"], "Return code 255; no checksum.")
