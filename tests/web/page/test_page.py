@@ -34,7 +34,7 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
-SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..")
+SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
 PAGE = None
 SHOTS = None
 NATIVE = None
@@ -479,6 +479,160 @@ class FromDisk(Checks, Browser):
 
 class OverLoopback(Checks, Browser):
     origin = "http"
+
+
+# Invisible format characters: each must show as its \u escape in what the
+# page shows of a name or a row, never act. A U+FEFF counts only past the
+# start of its text.
+FORMAT_CHARACTERS = ["\u061c", "\u200e", "\u200f", "\u2028", "\u2029", "\u202a", "\u202b",
+                     "\u202c", "\u202d", "\u202e", "\u2066", "\u2067", "\u2068", "\u2069",
+                     "\ufeff"]
+
+
+def escaped(character):
+    return "\\u%04x" % ord(character)
+
+
+class Faults(Browser):
+    """What the page does with what it cannot take as it is: names and rows
+    with format characters, a map over what it can hold, a worker that
+    fails, an engine without simd128. From disk; the last two on copies of
+    the page with their modules.js changed."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.copies = {}
+        with open(os.path.join(PAGE, "modules.js"), encoding="utf-8") as f:
+            modules = f.read()
+        start = "function telmcksumRunWasi() {\n"
+        changes = {
+            # The worker drops every reply once it has read a map whose
+            # first byte is '!', and then throws where nothing catches it,
+            # as a worker does that dies.
+            "failing": lambda text: text.replace(start, start + FAILING_WORKER, 1),
+            # An engine that does not validate simd128: the module's bytes
+            # spoiled.
+            "plain": lambda text: re.sub(r"^  toolSimd128: '", "  toolSimd128: 'AAAA", text,
+                                         flags=re.M),
+        }
+        for name, change in changes.items():
+            folder = os.path.join(cls.work, "page-" + name)
+            shutil.copytree(PAGE, folder)
+            changed = change(modules)
+            assert changed != modules, name
+            with open(os.path.join(folder, "modules.js"), "w", encoding="utf-8") as f:
+                f.write(changed)
+            cls.copies[name] = "file://" + os.path.join(folder, "index.html")
+
+    def open_copy(self, name):
+        self.driver.set_window_size(WIDTHS["desktop"], 900)
+        self.driver.get(self.copies[name])
+
+    def write(self, path, data):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def test_format_characters_are_shown_escaped(self):
+        # A failing row that holds the character, in a file named with it,
+        # and a folder named with it in a folder of two.
+        for character in FORMAT_CHARACTERS:
+            with self.subTest(character=escaped(character)):
+                name = "a%sb.map" % character
+                row = "w%sw" % character
+                path = self.write(os.path.join(self.work, "format", escaped(character)[1:], name),
+                                  b"h\r\n3 2\r\ns\r\n" + row.encode() + b"\r\nwww\r\n" + b"0\r\n" * 12)
+                self.open(WIDTHS["desktop"])
+                self.pick("pick-file", path, "map")
+                shown_name = "a%sb.map" % escaped(character)
+                verdict = self.driver.find_element(By.ID, "verdict").text
+                self.assertEqual(verdict, "%s: Hex terrain map error!, return code 255"
+                                 % shown_name)
+                # The companion names a byte order mark in words.
+                if character != "\ufeff":
+                    self.assertIn(escaped(character), self.driver.find_element(By.ID, "failure").text)
+                self.assertIn(shown_name, self.driver.find_element(By.ID, "status")
+                              .get_attribute("textContent"))
+                for part in ("verdict", "failure", "warnings", "blocks", "status"):
+                    self.assertNotIn(character, self.driver.find_element(By.ID, part)
+                                     .get_attribute("textContent"), part)
+                tree = os.path.join(self.work, "format-tree", escaped(character)[1:])
+                for folder in ("x%sy" % character, "plain"):
+                    self.write(os.path.join(tree, folder, "MAIN.MAP"), example())
+                self.open(WIDTHS["desktop"])
+                self.pick("pick-folder", tree, "folders")
+                rows = self.driver.find_element(By.ID, "folder-rows").get_attribute("textContent")
+                self.assertIn("x%sy" % escaped(character), rows)
+                self.assertNotIn(character, rows)
+
+    def test_a_map_over_what_the_page_holds(self):
+        # 4.5 GB, sparse: refused on its size, before a byte is read.
+        path = os.path.join(self.work, "huge", "MAIN.MAP")
+        os.makedirs(os.path.dirname(path))
+        with open(path, "wb") as f:
+            f.truncate(4_500_000_000)
+        self.open(WIDTHS["desktop"])
+        self.driver.find_element(By.ID, "pick-file").send_keys(path)
+        status = self.driver.find_element(By.ID, "status")
+        WebDriverWait(self.driver, 30).until(lambda d: "telmcksum command" in status.text)
+        self.assertEqual(status.text, "MAIN.MAP is 4.5 GB, more than the 4.3 GB that this page "
+                         "can hold in memory: check it with the telmcksum command, which reads a "
+                         "map of any size.")
+        self.assertFalse(self.driver.find_element(By.ID, "map").is_displayed())
+        # The page goes on as before.
+        self.pick("pick-file", os.path.join(SOURCE, "examples", "MAIN.MAP"), "map")
+
+    def test_a_worker_that_fails(self):
+        dying = self.write(os.path.join(self.work, "dying", "MAIN.MAP"), b"!" + example()[1:])
+        self.open_copy("failing")
+        self.driver.find_element(By.ID, "pick-file").send_keys(dying)
+        status = self.driver.find_element(By.ID, "status")
+        WebDriverWait(self.driver, 30).until(lambda d: "could not run" in status.text)
+        self.assertRegex(status.text, r"^The check could not run: the page's checker stopped "
+                         r"\(.*made to fail.*\)\. Choose the map again")
+        self.assertFalse(self.driver.find_element(By.ID, "map").is_displayed())
+        self.screenshot("worker-failed-desktop-file.png", WIDTHS["desktop"])
+        # A new worker checks the next map.
+        self.pick("pick-file", os.path.join(SOURCE, "examples", "MAIN.MAP"), "map")
+        self.assertEqual(self.driver.find_element(By.ID, "verdict").text,
+                         "MAIN.MAP: passes, checksum 364, return code 108")
+
+    def test_the_tool_module_as_the_engine_takes_it(self):
+        example_map = os.path.join(SOURCE, "examples", "MAIN.MAP")
+        for copy, build in (("page", "its simd128 form, which this browser runs"),
+                            ("plain", "its plain form")):
+            with self.subTest(copy=copy):
+                if copy == "page":
+                    self.open(WIDTHS["desktop"])
+                else:
+                    self.open_copy(copy)
+                self.pick("pick-file", example_map, "map")
+                details = self.driver.find_element(By.ID, "tool-output")
+                details.find_element(By.TAG_NAME, "summary").click()
+                self.assertEqual(self.driver.find_element(By.ID, "tool-build").text, build)
+                self.assertEqual(self.driver.find_element(By.ID, "tool-result").text,
+                                 "Return code 108; checksum 364.")
+
+
+FAILING_WORKER = r"""
+if (typeof FileReaderSync === 'function' && !self.madeToFail) {
+  self.madeToFail = true;
+  const read = FileReaderSync.prototype.readAsArrayBuffer;
+  const post = self.postMessage.bind(self);
+  let dead = false;
+  self.postMessage = (message) => { if (!dead) post(message); };
+  FileReaderSync.prototype.readAsArrayBuffer = function (blob) {
+    const bytes = read.call(this, blob);
+    if (new Uint8Array(bytes)[0] === 0x21) {
+      dead = true;
+      setTimeout(() => { throw new Error('the worker was made to fail'); });
+    }
+    return bytes;
+  };
+}
+"""
 
 
 class LargeMap(Browser):
