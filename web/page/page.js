@@ -50,7 +50,10 @@
       }
       waiting.delete(event.data.id);
       if (event.data.ok) done.resolve(event.data);
-      else done.reject(Object.assign(new Error(event.data.error), { refused: event.data.refused }));
+      else {
+        const { refused, unreadable } = event.data;
+        done.reject(Object.assign(new Error(event.data.error), { refused, unreadable }));
+      }
     };
     // An error that no request caught (the worker did not start, or ran
     // out of memory), or a reply that could not be read.
@@ -66,18 +69,40 @@
       if (worker) stopWorker('it did not start');
     });
   }
-  function post(message, early = () => {}) {
+  function post(message, early = () => {}, transfer = []) {
     return new Promise((resolve, reject) => {
       const id = nextId++;
       waiting.set(id, { resolve, reject, early });
-      worker.postMessage({ id, ...message });
+      worker.postMessage({ id, ...message }, transfer);
     });
   }
+  // The maps go as their Files, read by the worker, so that nothing here
+  // copies them; where the worker may not read them, as bytes read here,
+  // handed over, not copied.
   async function ask(message, early) {
     if (!worker) startWorker();
     await started;
     if (!worker) throw new Error("the page's checker stopped");
-    return post(message, early);
+    try {
+      return await post(message, early);
+    } catch (error) {
+      if (!error.unreadable) throw error;
+    }
+    const files = await Promise.all(message.files.map(readHere));
+    return post({ ...message, files }, early, files.map(({ bytes }) => bytes));
+  }
+  async function readHere({ path, file, dropped }) {
+    try {
+      return { path, file, bytes: await file.arrayBuffer() };
+    } catch (error) {
+      // A folder dropped where the browser gives the page no way into it
+      // comes as one File named after it, which cannot be read.
+      if (!dropped) throw error;
+      throw Object.assign(new Error(`“${telmcksumShown(file.name)}” could not be read `
+        + `(${error.message}). If it is a folder, this browser gave the page no way into it `
+        + 'here: choose it with “Choose a folder”, or drop or pick its MAIN.MAP.'),
+      { refused: true });
+    }
   }
   // How far a long run has read, beside the status and not in it: the live
   // region tells once what runs, and the text changes a few times a second.
@@ -494,7 +519,7 @@
       } else if (entries.length) {
         for (const entry of entries) await entriesOf(entry, '', files);
       } else {
-        for (const file of plain) files.push({ path: file.name, file });
+        for (const file of plain) files.push({ path: file.name, file, dropped: true });
       }
     } catch (error) {
       say(`What was dropped could not be read (${error.message}): choose it with the buttons instead.`);

@@ -30,15 +30,33 @@ function telmcksumWorker() {
     return bytes;
   }
 
+  // The error's name and message first: some engines' stacks lack them.
+  function described(error) {
+    const said = String(error);
+    const stack = error && error.stack ? String(error.stack) : '';
+    return stack.includes(said) ? stack : `${said}${stack ? `\n${stack}` : ''}`;
+  }
+
   // Told to the person as it stands, not as a fault of the page.
   class Refusal extends Error {}
   const gigabytes = (count) => `${(count / 1e9).toFixed(1)} GB`;
 
-  function readFiles(files, tell) {
+  // A File this worker may not read: WebKit refuses one that a page opened
+  // from disk posted ("The I/O read operation failed"). The page then reads
+  // it and hands over its bytes.
+  class Unreadable extends Error {}
+
+  // Each of `files` as {path, data}: read from its `file`, or the `bytes`
+  // (an ArrayBuffer) that the page read.
+  async function readFiles(files, tell) {
     const total = files.reduce((sum, { file }) => sum + file.size, 0);
     let done = 0;
-    const reader = new FileReaderSync();
-    return files.map(({ path, file }) => {
+    const read = [];
+    for (const { path, file, bytes } of files) {
+      if (bytes) {
+        read.push({ path, data: new Uint8Array(bytes) });
+        continue;
+      }
       const tooLarge = () => new Refusal(`${path.split('/').pop()} is ${gigabytes(file.size)}, `
         + `more than the ${gigabytes(MOST_BYTES)} that this page can hold in memory: check it `
         + 'with the telmcksum command, which reads a map of any size.');
@@ -51,12 +69,19 @@ function telmcksumWorker() {
       }
       for (let at = 0; at < file.size; at += SLICE) {
         const end = Math.min(at + SLICE, file.size);
-        data.set(new Uint8Array(reader.readAsArrayBuffer(file.slice(at, end))), at);
+        let slice;
+        try {
+          slice = await file.slice(at, end).arrayBuffer();
+        } catch (error) {
+          throw new Unreadable(described(error));
+        }
+        data.set(new Uint8Array(slice), at);
         done += end - at;
         tell(done, total);
       }
-      return { path, data };
-    });
+      read.push({ path, data });
+    }
+    return read;
   }
 
   // The path of the map the tool reads for `path`, or null: a file given
@@ -81,7 +106,12 @@ function telmcksumWorker() {
     return found === null ? null : files.find((file) => file.path === found).data;
   }
 
+  // One request at a time, in the order asked: a read waits for the file.
+  let queue = Promise.resolve();
   self.onmessage = (event) => {
+    queue = queue.then(() => answer(event));
+  };
+  async function answer(event) {
     const { id, kind } = event.data;
     // Posted while the run goes on: the page gets it at once. A map under a
     // MiB is read before a bar could be seen.
@@ -105,7 +135,7 @@ function telmcksumWorker() {
         self.postMessage({ id, ok: true, toolBuild });
         return;
       }
-      const files = readFiles(event.data.files, tell('read'));
+      const files = await readFiles(event.data.files, tell('read'));
       const companionRun = (args, stage) => runWasi(companion, ['telmcksum-explain', ...args],
         files.map(({ path, data }) => [path, data]), reading(stage));
       // '' stands for loose files, of which the tool takes one.
@@ -140,18 +170,23 @@ function telmcksumWorker() {
         }
         const json = companionRun(['--json', '--svg', '.picture.svg', '--cells', '.cells.json',
           path], 'report');
-        const svg = json.files.get('.picture.svg');
-        const cells = json.files.get('.cells.json');
+        // The picture and the cells as bytes of their own, handed over, not
+        // copied: as text, the reply of a 30 MB picture held the page's
+        // thread some 170 ms while it was read. The page decodes them when
+        // it draws.
+        const own = (name) => (json.files.has(name) ? json.files.get(name).slice() : null);
+        const svg = own('.picture.svg');
+        const cells = own('.cells.json');
         self.postMessage({ id, ok: true, status: json.status, json: decode(json.stdout),
-          stderr: decode(json.stderr), svg: svg ? decode(svg) : null,
-          cells: cells ? decode(cells) : null, tool: toolRuns });
+          stderr: decode(json.stderr), svg, cells, tool: toolRuns },
+        [svg, cells].filter(Boolean).map((bytes) => bytes.buffer));
       } else {
         throw new Error(`no request "${kind}"`);
       }
     } catch (error) {
       const refused = error instanceof Refusal;
-      self.postMessage({ id, ok: false, refused,
-        error: refused ? error.message : String(error && error.stack || error) });
+      self.postMessage({ id, ok: false, refused, unreadable: error instanceof Unreadable,
+        error: refused ? error.message : described(error) });
     }
-  };
+  }
 }

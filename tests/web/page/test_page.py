@@ -636,11 +636,13 @@ if (typeof FileReaderSync === 'function' && !self.madeToFail) {
 
 
 class LargeMap(Browser):
-    """A map of 200 MB that the tool reads to its end: W = 254, every hex
+    """A map of 1 GB that the tool reads to its end: W = 254, every hex
     terrain character a 'w'. From disk only, at a desktop's width: the
-    worker's speed does not depend on the origin."""
+    worker's speed does not depend on the origin. The page's longest task
+    while it is checked is printed: handing the map to the worker must not
+    copy it on the page's thread."""
     width = 254
-    height = 200_000_000 // (2 * (254 + 2))
+    height = 1_000_000_000 // (2 * (254 + 2))
 
     @classmethod
     def setUpClass(cls):
@@ -683,8 +685,11 @@ class LargeMap(Browser):
         self.driver.find_element(By.ID, "pick-file").send_keys(self.map)
         samples = []
         shot = False
-        while not self.driver.find_element(By.ID, "map").is_displayed():
-            self.assertLess(time.monotonic() - start, 240, "no verdict after 4 minutes")
+        verdict_at = None
+        while not shows(self.driver, "map"):
+            if verdict_at is None and self.driver.find_element(By.ID, "map").is_displayed():
+                verdict_at = time.monotonic() - start
+            self.assertLess(time.monotonic() - start, 240, "no report after 4 minutes")
             before = time.monotonic()
             self.driver.execute_script("return 1")
             scripted = time.monotonic()
@@ -702,9 +707,10 @@ class LargeMap(Browser):
         shown = [bool(sample["progress"] and sample["progress"][0]) for sample in samples]
         slowest = {kind: max([sample[kind] for sample in reading] or [0])
                    for kind in ("script", "click")}
-        print("\nthe 200 MB map: verdict after %.1f s, %d samples while the worker read, the "
-              "slowest script %.3f s, the slowest click %.3f s; the page's longest task %.3f s"
-              % (took, len(reading), slowest["script"], slowest["click"],
+        print("\nthe 1 GB map: the tool's verdict after %.1f s, the report after %.1f s, %d "
+              "samples while the worker read, the slowest script %.3f s, the slowest click "
+              "%.3f s; the page's longest task %.3f s"
+              % (verdict_at or took, took, len(reading), slowest["script"], slowest["click"],
                  self.driver.execute_script("return longest") / 1000), file=sys.stderr)
         self.assertEqual(self.driver.find_element(By.ID, "verdict").text, verdict)
         # A picture this large (1,000,000 hexagons) is drawn when asked for,
