@@ -16,6 +16,7 @@ write.
 """
 import argparse
 import functools
+import glob
 import http.server
 import json
 import os
@@ -29,8 +30,9 @@ import time
 import unittest
 
 from selenium import webdriver
-from selenium.common.exceptions import TimeoutException
+from selenium.common.exceptions import NoSuchElementException, TimeoutException
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
@@ -42,6 +44,20 @@ NATIVE = None
 CHROMIUM = os.environ.get("TELMCKSUM_CHROMIUM") or shutil.which("chromium") or "/usr/bin/chromium"
 CHROMEDRIVER = (os.environ.get("TELMCKSUM_CHROMEDRIVER") or shutil.which("chromedriver")
                 or "/usr/bin/chromedriver")
+# Debian's firefox-esr, driven by puppeteer-core (npm ci in DRIVER), and
+# WebKitGTK's driver with its MiniBrowser.
+FIREFOX = os.environ.get("TELMCKSUM_FIREFOX") or "/usr/bin/firefox-esr"
+NODE = os.environ.get("TELMCKSUM_NODE") or shutil.which("node")
+DRIVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "driver")
+WEBKIT_DRIVER = os.environ.get("TELMCKSUM_WEBKIT_DRIVER") or "/usr/bin/WebKitWebDriver"
+MINIBROWSER = (os.environ.get("TELMCKSUM_MINIBROWSER")
+               or (glob.glob("/usr/lib/*/webkit2gtk-4.1/MiniBrowser") or [""])[0])
+ENGINE = "chromium"
+# Where a driver cannot choose a folder in the folder picker.
+FOLDER_PICK = {"firefox": "BiDi's input.setFiles refuses a folder",
+               "webkit": "WebKitWebDriver gives a folder picker no files"}
+ENGINES = ("chromium", "firefox", "webkit")
+SKIPPED = 77
 WIDTHS = {"phone": 375, "desktop": 1280}
 BANNER = ["Corvanth Telm Series MAIN.MAP Checksum Generator v1.1",
           "Copyright (c) the telmcksum authors.",
@@ -80,9 +96,199 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
+class BidiElement:
+    """An element of the page in Firefox, named by a mark that the driver
+    sets on it, with the few methods of Selenium's WebElement the checks
+    use."""
+
+    def __init__(self, driver, mark):
+        self.driver = driver
+        self.target = {"selector": '[data-test-mark="%s"]' % mark, "index": 0}
+
+    def script(self, body, *args):
+        return self.driver.execute_script(body, self, *args)
+
+    @property
+    def text(self):
+        return self.script("const e = arguments[0];"
+                           "return e.getClientRects().length ? e.innerText.trim() : '';")
+
+    def get_attribute(self, name):
+        # As Selenium's: the property where it is a plain value, else the
+        # attribute; a boolean as "true" or None.
+        return self.script("const [e, name] = arguments; const v = e[name];"
+                           "if (typeof v === 'boolean') return v ? 'true' : null;"
+                           "if (v !== undefined && v !== null && typeof v !== 'object'"
+                           "    && typeof v !== 'function') return String(v);"
+                           "return e.getAttribute(name);", name)
+
+    def is_displayed(self):
+        return self.script("const e = arguments[0]; return e.getClientRects().length > 0"
+                           " && getComputedStyle(e).visibility !== 'hidden';")
+
+    def click(self):
+        self.script("arguments[0].scrollIntoView({block: 'center'});")
+        self.driver.call("click", **self.target)
+
+    def send_keys(self, *keys):
+        if self.get_attribute("type") == "file":
+            # Several files as Selenium takes them: one a line.
+            self.driver.call("upload", paths="".join(keys).split("\n"), **self.target)
+        else:
+            self.driver.call("keys", keys=list("".join(keys)), **self.target)
+
+    def find_element(self, by, value):
+        return self.driver.find_element(by, value, self)
+
+    def find_elements(self, by, value):
+        return self.driver.find_elements(by, value, self)
+
+
+class BidiDriver:
+    """Firefox through driver/bidi.js (puppeteer-core over WebDriver BiDi),
+    with the part of Selenium's WebDriver that the checks use."""
+
+    def __init__(self, firefox):
+        self.process = subprocess.Popen(
+            [NODE, os.path.join(DRIVER, "bidi.js"), firefox], stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE, text=True, bufsize=1)
+        if self.answer() != "ready":
+            raise RuntimeError("the BiDi driver did not start")
+        self.marks = 0
+
+    def answer(self):
+        line = self.process.stdout.readline()
+        if not line:
+            raise RuntimeError("the BiDi driver stopped (its message is above)")
+        reply = json.loads(line)
+        if "error" in reply:
+            raise RuntimeError(reply["error"])
+        return reply["value"]
+
+    def call(self, command, **args):
+        self.process.stdin.write(json.dumps(dict(args, command=command)) + "\n")
+        return self.answer()
+
+    def quit(self):
+        self.process.stdin.write(json.dumps({"command": "quit"}) + "\n")
+        self.process.wait(30)
+
+    def get(self, url):
+        self.call("get", url=url)
+
+    def set_window_size(self, width, height):
+        self.call("size", width=width, height=height)
+
+    def execute_script(self, body, *args):
+        return self.call("script", body=body, args=[
+            arg.target if isinstance(arg, BidiElement) else arg for arg in args])
+
+    def save_screenshot(self, path):
+        self.call("shot", path=path)
+
+    def find_elements(self, by, value, within=None):
+        selector = {By.ID: "#" + value, By.CSS_SELECTOR: value, By.TAG_NAME: value}[by]
+        marks = self.execute_script(
+            "const [root, selector, first] = arguments; let next = first;"
+            "return [...(root || document).querySelectorAll(selector)].map((e) => {"
+            "  if (!e.dataset.testMark) e.dataset.testMark = String(next++);"
+            "  return e.dataset.testMark; });", within, selector, self.marks)
+        self.marks += len(marks)
+        return [BidiElement(self, mark) for mark in marks]
+
+    def find_element(self, by, value, within=None):
+        found = self.find_elements(by, value, within)
+        if not found:
+            raise NoSuchElementException("no element %s" % value)
+        return found[0]
+
+    @property
+    def switch_to(self):
+        driver = self
+
+        class Active:
+            @property
+            def active_element(self):
+                driver.execute_script("document.activeElement.dataset.testActive = '1';")
+                element = driver.find_element(By.CSS_SELECTOR, "[data-test-active]")
+                driver.execute_script("delete document.activeElement.dataset.testActive;")
+                return element
+        return Active()
+
+
+# Run in Firefox and WebKit after each load: what Selenium's logs give in
+# Chromium, the errors and the files the page saves, kept by the page.
+AFTER_LOAD = r"""
+if (window.testKept) return;
+window.testKept = { errors: [], saved: {} };
+addEventListener('error', (event) => testKept.errors.push(String(event.message)));
+addEventListener('unhandledrejection', (event) => testKept.errors.push(String(event.reason)));
+addEventListener('securitypolicyviolation',
+  (event) => testKept.errors.push('refused by the policy: ' + event.blockedURI));
+// A download is kept, not saved: neither driver can say where a browser
+// saves one.
+const made = URL.createObjectURL;
+let last = null;
+URL.createObjectURL = (blob) => { last = blob; return made.call(URL, blob); };
+HTMLAnchorElement.prototype.click = function () {
+  if (this.download && last) last.text().then((text) => { testKept.saved[this.download] = text; });
+};
+"""
+
+
+def engine_found():
+    """The missing part of the engine's driver, or None."""
+    if ENGINE == "chromium":
+        missing = [path for path in (CHROMIUM, CHROMEDRIVER) if not os.path.exists(path)]
+        return missing and "%s (apt-get install chromium chromium-driver)" % missing[0]
+    if ENGINE == "firefox":
+        if not os.path.exists(FIREFOX):
+            return "%s (apt-get install firefox-esr)" % FIREFOX
+        if not NODE:
+            return "node (apt-get install nodejs)"
+        if not os.path.isdir(os.path.join(DRIVER, "node_modules", "puppeteer-core")):
+            return "puppeteer-core (npm ci --prefix %s)" % DRIVER
+        return None
+    for path in (WEBKIT_DRIVER, MINIBROWSER):
+        if not os.path.exists(path):
+            return "%s (apt-get install webkit2gtk-driver)" % path
+    if not os.environ.get("DISPLAY") and not shutil.which("xvfb-run"):
+        return "xvfb-run (apt-get install xvfb)"
+    return None
+
+
+def start_driver(downloads):
+    if ENGINE == "firefox":
+        return BidiDriver(FIREFOX)
+    if ENGINE == "webkit":
+        options = webdriver.WebKitGTKOptions()
+        options.binary_location = MINIBROWSER
+        options.add_argument("--automation")
+        return webdriver.WebKitGTK(executable_path=WEBKIT_DRIVER, options=options)
+    options = webdriver.ChromeOptions()
+    options.binary_location = CHROMIUM
+    # Without its own network traffic, which a closed network refuses;
+    # without the sandbox only as root, where Chromium will not start
+    # with it.
+    arguments = ["--headless=new", "--disable-gpu", "--disable-dev-shm-usage",
+                 "--no-first-run", "--disable-background-networking",
+                 "--disable-component-update", "--disable-sync", "--disable-quic"]
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        arguments.append("--no-sandbox")
+    for argument in arguments:
+        options.add_argument(argument)
+    options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
+    options.add_experimental_option("prefs", {"download.default_directory": downloads})
+    driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+    driver.execute_cdp_cmd("Page.setDownloadBehavior",
+                           {"behavior": "allow", "downloadPath": downloads})
+    return driver
+
+
 class Browser(unittest.TestCase):
-    """Chromium on the page from `origin`: "file" or "http", the latter a
-    server on 127.0.0.1 that this class starts and stops."""
+    """The engine on the page from `origin`: "file" or "http", the latter a
+    server on 127.0.0.1 that this class starts and stops, beside a canary
+    server that must never be asked for anything."""
     origin = "file"
 
     @classmethod
@@ -94,47 +300,66 @@ class Browser(unittest.TestCase):
         cls.downloads = os.path.join(cls.work, "downloads")
         os.mkdir(cls.downloads)
         os.makedirs(SHOTS, exist_ok=True)
+        cls.canary = cls.serve(os.path.join(cls.work, "downloads"), Canary)
         if cls.origin == "http":
-            handler = functools.partial(QuietHandler, directory=os.path.abspath(PAGE))
-            cls.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-            threading.Thread(target=cls.server.serve_forever, daemon=True).start()
-            cls.addClassCleanup(cls.server.server_close)
-            cls.addClassCleanup(cls.server.shutdown)
-            base = "http://127.0.0.1:%d/" % cls.server.server_address[1]
+            base = cls.serve(os.path.abspath(PAGE), QuietHandler)
             cls.url = base + "index.html"
             cls.local = "^(%s|blob:|data:)" % re.escape(base)
         else:
             cls.url = "file://" + os.path.join(os.path.abspath(PAGE), "index.html")
             cls.local = "^(file|blob|data):"
-        options = webdriver.ChromeOptions()
-        options.binary_location = CHROMIUM
-        # Without its own network traffic, which a closed network refuses;
-        # without the sandbox only as root, where Chromium will not start
-        # with it.
-        arguments = ["--headless=new", "--disable-gpu", "--disable-dev-shm-usage",
-                     "--no-first-run", "--disable-background-networking",
-                     "--disable-component-update", "--disable-sync", "--disable-quic"]
-        if hasattr(os, "geteuid") and os.geteuid() == 0:
-            arguments.append("--no-sandbox")
-        for argument in arguments:
-            options.add_argument(argument)
-        options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
-        options.add_experimental_option("prefs", {"download.default_directory": cls.downloads})
-        cls.driver = webdriver.Chrome(service=Service(CHROMEDRIVER),
-                                      options=options)
+        cls.driver = start_driver(cls.downloads)
         cls.addClassCleanup(cls.driver.quit)
-        cls.driver.execute_cdp_cmd("Page.setDownloadBehavior",
-                                   {"behavior": "allow", "downloadPath": cls.downloads})
 
-    def open(self, width):
+    @classmethod
+    def serve(cls, folder, handler_class):
+        handler = functools.partial(handler_class, directory=folder)
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        server.asked = []
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        cls.addClassCleanup(server.server_close)
+        cls.addClassCleanup(server.shutdown)
+        if handler_class is Canary:
+            cls.canary_server = server
+        return "http://127.0.0.1:%d/" % server.server_address[1]
+
+    def open(self, width, url=None):
         self.driver.set_window_size(width, 900)
-        self.driver.get(self.url)
-        self.driver.get_log("performance")
-        self.driver.get_log("browser")
+        self.driver.get(url or self.url)
+        if ENGINE == "chromium":
+            self.driver.get_log("performance")
+            self.driver.get_log("browser")
+        else:
+            self.driver.execute_script(AFTER_LOAD)
+            if ENGINE == "firefox":
+                self.driver.call("errors")
+                self.driver.call("requests")
+
+    def errors(self):
+        """The page's errors since the last call: what the console shows
+        as such in Chromium and Firefox, what the page could see in WebKit
+        (from the end of its load)."""
+        if ENGINE == "chromium":
+            return [entry["message"] for entry in self.driver.get_log("browser")
+                    if entry["level"] == "SEVERE"]
+        kept = self.driver.execute_script("const errors = testKept.errors.splice(0);"
+                                          "return errors;")
+        return kept + (self.driver.call("errors") if ENGINE == "firefox" else [])
 
     def pick(self, input_id, path, section):
         self.driver.find_element(By.ID, input_id).send_keys(path)
         WebDriverWait(self.driver, 30).until(lambda d: shows(d, section))
+
+    def move_mouse(self, x, y):
+        if ENGINE == "chromium":
+            self.driver.execute_cdp_cmd("Input.dispatchMouseEvent",
+                                        {"type": "mouseMoved", "x": x, "y": y})
+        elif ENGINE == "firefox":
+            self.driver.call("mouse", x=x, y=y)
+        else:
+            actions = ActionBuilder(self.driver)
+            actions.pointer_action.move_to_location(int(round(x)), int(round(y)))
+            actions.perform()
 
     def point_at(self, x, y):
         """The mouse moved, as the browser moves it, to (x, y) of the
@@ -150,8 +375,7 @@ class Browser(unittest.TestCase):
             "box.scrollTop += y - frame.top - box.clientHeight / 2;"
             "box.scrollIntoView({block: 'center'});"
             "return at();", x, y)
-        self.driver.execute_cdp_cmd("Input.dispatchMouseEvent",
-                                    {"type": "mouseMoved", "x": left, "y": top})
+        self.move_mouse(left, top)
         return self.hexagon_details()
 
     def hexagon_details(self):
@@ -160,24 +384,40 @@ class Browser(unittest.TestCase):
         return [(term.text, value.text) for term, value in zip(terms, values)]
 
     def drop(self, path, section, *more):
-        """A drop of `path` (and `more` beside it) on the drop zone as the
-        browser makes it, with real files and entries, not a DataTransfer
-        built by a script."""
+        """A drop of `path` (and `more` beside it) on the drop zone. In
+        Chromium as the browser makes it, with real files and entries, not
+        a DataTransfer built by a script; elsewhere a script's drop of the
+        files as a picker gave them, since neither driver can drag a
+        file."""
         zone = self.driver.find_element(By.ID, "drop-zone")
-        x, y = self.driver.execute_script(
-            "arguments[0].scrollIntoView({block: 'center'});"
-            "const box = arguments[0].getBoundingClientRect();"
-            "return [box.x + box.width / 2, box.y + box.height / 2];", zone)
-        data = {"items": [], "files": [path, *more], "dragOperationsMask": 1}
-        for kind in ("dragEnter", "dragOver", "drop"):
-            self.driver.execute_cdp_cmd("Input.dispatchDragEvent",
-                                        {"type": kind, "x": x, "y": y, "data": data})
+        if ENGINE == "chromium":
+            x, y = self.driver.execute_script(
+                "arguments[0].scrollIntoView({block: 'center'});"
+                "const box = arguments[0].getBoundingClientRect();"
+                "return [box.x + box.width / 2, box.y + box.height / 2];", zone)
+            data = {"items": [], "files": [path, *more], "dragOperationsMask": 1}
+            for kind in ("dragEnter", "dragOver", "drop"):
+                self.driver.execute_cdp_cmd("Input.dispatchDragEvent",
+                                            {"type": kind, "x": x, "y": y, "data": data})
+        else:
+            self.driver.execute_script(
+                "const input = document.createElement('input');"
+                "Object.assign(input, {type: 'file', id: 'test-drop', multiple: true});"
+                "document.body.append(input);")
+            self.driver.find_element(By.ID, "test-drop").send_keys("\n".join([path, *more]))
+            self.driver.execute_script(
+                "const input = document.getElementById('test-drop');"
+                "const data = new DataTransfer();"
+                "for (const file of input.files) data.items.add(file);"
+                "input.remove();"
+                "for (const type of ['dragenter', 'dragover', 'drop'])"
+                "  arguments[0].dispatchEvent(new DragEvent(type, {dataTransfer: data,"
+                "    bubbles: true, cancelable: true}));", zone)
         # An error thrown by the page's handler ends the wait at once.
         errors = []
 
         def done(driver):
-            errors.extend(entry["message"] for entry in driver.get_log("browser")
-                          if entry["level"] == "SEVERE")
+            errors.extend(self.errors())
             return errors or shows(driver, section)
         try:
             WebDriverWait(self.driver, 30).until(done)
@@ -189,7 +429,13 @@ class Browser(unittest.TestCase):
                 self.driver.find_element(By.ID, "status").text, errors))
 
     def requests(self):
-        """The URLs that the page asked for since it was opened."""
+        """The URLs that the page asked for since it was opened: in WebKit,
+        those its resource timing gives."""
+        if ENGINE == "firefox":
+            return self.driver.call("requests")
+        if ENGINE == "webkit":
+            return self.driver.execute_script(
+                "return performance.getEntriesByType('resource').map((entry) => entry.name);")
         urls = []
         for entry in self.driver.get_log("performance"):
             message = json.loads(entry["message"])["message"]
@@ -200,13 +446,31 @@ class Browser(unittest.TestCase):
     def assertOnlyLocal(self):
         for url in self.requests():
             self.assertRegex(url, self.local)
+        self.assertEqual(self.canary_server.asked, [])
 
     def screenshot(self, name, width):
         """The whole page, not only what the window shows."""
+        if ENGINE == "firefox":
+            self.driver.save_screenshot(os.path.join(SHOTS, name))
+            return
         height = self.driver.execute_script("return document.documentElement.scrollHeight")
         self.driver.set_window_size(width, height + 150)
         self.driver.save_screenshot(os.path.join(SHOTS, name))
         self.driver.set_window_size(width, 900)
+
+
+class Canary(http.server.SimpleHTTPRequestHandler):
+    """A server the page must never reach: the checks ask the page to."""
+
+    def do_GET(self):
+        self.server.asked.append(self.path)
+        self.send_response(204)
+        self.end_headers()
+
+    do_POST = do_GET
+
+    def log_message(self, *args):
+        pass
 
 
 class Checks:
@@ -250,6 +514,25 @@ class Checks:
     def shot(self, name, device):
         return "%s-%s-%s.png" % (name, device, self.origin)
 
+    def test_nothing_leaves_the_page(self):
+        """The policy holds: what a script in the page asks of another
+        server (the canary) is refused, and the page logs no error of its
+        own on load (its icon is data:, not /favicon.ico)."""
+        self.open(WIDTHS["desktop"])
+        self.assertEqual(self.errors(), [])
+        self.driver.execute_script(
+            "const url = arguments[0];"
+            "fetch(url + 'fetch').catch(() => {});"
+            "new Image().src = url + 'image';"
+            "for (const [tag, key] of [['script', 'src'], ['iframe', 'src'], ['link', 'href']]) {"
+            "  const e = document.createElement(tag); e[key] = url + tag;"
+            "  if (tag === 'link') e.rel = 'stylesheet'; document.body.append(e); }"
+            "const form = document.createElement('form'); form.action = url + 'form';"
+            "form.method = 'post'; document.body.append(form);"
+            "try { form.submit(); } catch (error) {}", self.canary)
+        time.sleep(1)
+        self.assertEqual(self.canary_server.asked, [])
+
     def test_one_map(self):
         # The redirected order has the message first: standard output waits
         # in its buffer until the tool ends.
@@ -270,7 +553,9 @@ class Checks:
                     self.pick("pick-file", self.maps[name], "map")
                     self.assertEqual(self.driver.find_element(By.CSS_SELECTOR, "#verdict").text,
                                      verdict)
-                    self.assertIn(verdict, self.driver.find_element(By.ID, "status").text)
+                    # Told by the live region, which is then visually hidden.
+                    self.assertIn(verdict, self.driver.find_element(By.ID, "status")
+                                  .get_attribute("textContent"))
                     self.assertEqual(len(self.driver.find_elements(By.CSS_SELECTOR,
                                                                    "#picture svg path")) > 0, True)
                     copy = self.driver.find_element(By.ID, "copy-checksum")
@@ -333,6 +618,17 @@ class Checks:
         return text.get_attribute("textContent")
 
     def downloaded(self, button, name, parse=True):
+        if ENGINE != "chromium":
+            self.driver.find_element(By.ID, button).click()
+            text = None
+            for _ in range(100):
+                text = self.driver.execute_script("return testKept.saved[arguments[0]] || null;",
+                                                  name)
+                if text:
+                    break
+                time.sleep(0.1)
+            self.assertTrue(text, "%s was not downloaded" % name)
+            return json.loads(text) if parse else text
         path = os.path.join(self.downloads, name)
         if os.path.exists(path):
             os.remove(path)
@@ -375,6 +671,8 @@ class Checks:
                 self.assertEqual(self.shown_map(), picked)
 
     def test_folder_of_map_folders(self):
+        if ENGINE != "chromium":
+            self.skipTest(FOLDER_PICK[ENGINE])
         self.open(WIDTHS["desktop"])
         self.pick("pick-folder", self.tree, "folders")
         self.assertEqual(self.folder_rows(), FOLDER_ROWS)
@@ -396,6 +694,8 @@ class Checks:
     def test_drop_folder_of_map_folders(self):
         # A dropped folder comes as a directory entry, walked by the page,
         # where a picked one comes as a flat list of files.
+        if ENGINE != "chromium":
+            self.skipTest("only Chromium's driver drops a folder as the browser does")
         self.open(WIDTHS["desktop"])
         self.drop(self.tree, "folders")
         self.assertEqual(self.folder_rows(), FOLDER_ROWS)
@@ -449,8 +749,7 @@ class Checks:
         self.assertEqual(self.hexagon_details(), past)
         picture.send_keys("\ue015")
         self.assertEqual(self.hexagon_details()[0], ("Hexagon", "line 6, column 1"))
-        self.assertEqual([entry for entry in self.driver.get_log("browser")
-                          if entry["level"] == "SEVERE"], [])
+        self.assertEqual(self.errors(), [])
         # A failing map tells its failing row until a hexagon is pointed at.
         self.open(WIDTHS["desktop"])
         self.pick("pick-file", self.maps["fail"], "map")
@@ -469,8 +768,7 @@ class Checks:
         # The file picker is the first stop of the keyboard.
         self.driver.find_element(By.TAG_NAME, "body").send_keys("\t")
         self.assertEqual(self.driver.switch_to.active_element.get_attribute("id"), "pick-file")
-        errors = [entry for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
-        self.assertEqual(errors, [])
+        self.assertEqual(self.errors(), [])
 
 
 class FromDisk(Checks, Browser):
@@ -505,12 +803,14 @@ class Faults(Browser):
         cls.copies = {}
         with open(os.path.join(PAGE, "modules.js"), encoding="utf-8") as f:
             modules = f.read()
-        start = "function telmcksumRunWasi() {\n"
+        runner = "function telmcksumRunWasi() {\n"
+        end = "return module.exports;\n}"
         changes = {
-            # The worker drops every reply once it has read a map whose
-            # first byte is '!', and then throws where nothing catches it,
-            # as a worker does that dies.
-            "failing": lambda text: text.replace(start, start + FAILING_WORKER, 1),
+            # The worker drops every reply once the companion is given a map
+            # whose first byte is '!', and then throws where nothing catches
+            # it, as a worker does that dies.
+            "failing": lambda text: (text[:text.index(end, text.index(runner))] + FAILING_WORKER
+                                     + text[text.index(end, text.index(runner)):]),
             # An engine that does not validate simd128: the module's bytes
             # spoiled.
             "plain": lambda text: re.sub(r"^  toolSimd128: '", "  toolSimd128: 'AAAA", text,
@@ -558,6 +858,8 @@ class Faults(Browser):
                 for part in ("verdict", "failure", "warnings", "blocks", "status"):
                     self.assertNotIn(character, self.driver.find_element(By.ID, part)
                                      .get_attribute("textContent"), part)
+                if ENGINE != "chromium":
+                    continue  # FOLDER_PICK
                 tree = os.path.join(self.work, "format-tree", escaped(character)[1:])
                 for folder in ("x%sy" % character, "plain"):
                     self.write(os.path.join(tree, folder, "MAIN.MAP"), example())
@@ -585,7 +887,9 @@ class Faults(Browser):
         self.pick("pick-file", os.path.join(SOURCE, "examples", "MAIN.MAP"), "map")
 
     def test_a_worker_that_fails(self):
-        dying = self.write(os.path.join(self.work, "dying", "MAIN.MAP"), b"!" + example()[1:])
+        # Named apart from the next map: Firefox's driver sees no change in
+        # a file of the same name and size.
+        dying = self.write(os.path.join(self.work, "dying", "DYING.MAP"), b"!" + example()[1:])
         self.open_copy("failing")
         self.driver.find_element(By.ID, "pick-file").send_keys(dying)
         status = self.driver.find_element(By.ID, "status")
@@ -617,21 +921,17 @@ class Faults(Browser):
 
 
 FAILING_WORKER = r"""
-if (typeof FileReaderSync === 'function' && !self.madeToFail) {
-  self.madeToFail = true;
-  const read = FileReaderSync.prototype.readAsArrayBuffer;
-  const post = self.postMessage.bind(self);
-  let dead = false;
-  self.postMessage = (message) => { if (!dead) post(message); };
-  FileReaderSync.prototype.readAsArrayBuffer = function (blob) {
-    const bytes = read.call(this, blob);
-    if (new Uint8Array(bytes)[0] === 0x21) {
-      dead = true;
-      setTimeout(() => { throw new Error('the worker was made to fail'); });
-    }
-    return bytes;
-  };
-}
+const post = self.postMessage.bind(self);
+let dead = false;
+self.postMessage = (...message) => { if (!dead) post(...message); };
+const runWasiAsMade = module.exports.runWasi;
+module.exports.runWasi = (wasm, args, files, options) => {
+  if ([...files].some(([, data]) => data[0] === 0x21)) {
+    dead = true;
+    setTimeout(() => { throw new Error('the worker was made to fail'); });
+  }
+  return runWasiAsMade(wasm, args, files, options);
+};
 """
 
 
@@ -646,6 +946,9 @@ class LargeMap(Browser):
 
     @classmethod
     def setUpClass(cls):
+        if ENGINE != "chromium":
+            raise unittest.SkipTest("the longest task is Chromium's to tell (PerformanceObserver "
+                                    "'longtask'); bench/web_bench.py times the others")
         super().setUpClass()
         cls.map = os.path.join(cls.work, "large", "MAIN.MAP")
         os.mkdir(os.path.dirname(cls.map))
@@ -743,16 +1046,28 @@ class LargeMap(Browser):
 
 
 def main():
-    global PAGE, SHOTS, NATIVE
+    global PAGE, SHOTS, NATIVE, ENGINE
     parser = argparse.ArgumentParser(usage=__doc__)
     parser.add_argument("page")
+    parser.add_argument("--engine", choices=ENGINES, default="chromium")
     parser.add_argument("--shots")
     parser.add_argument("--native")
     arguments, rest = parser.parse_known_args()
     PAGE = arguments.page
+    ENGINE = arguments.engine
     NATIVE = arguments.native and os.path.abspath(arguments.native)
-    SHOTS = os.path.abspath(arguments.shots or os.path.join(
-        PAGE, "..", "..", "tests", "web", "shots"))
+    SHOTS = os.path.join(os.path.abspath(arguments.shots or os.path.join(
+        PAGE, "..", "..", "tests", "web", "shots")), ENGINE)
+    missing = engine_found()
+    if missing:
+        if os.environ.get("TELMCKSUM_REQUIRE_BROWSERS") == "1":
+            print("%s is not installed, and the page test in %s is required" % (missing, ENGINE))
+            sys.exit(1)
+        print("%s is not installed: the page test in %s skipped" % (missing, ENGINE))
+        sys.exit(SKIPPED)
+    # WebKitGTK draws on a display even for a driver: a virtual one.
+    if ENGINE == "webkit" and not os.environ.get("DISPLAY"):
+        os.execvp("xvfb-run", ["xvfb-run", "-a", sys.executable] + sys.argv)
     result = unittest.main(argv=[sys.argv[0]] + rest, exit=False).result
     print("Screenshots: %s" % SHOTS)
     sys.exit(0 if result.wasSuccessful() else 1)
