@@ -123,12 +123,18 @@ function telmcksumWorker() {
       if (kind === 'start') {
         companion = new WebAssembly.Module(fromBase64(event.data.companion));
         // The tool's simd128 module where this engine takes it, as the
-        // package chooses, else the plain one.
-        const simd128 = event.data.toolSimd128 && fromBase64(event.data.toolSimd128);
-        if (simd128 && WebAssembly.validate(simd128)) {
-          tool = new WebAssembly.Module(simd128);
-          toolBuild = 'simd128';
-        } else if (event.data.tool) {
+        // package chooses, else the plain one. Compiled, not validated
+        // first: a compile validates it, and refuses it where it is not
+        // valid here, at the cost of one pass over it, not two.
+        try {
+          if (event.data.toolSimd128) {
+            tool = new WebAssembly.Module(fromBase64(event.data.toolSimd128));
+            toolBuild = 'simd128';
+          }
+        } catch (error) {
+          if (!(error instanceof WebAssembly.CompileError)) throw error;
+        }
+        if (!tool && event.data.tool) {
           tool = new WebAssembly.Module(fromBase64(event.data.tool));
           toolBuild = 'plain';
         }

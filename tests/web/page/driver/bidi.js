@@ -29,6 +29,11 @@ async function main() {
   };
   const commands = {
     version: () => browser.version(),
+    // Run in every document before its own scripts (the benchmark's probe).
+    preload: async ({ source }) => {
+      await page.evaluateOnNewDocument(source);
+      return null;
+    },
     get: async ({ url }) => {
       await page.goto(url, { waitUntil: 'load' });
       return null;
