@@ -1,18 +1,23 @@
 #!/usr/bin/env python3
-"""The page in headless Chromium, opened from disk and from a loopback
-server: the verdicts it shows for a passing and a failing map and for a
-folder of map folders, picked and dropped, the JSON it downloads, the
-picture, the tool's own output in both orders, and no request beyond the
-page's own origin, blob: and data:, at a phone's width and a desktop's.
-Then a 200 MB map, to see that the page answers while the worker reads it.
+"""The page in one browser engine (Chromium, Firefox ESR or WebKitGTK),
+opened from disk and from a loopback server: the verdicts it shows for a
+passing and a failing map and for a folder of map folders, picked and
+dropped, the JSON it downloads, the picture, the tool's own output in both
+orders, and no request beyond the page's own origin, blob: and data:, at a
+phone's width and a desktop's. What it does with names and rows that hold
+format characters, a map over what it can hold, a worker that fails and an
+engine without simd128. Then, in Chromium, a 1 GB map, to see that the page
+answers while the worker reads it and that nothing holds its thread.
 
-Usage: test_page.py PAGE-FOLDER [--shots FOLDER] [--native FOLDER]
-                    [unittest arguments]
+Usage: test_page.py PAGE-FOLDER [--engine chromium|firefox|webkit]
+                    [--shots FOLDER] [--native FOLDER] [unittest arguments]
 PAGE-FOLDER is the packed page, with modules.js; the screenshots go to
-FOLDER, by default tests/web/shots in the build folder that holds the page.
-With --native, the folder of native builds of telmcksum and
+FOLDER/ENGINE, FOLDER by default tests/web/shots in the build folder that
+holds the page. With --native, the folder of native builds of telmcksum and
 telmcksum-explain, what the page shows of one map must equal what they
-write.
+write. Exits with 77 (skipped) when the engine or its driver is not
+installed, unless the environment sets TELMCKSUM_REQUIRE_BROWSERS=1, as CI
+does.
 """
 import argparse
 import functools
