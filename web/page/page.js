@@ -473,7 +473,8 @@
       if (current === shown) $('report-text').textContent = telmcksumShown(run.text);
     }, (error) => {
       shown.text = null;
-      if (current === shown) $('report-text').textContent = `The report could not be made: ${error.message}`;
+      if (current !== shown) return;
+      $('report-text').textContent = `The report could not be made: ${error.message}`;
     });
   });
   $('save-json').onclick = () => download(`${baseName()}.json`, 'application/json', current.json);

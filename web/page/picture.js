@@ -292,7 +292,8 @@ function telmcksumPicture(parts) {
     svg.setAttribute('aria-hidden', 'true');
     const title = svg.querySelector('title');
     const named = title ? telmcksumShown(title.textContent) : 'The map';
-    box.setAttribute('aria-label', `${named}: the arrow keys choose a hexagon, plus and minus zoom`);
+    box.setAttribute('aria-label',
+      `${named}: the arrow keys choose a hexagon, plus and minus zoom`);
     baseWidth = Number(svg.getAttribute('width'));
     baseHeight = Number(svg.getAttribute('height'));
     box.append(svg);

@@ -41,7 +41,8 @@ from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
-SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
+SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                      "..", "..", ".."))
 PAGE = None
 SHOTS = None
 NATIVE = None
@@ -330,15 +331,16 @@ class Browser(unittest.TestCase):
 
     def open(self, width, url=None):
         self.driver.set_window_size(width, 900)
-        self.driver.get(url or self.url)
+        # The logs of the page before, not of this load: its errors count.
         if ENGINE == "chromium":
             self.driver.get_log("performance")
             self.driver.get_log("browser")
-        else:
+        elif ENGINE == "firefox":
+            self.driver.call("errors")
+            self.driver.call("requests")
+        self.driver.get(url or self.url)
+        if ENGINE != "chromium":
             self.driver.execute_script(AFTER_LOAD)
-            if ENGINE == "firefox":
-                self.driver.call("errors")
-                self.driver.call("requests")
 
     def errors(self):
         """The page's errors since the last call: what the console shows
@@ -465,7 +467,8 @@ class Browser(unittest.TestCase):
 
 
 class Canary(http.server.SimpleHTTPRequestHandler):
-    """A server the page must never reach: the checks ask the page to."""
+    """A server the page must never reach: the checks ask the page to. The
+    policy refuses before a request is made, so nothing should come."""
 
     def do_GET(self):
         self.server.asked.append(self.path)
@@ -524,6 +527,10 @@ class Checks:
         server (the canary) is refused, and the page logs no error of its
         own on load (its icon is data:, not /favicon.ico)."""
         self.open(WIDTHS["desktop"])
+        # Firefox asks for /favicon.ico over http where the page names no
+        # icon, and the policy refuses it: an error on every load (WebKit's
+        # too, which the page sees only from the end of its load).
+        time.sleep(0.5)
         self.assertEqual(self.errors(), [])
         self.driver.execute_script(
             "const url = arguments[0];"
@@ -848,7 +855,8 @@ class Faults(Browser):
                 name = "a%sb.map" % character
                 row = "w%sw" % character
                 path = self.write(os.path.join(self.work, "format", escaped(character)[1:], name),
-                                  b"h\r\n3 2\r\ns\r\n" + row.encode() + b"\r\nwww\r\n" + b"0\r\n" * 12)
+                                  b"h\r\n3 2\r\ns\r\n" + row.encode() + b"\r\nwww\r\n"
+                                  + b"0\r\n" * 12)
                 self.open(WIDTHS["desktop"])
                 self.pick("pick-file", path, "map")
                 shown_name = "a%sb.map" % escaped(character)
@@ -857,7 +865,8 @@ class Faults(Browser):
                                  % shown_name)
                 # The companion names a byte order mark in words.
                 if character != "\ufeff":
-                    self.assertIn(escaped(character), self.driver.find_element(By.ID, "failure").text)
+                    self.assertIn(escaped(character),
+                                  self.driver.find_element(By.ID, "failure").text)
                 self.assertIn(shown_name, self.driver.find_element(By.ID, "status")
                               .get_attribute("textContent"))
                 for part in ("verdict", "failure", "warnings", "blocks", "status"):
