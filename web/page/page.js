@@ -106,7 +106,7 @@
   }
   // How far a long run has read, beside the status and not in it: the live
   // region tells once what runs, and the text changes a few times a second.
-  const STAGES = { read: 'Reading the map', report: 'The report', text: 'The report as text',
+  const STAGES = { read: 'The map', report: 'The report', text: 'The report as text',
     console: 'The tool, as on a console', redirected: 'The tool, redirected' };
   const megabytes = (count) => `${(count / 1e6).toFixed(count < 1e7 ? 1 : 0)} MB`;
   let latest = null;

@@ -407,19 +407,7 @@ class Browser(unittest.TestCase):
                 self.driver.execute_cdp_cmd("Input.dispatchDragEvent",
                                             {"type": kind, "x": x, "y": y, "data": data})
         else:
-            self.driver.execute_script(
-                "const input = document.createElement('input');"
-                "Object.assign(input, {type: 'file', id: 'test-drop', multiple: true});"
-                "document.body.append(input);")
-            self.driver.find_element(By.ID, "test-drop").send_keys("\n".join([path, *more]))
-            self.driver.execute_script(
-                "const input = document.getElementById('test-drop');"
-                "const data = new DataTransfer();"
-                "for (const file of input.files) data.items.add(file);"
-                "input.remove();"
-                "for (const type of ['dragenter', 'dragover', 'drop'])"
-                "  arguments[0].dispatchEvent(new DragEvent(type, {dataTransfer: data,"
-                "    bubbles: true, cancelable: true}));", zone)
+            self.script_drop([path, *more])
         # An error thrown by the page's handler ends the wait at once.
         errors = []
 
@@ -434,6 +422,24 @@ class Browser(unittest.TestCase):
             self.fail("a drop of %s from %s: no #%s; status %r; errors %s" % (
                 os.path.basename(path), self.origin, section,
                 self.driver.find_element(By.ID, "status").text, errors))
+
+    def script_drop(self, paths):
+        """A drop made by a script, of the Files that a picker gave for
+        `paths`."""
+        self.driver.execute_script(
+            "const input = document.createElement('input');"
+            "Object.assign(input, {type: 'file', id: 'test-drop', multiple: true});"
+            "document.body.append(input);")
+        self.driver.find_element(By.ID, "test-drop").send_keys("\n".join(paths))
+        self.driver.execute_script(
+            "const input = document.getElementById('test-drop');"
+            "const data = new DataTransfer();"
+            "for (const file of input.files) data.items.add(file);"
+            "input.remove();"
+            "for (const type of ['dragenter', 'dragover', 'drop'])"
+            "  arguments[0].dispatchEvent(new DragEvent(type, {dataTransfer: data,"
+            "    bubbles: true, cancelable: true}));",
+            self.driver.find_element(By.ID, "drop-zone"))
 
     def requests(self):
         """The URLs that the page asked for since it was opened: in WebKit,
@@ -1006,6 +1012,7 @@ class LargeMap(Browser):
         while not shows(self.driver, "map"):
             if verdict_at is None and self.driver.find_element(By.ID, "map").is_displayed():
                 verdict_at = time.monotonic() - start
+                self.driver.save_screenshot(os.path.join(SHOTS, "large-verdict-desktop.png"))
             self.assertLess(time.monotonic() - start, 240, "no report after 4 minutes")
             before = time.monotonic()
             self.driver.execute_script("return 1")
