@@ -829,6 +829,9 @@ class Faults(Browser):
             # it, as a worker does that dies.
             "failing": lambda text: (text[:text.index(end, text.index(runner))] + FAILING_WORKER
                                      + text[text.index(end, text.index(runner)):]),
+            # A worker that cannot start: the companion's bytes spoiled.
+            "unstartable": lambda text: re.sub(r"^  companion: '", "  companion: 'AAAA", text,
+                                               flags=re.M),
             # An engine that does not validate simd128: the module's bytes
             # spoiled.
             "plain": lambda text: re.sub(r"^  toolSimd128: '", "  toolSimd128: 'AAAA", text,
@@ -922,6 +925,16 @@ class Faults(Browser):
         self.pick("pick-file", os.path.join(SOURCE, "examples", "MAIN.MAP"), "map")
         self.assertEqual(self.driver.find_element(By.ID, "verdict").text,
                          "MAIN.MAP: passes, checksum 364, return code 108")
+        # One that cannot start says why at each map, and is tried anew.
+        self.open_copy("unstartable")
+        status = self.driver.find_element(By.ID, "status")
+        for name in ("MAIN.MAP", "DYING.MAP"):
+            self.driver.find_element(By.ID, "pick-file").send_keys(
+                os.path.join(SOURCE, "examples", name) if name == "MAIN.MAP" else dying)
+            WebDriverWait(self.driver, 30).until(
+                lambda d: status.text.startswith("The check could not run: CompileError"))
+            self.assertFalse(self.driver.find_element(By.ID, "map").is_displayed())
+            self.driver.execute_script("document.getElementById('status').textContent = '';")
 
     def test_the_tool_module_as_the_engine_takes_it(self):
         example_map = os.path.join(SOURCE, "examples", "MAIN.MAP")
