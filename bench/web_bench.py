@@ -1,19 +1,22 @@
 #!/usr/bin/env python3
 """Benchmark of the web targets: the page's time to the example map's
 verdict in headless Chromium, the WebAssembly tool's checksum time on a big
-map against the native tool's, and the page's size compressed.
+map against the native tool's, the page's size compressed, and the page in
+each browser engine on the example map and on a 200 MB map.
 
 Usage: bench/web_bench.py [--web-build build-web] [--build build] [--runs 7]
                           [--size 200M] [--line-end lf|crlf] [--work DIR]
-                          [--only page|speed|size ...]
+                          [--engine chromium|firefox|webkit ...]
+                          [--only page|speed|size|engines ...]
 
 1. The page opened from disk in a new headless Chromium with a new profile
    each run, examples/MAIN.MAP picked through #pick-file as soon as the page
-   has loaded. Times are taken inside the page with performance.now(), from
+   has loaded. The verdict is the tool's, which the page shows before the
+   companion's report. Times are taken inside the page with performance.now(), from
    navigation start; a script added before the page's own notes when the
    worker answers its start message (both modules decoded and compiled),
    when #pick-file changes and when #verdict gets its text.
-   Target: the verdict within 300 ms of the page being opened.
+   Target: the verdict within 150 ms of the page being opened.
 2. A map of --size bytes (bench/make_map): the module's run under node over
    the map in memory (runOnMap of the package's lib/module.js, the module
    compiled once and run once unmeasured first), against the whole process
@@ -21,7 +24,17 @@ Usage: bench/web_bench.py [--web-build build-web] [--build build] [--runs 7]
    interleaved; the ratio of each pair. Targets: simd128 module <= 2x
    native AVX2, plain module <= 2x native plain loops.
 3. The packed page's files: the sum of each one's `gzip -9` size, a
-   `tar | gzip -9` of the folder and the .zip. Target: <= 200 KiB.
+   `tar | gzip -9` of the folder and the .zip, with both tool modules.
+   Target: <= 200 KiB.
+4. Each engine (Chromium, Firefox ESR over WebDriver BiDi through the page
+   test's puppeteer-core, WebKitGTK's WebKitWebDriver under xvfb-run), a new
+   browser each run: the example map from navigation to verdict, and a map
+   of 200 MB (W = 254, every hexagon 'w') from its pick to the verdict (the
+   tool's, shown first) and to the whole report, with the longest stall of
+   the page's thread meanwhile: the longest gap between the ticks of a 5 ms
+   timer, less 5 ms, in every engine, and Chromium's longest task too.
+   Targets: the example <= 150 ms; the 200 MB map's verdict <= 1.0 s and its
+   longest task <= 100 ms.
 
 All figures come from one run on one machine; compare ratios, not seconds.
 """
@@ -43,7 +56,11 @@ SOURCE = os.path.dirname(HERE)
 EXAMPLE = os.path.join(SOURCE, "examples", "MAIN.MAP")
 SYSTEM_PYTHON = "/usr/bin/python3"
 
-PAGE_TARGET_MS = 300
+PAGE_TARGET_MS = 150
+LARGE_TARGET_S = 1.0
+LONGEST_TASK_TARGET_MS = 100
+ENGINES = ("chromium", "firefox", "webkit")
+PAGE_TEST = os.path.join(SOURCE, "tests", "web", "page")
 SPEED_TARGET = 2.0
 SIZE_TARGET = 200 * 1024
 
@@ -299,13 +316,161 @@ def bench_page(args, found):
     line("pick to verdict text", "pick to verdict")
     line("the check: the later of pick and ready to text", "check")
     line("  the file read and handed to the worker", "asked")
-    line("  in the worker: companion twice, tool twice", "in worker")
-    line("  the page's handling of the reply", "shown")
+    line("  in the worker, to the whole report (the tool's", "in worker")
+    print("     verdict shows before it; the report for people is made when opened)")
     line("total: navigation start to verdict text", "total",
          "  (less the driver's wait, where any)")
     line("total to the frame that shows it", "frame")
     print("   target: verdict within %d ms of being opened: %s (median %.0f ms, %.2fx the target)"
           % (PAGE_TARGET_MS, met(total <= PAGE_TARGET_MS), total, total / PAGE_TARGET_MS))
+
+
+# --- 4. each engine ------------------------------------------------------------
+
+# Run after the load in any engine: when the pick changes, when #verdict
+# gets its text, when the whole report shows, and the longest stall.
+AFTER_LOAD = r"""
+const m = window.__after = { pick: null, verdict: null, report: null, longest: 0,
+  longtask: null };
+let last = performance.now();
+setInterval(() => {
+  const now = performance.now();
+  m.longest = Math.max(m.longest, now - last - 5);
+  last = now;
+}, 5);
+if ((PerformanceObserver.supportedEntryTypes || []).includes('longtask')) {
+  m.longtask = 0;
+  new PerformanceObserver((list) => {
+    for (const task of list.getEntries()) m.longtask = Math.max(m.longtask, task.duration);
+  }).observe({ type: 'longtask' });
+}
+document.getElementById('pick-file').addEventListener('change', () => {
+  m.pick = performance.now();
+}, true);
+const verdict = document.getElementById('verdict');
+const map = document.getElementById('map');
+new MutationObserver(() => {
+  if (m.verdict === null && verdict.textContent !== '') m.verdict = performance.now();
+}).observe(verdict, { childList: true, subtree: true, characterData: true });
+new MutationObserver(() => {
+  if (m.report === null && !map.hidden && !map.hasAttribute('aria-busy')) {
+    m.report = performance.now();
+  }
+}).observe(map, { attributes: true });
+const navigation = performance.getEntriesByType('navigation')[0];
+return navigation ? navigation.loadEventEnd : null;
+"""
+
+
+def engine_driver(engine):
+    """A new browser of `engine`, through the page test's drivers."""
+    sys.path.insert(0, PAGE_TEST)
+    import test_page
+    test_page.ENGINE = engine
+    missing = test_page.engine_found()
+    if missing:
+        raise Missing("%s for %s" % (missing, engine))
+    work = tempfile.mkdtemp(prefix="telmcksum-web-bench-downloads-")
+    driver = test_page.start_driver(work)
+    if engine == "firefox":
+        driver.call("preload", source=PAGE_PROBE)
+    elif engine == "chromium":
+        driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": PAGE_PROBE})
+    return driver, work
+
+
+def engine_run(engine, url, map_path, expected):
+    """One new browser, one load, one pick of `map_path`: ms from the pick
+    (and from navigation start, where the worker's start is known)."""
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.support.ui import WebDriverWait
+    driver, work = engine_driver(engine)
+    try:
+        version = (driver.call("version") if engine == "firefox"
+                   else driver.capabilities.get("browserVersion", ""))
+        driver.set_window_size(1280, 900)
+        driver.get(url)
+        load = driver.execute_script(AFTER_LOAD)
+        driver.find_element(By.ID, "pick-file").send_keys(map_path)
+        WebDriverWait(driver, 240).until(lambda d: d.execute_script(
+            "return window.__after.report !== null"))
+        time.sleep(0.1)
+        marks = driver.execute_script(
+            "return Object.assign({ ready: window.__benchMarks ? window.__benchMarks.ready : null,"
+            " text: document.getElementById('verdict').textContent }, window.__after);")
+    finally:
+        driver.quit()
+        shutil.rmtree(work, ignore_errors=True)
+    if expected not in marks["text"]:
+        raise RuntimeError("%s: the page's verdict %r is not the tool's (%r)"
+                           % (engine, marks["text"], expected))
+    marks["load"] = load
+    marks["version"] = version
+    # As if picked at load: the driver's wait after the later of the load
+    # and the worker's start is left out, where the start is known.
+    begin = max(load or 0, marks["ready"] or 0)
+    marks["total"] = marks["verdict"] - max(0.0, marks["pick"] - begin) if marks["ready"] \
+        else marks["verdict"]
+    return marks
+
+
+def large_map(path):
+    width, height = 254, 200_000_000 // (2 * (254 + 2))
+    with open(path, "wb") as f:
+        f.write(b"Large map\r\n%d %d\r\nNotes\r\n" % (width, height))
+        for character in (b"w", b"0"):
+            rows = (character * width + b"\r\n") * 4096
+            for first in range(0, height, 4096):
+                f.write(rows[:(width + 2) * min(4096, height - first)])
+        f.write(b"0\r\n" * 10)
+    checksum = (width + height + 2 * width * height) & 0xffffffff
+    checksum -= (checksum >> 31) << 32
+    return "passes, checksum %d, return code %d" % (checksum, checksum % 256)
+
+
+def bench_engines(args, found, work):
+    url = "file://" + found["page"]
+    output = subprocess.run([found["tool"]], cwd=os.path.dirname(EXAMPLE), capture_output=True)
+    checksum = output.stdout.replace(b"\r", b"").decode().split("Checksum:  ")[1].split()[0]
+    example = "passes, checksum %s, return code %d" % (checksum, output.returncode)
+    large = os.path.join(work, "large", "MAIN.MAP")
+    os.makedirs(os.path.dirname(large), exist_ok=True)
+    large_expected = large_map(large)
+    print()
+    print("4. The page in each engine, opened from disk, a new browser each run; ms, median "
+          "(min-max)")
+    for engine in args.engine or ENGINES:
+        try:
+            small = [engine_run(engine, url, EXAMPLE, example) for _ in range(args.runs)]
+            big = [engine_run(engine, url, large, large_expected)
+                   for _ in range(max(1, min(args.runs, 3)))]
+        except Missing as missing:
+            print("   %s: not measured, %s" % (engine, missing))
+            continue
+        version = small[0].get("version")
+        print("   %s%s" % (engine, " " + version if version else ""))
+        totals = [m["total"] for m in small]
+        known = all(m["ready"] for m in small)
+        print("     example map, navigation to verdict: %s%s; target <= %d ms: %s"
+              % (spread(totals, " ms"), "" if known else
+                 " (the driver's wait between load and pick included)",
+                 PAGE_TARGET_MS, met(statistics.median(totals) <= PAGE_TARGET_MS)))
+        to_verdict = [(m["verdict"] - m["pick"]) / 1e3 for m in big]
+        to_report = [(m["report"] - m["pick"]) / 1e3 for m in big]
+        stalls = [m["longest"] for m in big]
+        print("     200 MB map, pick to the tool's verdict: %s; target <= %.1f s: %s"
+              % (spread(to_verdict, " s", 1, 2), LARGE_TARGET_S,
+                 met(statistics.median(to_verdict) <= LARGE_TARGET_S)))
+        print("     200 MB map, pick to the whole report: %s" % spread(to_report, " s", 1, 2))
+        print("     the page's longest stall meanwhile: %s; target <= %d ms: %s"
+              % (spread(stalls, " ms", 1, 0), LONGEST_TASK_TARGET_MS,
+                 met(max(stalls) <= LONGEST_TASK_TARGET_MS)))
+        if all(m["longtask"] is not None for m in big):
+            tasks = [m["longtask"] for m in big]
+            print("     the page's longest task (longtask, 0 = none over 50 ms): %s; target <= "
+                  "%d ms: %s" % (spread(tasks, " ms", 1, 0), LONGEST_TASK_TARGET_MS,
+                                 met(max(tasks) <= LONGEST_TASK_TARGET_MS)))
+    os.remove(large)
 
 
 # --- 2. the checksum's speed ---------------------------------------------------
@@ -491,7 +656,10 @@ def find_inputs(args, parts):
     if "page" in parts or "size" in parts:
         need(os.path.join(page, "modules.js"), "the packed page's modules.js", web)
         found["page"] = need(os.path.join(page, "index.html"), "the packed page", web)
-    if "page" in parts:
+    if "engines" in parts and "page" not in parts:
+        need(os.path.join(page, "modules.js"), "the packed page's modules.js", web)
+        found["page"] = need(os.path.join(page, "index.html"), "the packed page", web)
+    if "page" in parts or "engines" in parts:
         found["tool"] = need(os.path.join(args.build, "telmcksum"), "the native tool",
                              "build it: cmake --workflow --preset test")
         found["chromium"] = need(shutil.which("chromium") or "/usr/bin/chromium", "chromium",
@@ -533,18 +701,24 @@ def main():
     parser.add_argument("--chromedriver", default="/usr/bin/chromedriver",
                         help="the chromedriver (default: /usr/bin/chromedriver)")
     parser.add_argument("--work", help="folder for the big map (default: a temporary one)")
-    parser.add_argument("--only", action="append", choices=("page", "speed", "size"),
+    parser.add_argument("--engine", action="append", choices=ENGINES,
+                        help="an engine for part 4 (default: all three)")
+    parser.add_argument("--only", action="append", choices=("page", "speed", "size", "engines"),
                         help="run only this part (may be given more than once)")
     args = parser.parse_args()
     if args.runs < 1:
         parser.error("--runs must be at least 1")
-    parts = args.only or ["page", "speed", "size"]
+    parts = args.only or ["page", "speed", "size", "engines"]
     args.web_build = os.path.abspath(args.web_build)
     args.build = os.path.abspath(args.build)
     try:
         # First: it may run this script anew under another python.
-        if "page" in parts:
+        if "page" in parts or "engines" in parts:
             import_selenium()
+        # WebKitGTK draws on a display even for a driver: a virtual one.
+        if "engines" in parts and "webkit" in (args.engine or ENGINES) \
+                and not os.environ.get("DISPLAY") and shutil.which("xvfb-run"):
+            os.execvp("xvfb-run", ["xvfb-run", "-a", sys.executable] + sys.argv)
         found = find_inputs(args, parts)
     except Missing as missing:
         print("web_bench: %s" % missing, file=sys.stderr)
@@ -559,6 +733,8 @@ def main():
             bench_speed(args, found, work)
         if "size" in parts:
             bench_size(args, found)
+        if "engines" in parts:
+            bench_engines(args, found, work)
     finally:
         if not args.work:
             shutil.rmtree(work, ignore_errors=True)

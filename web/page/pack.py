@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Packs the page: the companion's .wasm (and the tool's, when given) into
+"""Packs the page: the companion's .wasm (and the tool's two, when given) into
 modules.js as base64, since a page opened from disk may not fetch a .wasm,
 beside the page's own files, and all of them into telmcksum-web.zip.
 modules.js also gets the runners that the node package and the page share,
@@ -7,7 +7,9 @@ web/npm/lib/module.js (the tool's module) and web/npm/lib/wasi.js (the
 companion's WASI host), each inside a function whose source the page hands
 on to its worker.
 
-Usage: pack.py TELMCKSUM-EXPLAIN.wasm OUT-FOLDER [TELMCKSUM.wasm]
+Usage: pack.py TELMCKSUM-EXPLAIN.wasm OUT-FOLDER [TELMCKSUM.wasm TELMCKSUM-SIMD128.wasm]
+The page's worker runs the simd128 module where the engine validates it,
+and the plain one elsewhere.
 """
 import base64
 import os
@@ -15,20 +17,21 @@ import shutil
 import sys
 import zipfile
 
-PAGE_FILES = ["index.html", "page.css", "page.js", "worker.js", "picture.js"]
+PAGE_FILES = ["index.html", "page.css", "page.js", "worker.js", "picture.js", "text.js"]
 # Each runner of the package as the function that gives its exports.
 RUNNERS = {"telmcksumRunModule": "module.js", "telmcksumRunWasi": "wasi.js"}
 
 
 def main():
-    if len(sys.argv) not in (3, 4):
+    if len(sys.argv) not in (3, 5):
         sys.exit(__doc__)
     companion, out = sys.argv[1], sys.argv[2]
     here = os.path.dirname(os.path.abspath(__file__))
     os.makedirs(os.path.join(out, "page"), exist_ok=True)
     modules = {"companion": companion}
-    if len(sys.argv) == 4:
+    if len(sys.argv) == 5:
         modules["tool"] = sys.argv[3]
+        modules["toolSimd128"] = sys.argv[4]
     lines = ["// Made by pack.py: the WebAssembly modules, base64, and their runners.",
              "'use strict';", "const TELMCKSUM_MODULES = {"]
     for name, path in modules.items():

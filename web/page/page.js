@@ -15,28 +15,98 @@
   };
 
   // The worker, from this page's own copy of its source: a page opened
-  // from disk may start a worker only from a blob: URL.
+  // from disk may start a worker only from a blob: URL. Started again for
+  // the next map where it fails or dies; each request it leaves waiting
+  // then ends with the reason.
   const source = `'use strict';\n${[telmcksumRunModule, telmcksumRunWasi, telmcksumWorker]
     .map(String).join('\n')}\ntelmcksumWorker();\n`;
-  const worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+  const sourceUrl = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+  let worker = null;
+  let started = null;
   let nextId = 1;
   const waiting = new Map();
-  worker.onmessage = (event) => {
-    showProgress(event.data.progress);
-    if (event.data.progress) return;
-    const done = waiting.get(event.data.id);
-    waiting.delete(event.data.id);
-    if (event.data.ok) done.resolve(event.data);
-    else done.reject(new Error(event.data.error));
-  };
-  const ask = (message) => new Promise((resolve, reject) => {
-    const id = nextId++;
-    waiting.set(id, { resolve, reject });
-    worker.postMessage({ id, ...message });
-  });
+  function stopWorker(reason) {
+    worker.terminate();
+    worker = null;
+    showProgress(null);
+    const left = [...waiting.values()];
+    waiting.clear();
+    for (const { reject } of left) {
+      reject(new Error(`the page's checker stopped (${reason}). Choose the map again to `
+        + 'check it anew; if it stops again, the map may be too large for this browser, and '
+        + 'the telmcksum command checks it.'));
+    }
+  }
+  function startWorker() {
+    worker = new Worker(sourceUrl);
+    worker.onmessage = (event) => {
+      showProgress(event.data.progress);
+      if (event.data.progress) return;
+      const done = waiting.get(event.data.id);
+      if (!done) return;
+      if (event.data.early) {
+        done.early(event.data.early);
+        return;
+      }
+      waiting.delete(event.data.id);
+      if (event.data.ok) done.resolve(event.data);
+      else {
+        const { refused, unreadable } = event.data;
+        done.reject(Object.assign(new Error(event.data.error), { refused, unreadable }));
+      }
+    };
+    // An error that no request caught (the worker did not start, or ran
+    // out of memory), or a reply that could not be read.
+    worker.onerror = (event) => {
+      event.preventDefault();
+      stopWorker(event.message || 'an error in the worker');
+    };
+    worker.onmessageerror = () => stopWorker('a reply that could not be read');
+    started = post({ kind: 'start', companion: TELMCKSUM_MODULES.companion,
+      tool: TELMCKSUM_MODULES.tool, toolSimd128: TELMCKSUM_MODULES.toolSimd128 });
+    // Where it failed, the next request starts another.
+    started.catch(() => {
+      if (worker) stopWorker('it did not start');
+    });
+  }
+  function post(message, early = () => {}, transfer = []) {
+    return new Promise((resolve, reject) => {
+      const id = nextId++;
+      waiting.set(id, { resolve, reject, early });
+      worker.postMessage({ id, ...message }, transfer);
+    });
+  }
+  // The maps go as their Files, read by the worker, so that nothing here
+  // copies them; where the worker may not read them, as bytes read here,
+  // handed over, not copied.
+  async function ask(message, early) {
+    if (!worker) startWorker();
+    await started;
+    if (!worker) throw new Error("the page's checker stopped");
+    try {
+      return await post(message, early);
+    } catch (error) {
+      if (!error.unreadable) throw error;
+    }
+    const files = await Promise.all(message.files.map(readHere));
+    return post({ ...message, files }, early, files.map(({ bytes }) => bytes));
+  }
+  async function readHere({ path, file, dropped }) {
+    try {
+      return { path, file, bytes: await file.arrayBuffer() };
+    } catch (error) {
+      // A folder dropped where the browser gives the page no way into it
+      // comes as one File named after it, which cannot be read.
+      if (!dropped) throw error;
+      throw Object.assign(new Error(`“${telmcksumShown(file.name)}” could not be read `
+        + `(${error.message}). If it is a folder, this browser gave the page no way into it `
+        + 'here: choose it with “Choose a folder”, or drop or pick its MAIN.MAP.'),
+      { refused: true });
+    }
+  }
   // How far a long run has read, beside the status and not in it: the live
   // region tells once what runs, and the text changes a few times a second.
-  const STAGES = { report: 'The report', text: 'The report as text',
+  const STAGES = { read: 'The map', report: 'The report', text: 'The report as text',
     console: 'The tool, as on a console', redirected: 'The tool, redirected' };
   const megabytes = (count) => `${(count / 1e6).toFixed(count < 1e7 ? 1 : 0)} MB`;
   let latest = null;
@@ -59,8 +129,7 @@
     }, 250);
   }
 
-  const started = ask({ kind: 'start', companion: TELMCKSUM_MODULES.companion,
-    tool: TELMCKSUM_MODULES.tool });
+  startWorker();
 
   const isMapName = (name) => name.toLowerCase() === 'main.map' && /^[\x00-\x7f]*$/.test(name);
 
@@ -89,11 +158,10 @@
     }
     $('folders').hidden = true;
     $('map').hidden = true;
-    try {
-      await started;
+    await telling(async () => {
       if (files.length === 1 && !files[0].path.includes('/')) {
-        const { path, file } = files[0];
-        await showOne(path, [{ path, data: new Uint8Array(await file.arrayBuffer()) }], path);
+        const { path } = files[0];
+        await showOne(path, files, path);
         return;
       }
       const maps = files.filter(({ path }) => isMapName(path.split('/').pop()));
@@ -101,8 +169,7 @@
       // tool would take, as if they were a folder.
       const loose = maps.filter(({ path }) => !path.includes('/'));
       if (loose.length !== 0 && loose.length === maps.length) {
-        await showOne('the map', await Promise.all(loose.map(async ({ path, file }) =>
-          ({ path, data: new Uint8Array(await file.arrayBuffer()) }))), '');
+        await showOne('the map', loose, '');
         return;
       }
       const folders = [...new Set(maps.map(({ path }) => path.split('/').slice(0, -1).join('/')))]
@@ -111,8 +178,8 @@
         say('No file named MAIN.MAP (in any letter case) in what was chosen.');
         return;
       }
-      const data = await Promise.all(maps.map(async ({ path, file }) =>
-        ({ path, data: new Uint8Array(await file.arrayBuffer()) })));
+      // The Files themselves: the worker reads them.
+      const data = maps;
       say(`Checking ${folders.length} folder${folders.length === 1 ? '' : 's'}…`);
       const run = await ask({ kind: 'folders', paths: folders, files: data });
       const reports = JSON.parse(run.json);
@@ -122,19 +189,29 @@
         return;
       }
       showFolders(reports, data, run.mapFiles);
+    });
+  }
+
+  // A check's failure in words, its verdict (if shown) taken away.
+  async function telling(check) {
+    try {
+      await check();
     } catch (error) {
-      say(`The check could not run: ${error.message}`);
+      $('map').hidden = true;
+      say(error.refused ? error.message : `The check could not run: ${error.message}`);
     }
   }
 
   function verdictWords(report) {
     if (report.passes) return `passes, checksum ${report.checksum}, return code ${report.return_code}`;
-    return `${report.message || 'fails, with no message'}, return code ${report.return_code}`;
+    return `${telmcksumShown(report.message || 'fails, with no message')}, `
+      + `return code ${report.return_code}`;
   }
+  const verdictLine = (report) => `${telmcksumShown(report.path)}: ${verdictWords(report)}`;
 
   const cell = (row, text, className) => {
     const td = document.createElement('td');
-    td.textContent = text;
+    td.textContent = telmcksumShown(text);
     if (className) td.className = className;
     row.append(td);
     return td;
@@ -155,9 +232,9 @@
       const button = document.createElement('button');
       button.type = 'button';
       button.textContent = 'Details';
-      button.setAttribute('aria-label', `Details of ${report.path}`);
-      button.onclick = () => showOne(report.path,
-        data.filter(({ path }) => path.startsWith(`${report.path}/`)), report.path);
+      button.setAttribute('aria-label', `Details of ${telmcksumShown(report.path)}`);
+      button.onclick = () => telling(() => showOne(report.path,
+        data.filter(({ path }) => path.startsWith(`${report.path}/`)), report.path));
       cell(row, '').append(button);
       rows.append(row);
     }
@@ -167,28 +244,47 @@
 
   let current = null;
 
-  async function showOne(shownAs, files, path) {
-    say(`Checking ${shownAs}…`);
-    const run = await ask({ kind: 'one', path, files });
-    const report = JSON.parse(run.json)[0];
-    current = { report, json: run.json, svg: run.svg, name: shownAs };
+  function showVerdict(report) {
     const verdict = $('verdict');
     verdict.className = `verdict ${report.passes ? 'pass' : 'fail'}`;
     verdict.replaceChildren();
     const strong = document.createElement('strong');
-    strong.textContent = `${report.path}: ${verdictWords(report)}`;
+    strong.textContent = verdictLine(report);
     verdict.append(strong);
+  }
+
+  // The verdict of the tool's own run, as soon as it is in, in the words
+  // the report gives it: the report follows, and the page says so.
+  function showEarly(early) {
+    const message = early.stderr.replace(/\r?\n$/, '');
+    showVerdict({ path: early.path, passes: early.checksum !== null, checksum: early.checksum,
+      message, return_code: early.returnCode });
+    $('map').setAttribute('aria-busy', 'true');
+    $('tool-disagrees').hidden = true;
+    $('map-report').hidden = true;
+    $('map').hidden = false;
+  }
+
+  async function showOne(shownAs, files, path) {
+    say(`Checking ${telmcksumShown(shownAs)}…`);
+    const run = await ask({ kind: 'one', path, files }, showEarly);
+    const report = JSON.parse(run.json)[0];
+    current = { report, json: run.json, svg: run.svg, name: shownAs, files, path, text: null };
+    showVerdict(report);
     $('copy-checksum').hidden = !report.passes;
     $('save-svg').hidden = !run.svg;
     showFailure(report.failure);
     showWarnings(report.warnings || []);
     showBlocks(report);
     picture.show(run.svg, run.cells, failureReason(report));
-    $('report-text').textContent = run.text;
+    $('report-text').textContent = '';
+    $('report-details').open = false;
     toolOutput(report, run.tool);
+    $('map-report').hidden = false;
     $('map').hidden = false;
+    $('map').removeAttribute('aria-busy');
     // Told once by the live region, shown once in the verdict box.
-    say(`${report.path}: ${verdictWords(report)}`);
+    say(verdictLine(report));
     status.classList.add('visually-hidden');
     $('map-heading').focus();
   }
@@ -199,7 +295,7 @@
     if (!failure || failure.row === null) return null;
     const lengths = failure.expected_length === null ? ''
       : `: length ${failure.expected_length} expected, ${failure.found_length} found`;
-    return `line ${failure.line}, ${report.message}${lengths}`;
+    return `line ${failure.line}, ${telmcksumShown(report.message)}${lengths}`;
   }
 
   function showFailure(failure) {
@@ -212,7 +308,7 @@
       const dt = document.createElement('dt');
       dt.textContent = term;
       const dd = document.createElement('dd');
-      dd.textContent = value;
+      dd.textContent = telmcksumShown(value);
       list.append(dt, dd);
     };
     add('Where', `line ${failure.line}, offset ${failure.offset}: ${failure.where}`);
@@ -237,7 +333,7 @@
     list.className = 'notes';
     for (const text of texts) {
       const item = document.createElement('li');
-      item.textContent = text;
+      item.textContent = telmcksumShown(text);
       list.append(item);
     }
     box.append(heading, list);
@@ -321,6 +417,8 @@
     const box = $('tool-bytes');
     box.replaceChildren($('tool-template').content.cloneNode(true));
     const { console: onConsole, redirected } = tool;
+    $('tool-build').textContent = tool.build === 'simd128'
+      ? 'its simd128 form, which this browser runs' : 'its plain form';
     $('tool-result').textContent = `Return code ${redirected.returnCode}; `
       + (redirected.checksum === null ? 'no checksum.' : `checksum ${redirected.checksum}.`);
     showTranscript($('tool-console'), onConsole.parts);
@@ -363,6 +461,22 @@
       say(`The checksum is ${text}; this browser did not let the page copy it.`);
     }
   };
+  // The report for people is made when it is first opened: it reads the
+  // map once more, which the verdict need not wait for.
+  $('report-details').addEventListener('toggle', () => {
+    const shown = current;
+    if (!$('report-details').open || !shown || shown.text !== null) return;
+    shown.text = '';
+    $('report-text').textContent = 'Making the report…';
+    ask({ kind: 'text', path: shown.path, files: shown.files }).then((run) => {
+      shown.text = run.text;
+      if (current === shown) $('report-text').textContent = telmcksumShown(run.text);
+    }, (error) => {
+      shown.text = null;
+      if (current !== shown) return;
+      $('report-text').textContent = `The report could not be made: ${error.message}`;
+    });
+  });
   $('save-json').onclick = () => download(`${baseName()}.json`, 'application/json', current.json);
   $('save-svg').onclick = () => download(`${baseName()}.svg`, 'image/svg+xml', current.svg);
 
@@ -406,7 +520,7 @@
       } else if (entries.length) {
         for (const entry of entries) await entriesOf(entry, '', files);
       } else {
-        for (const file of plain) files.push({ path: file.name, file });
+        for (const file of plain) files.push({ path: file.name, file, dropped: true });
       }
     } catch (error) {
       say(`What was dropped could not be read (${error.message}): choose it with the buttons instead.`);

@@ -245,9 +245,10 @@ function telmcksumPicture(parts) {
   zoomOut.onclick = () => stepZoom(false);
   zoomFit.onclick = () => setZoom(Math.min(1, box.clientWidth / baseWidth), 0, 0);
 
-  // `reason` is told until a hexagon is pointed at; `cellsText` may be
+  // The picture and the cells come as UTF-8 bytes, decoded when drawn.
+  // `reason` is told until a hexagon is pointed at; `cellsBytes` may be
   // null (no hexagon then tells what it holds).
-  function show(svgText, cellsText, reason) {
+  function show(svgBytes, cellsBytes, reason) {
     box.replaceChildren();
     details.replaceChildren();
     svg = grid = cells = marker = selected = null;
@@ -256,12 +257,12 @@ function telmcksumPicture(parts) {
     zoom = 1;
     zoomLevel.textContent = '100%';
     failureNote = reason ? `The failing row: ${reason}` : '';
-    if (!svgText) {
+    if (!svgBytes) {
       box.textContent = 'No picture: the map has no hex terrain rows to draw.';
       return;
     }
-    if (svgText.length <= DRAWN_AT_ONCE) {
-      draw(svgText, cellsText);
+    if (svgBytes.length <= DRAWN_AT_ONCE) {
+      draw(svgBytes, cellsBytes);
       return;
     }
     // Parsing the picture holds the page, some 1 s for the largest (30 MB):
@@ -269,32 +270,35 @@ function telmcksumPicture(parts) {
     const button = Object.assign(document.createElement('button'), {
       type: 'button',
       id: 'draw-picture',
-      textContent: `Draw the map (a picture of ${Math.round(svgText.length / 1e6)} MB: `
+      textContent: `Draw the map (a picture of ${Math.round(svgBytes.length / 1e6)} MB: `
         + 'the page pauses while it is drawn)',
     });
     button.onclick = () => {
       box.replaceChildren();
-      draw(svgText, cellsText);
+      draw(svgBytes, cellsBytes);
       box.focus();
     };
     box.append(button);
   }
 
-  function draw(svgText, cellsText) {
+  function draw(svgBytes, cellsBytes) {
+    const decode = (bytes) => new TextDecoder().decode(bytes);
     // Parsed as SVG, never as HTML: what it holds is shown, not run.
-    const parsed = new DOMParser().parseFromString(svgText, 'image/svg+xml').documentElement;
+    const parsed = new DOMParser().parseFromString(decode(svgBytes), 'image/svg+xml')
+      .documentElement;
     if (parsed.nodeName !== 'svg') return;
     svg = document.adoptNode(parsed);
     // Told through the details beside it, not hexagon by hexagon.
     svg.setAttribute('aria-hidden', 'true');
     const title = svg.querySelector('title');
-    box.setAttribute('aria-label', `${title ? title.textContent : 'The map'}: the arrow keys `
-      + 'choose a hexagon, plus and minus zoom');
+    const named = title ? telmcksumShown(title.textContent) : 'The map';
+    box.setAttribute('aria-label',
+      `${named}: the arrow keys choose a hexagon, plus and minus zoom`);
     baseWidth = Number(svg.getAttribute('width'));
     baseHeight = Number(svg.getAttribute('height'));
     box.append(svg);
     grid = svg.querySelector('#grid');
-    cells = cellsText && grid ? JSON.parse(cellsText) : null;
+    cells = cellsBytes && grid ? JSON.parse(decode(cellsBytes)) : null;
     tell(null);
   }
 

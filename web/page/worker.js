@@ -3,16 +3,23 @@
 // defines telmcksumWorker: the page starts it from a blob: URL made of its
 // source and of the runners in modules.js (telmcksumRunModule,
 // telmcksumRunWasi), since a page opened from disk may not start a worker
-// from a file. Each run gets a file system of its own in memory: the
-// folder "." holds the maps' folders, and the companion finds each map
-// itself, by the tool's lookup.
+// from a file. The page hands over each map as its File, read here, so
+// that no copy of a large map is made on the page's thread. Each run gets a
+// file system of its own in memory: the folder "." holds the maps'
+// folders, and the companion finds each map itself, by the tool's lookup.
 'use strict';
 
 function telmcksumWorker() {
   const { runOnMap } = telmcksumRunModule();
   const { runWasi } = telmcksumRunWasi();
+  // The runners hold a map whole, in one Uint8Array: past this, some
+  // engines cannot make one, and none should be asked to.
+  const MOST_BYTES = 2 ** 32 - 1;
+  // Read in slices, so that the bar moves while a large map is read.
+  const SLICE = 1 << 26;
   let companion = null;
   let tool = null;
+  let toolBuild = null;
   const decode = (data) => new TextDecoder().decode(data);
   // A plain loop: Uint8Array.from with a function per character took some
   // 100 ms for the companion.
@@ -21,6 +28,60 @@ function telmcksumWorker() {
     const bytes = new Uint8Array(binary.length);
     for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
     return bytes;
+  }
+
+  // The error's name and message first: some engines' stacks lack them.
+  function described(error) {
+    const said = String(error);
+    const stack = error && error.stack ? String(error.stack) : '';
+    return stack.includes(said) ? stack : `${said}${stack ? `\n${stack}` : ''}`;
+  }
+
+  // Told to the person as it stands, not as a fault of the page.
+  class Refusal extends Error {}
+  const gigabytes = (count) => `${(count / 1e9).toFixed(1)} GB`;
+
+  // A File this worker may not read: WebKit refuses one that a page opened
+  // from disk posted ("The I/O read operation failed"). The page then reads
+  // it and hands over its bytes.
+  class Unreadable extends Error {}
+
+  // Each of `files` as {path, data}: read from its `file`, or the `bytes`
+  // (an ArrayBuffer) that the page read.
+  async function readFiles(files, tell) {
+    const total = files.reduce((sum, { file }) => sum + file.size, 0);
+    let done = 0;
+    const read = [];
+    for (const { path, file, bytes } of files) {
+      if (bytes) {
+        read.push({ path, data: new Uint8Array(bytes) });
+        continue;
+      }
+      const tooLarge = () => new Refusal(`${path.split('/').pop()} is ${gigabytes(file.size)}, `
+        + `more than the ${gigabytes(MOST_BYTES)} that this page can hold in memory: check it `
+        + 'with the telmcksum command, which reads a map of any size.');
+      if (file.size > MOST_BYTES) throw tooLarge();
+      let data;
+      try {
+        data = new Uint8Array(file.size);
+      } catch {
+        throw tooLarge();
+      }
+      for (let at = 0; at < file.size; at += SLICE) {
+        const end = Math.min(at + SLICE, file.size);
+        let slice;
+        try {
+          slice = await file.slice(at, end).arrayBuffer();
+        } catch (error) {
+          throw new Unreadable(described(error));
+        }
+        data.set(new Uint8Array(slice), at);
+        done += end - at;
+        tell(done, total);
+      }
+      read.push({ path, data });
+    }
+    return read;
   }
 
   // The path of the map the tool reads for `path`, or null: a file given
@@ -45,52 +106,93 @@ function telmcksumWorker() {
     return found === null ? null : files.find((file) => file.path === found).data;
   }
 
+  // One request at a time, in the order asked: a read waits for the file.
+  let queue = Promise.resolve();
   self.onmessage = (event) => {
+    queue = queue.then(() => answer(event));
+  };
+  async function answer(event) {
     const { id, kind } = event.data;
     // Posted while the run goes on: the page gets it at once. A map under a
     // MiB is read before a bar could be seen.
-    const reading = (stage) => ({
-      onRead: (done, total) => {
-        if (total >= 1 << 20) self.postMessage({ id, progress: { stage, done, total } });
-      },
-    });
-    const companionRun = (args, stage) => runWasi(companion, ['telmcksum-explain', ...args],
-      event.data.files.map(({ path, data }) => [path, data]), reading(stage));
+    const tell = (stage) => (done, total) => {
+      if (total >= 1 << 20) self.postMessage({ id, progress: { stage, done, total } });
+    };
+    const reading = (stage) => ({ onRead: tell(stage) });
     try {
       if (kind === 'start') {
         companion = new WebAssembly.Module(fromBase64(event.data.companion));
-        if (event.data.tool) tool = new WebAssembly.Module(fromBase64(event.data.tool));
-        self.postMessage({ id, ok: true });
-      } else if (kind === 'folders') {
+        // The tool's simd128 module where this engine takes it, as the
+        // package chooses, else the plain one. Compiled, not validated
+        // first: a compile validates it, and refuses it where it is not
+        // valid here, at the cost of one pass over it, not two.
+        try {
+          if (event.data.toolSimd128) {
+            tool = new WebAssembly.Module(fromBase64(event.data.toolSimd128));
+            toolBuild = 'simd128';
+          }
+        } catch (error) {
+          if (!(error instanceof WebAssembly.CompileError)) throw error;
+        }
+        if (!tool && event.data.tool) {
+          tool = new WebAssembly.Module(fromBase64(event.data.tool));
+          toolBuild = 'plain';
+        }
+        self.postMessage({ id, ok: true, toolBuild });
+        return;
+      }
+      const files = await readFiles(event.data.files, tell('read'));
+      const companionRun = (args, stage) => runWasi(companion, ['telmcksum-explain', ...args],
+        files.map(({ path, data }) => [path, data]), reading(stage));
+      // '' stands for loose files, of which the tool takes one.
+      const path = event.data.path === '' ? mapPathFor(files, '') : event.data.path;
+      if (kind === 'folders') {
         // One run over every folder: the verdict of each.
         const run = companionRun(['--json', ...event.data.paths], 'report');
         const mapFiles = event.data.paths.map((folder) => {
-          const found = mapPathFor(event.data.files, folder);
+          const found = mapPathFor(files, folder);
           return found === null ? null : found.split('/').pop();
         });
         self.postMessage({ id, ok: true, status: run.status, json: decode(run.stdout),
           stderr: decode(run.stderr), mapFiles });
+      } else if (kind === 'text') {
+        // The report for people, made when it is asked for: it reads the
+        // map once more, and the check should not wait for it.
+        self.postMessage({ id, ok: true, text: decode(companionRun([path], 'text').stdout) });
       } else if (kind === 'one') {
-        // One map: its report, the report for people, its picture and what
-        // each hexagon of it holds.
-        // '' stands for loose files, of which the tool takes one.
-        const path = event.data.path === '' ? mapPathFor(event.data.files, '') : event.data.path;
+        // One map: the tool's own runs first, whose verdict the page shows
+        // at once, then in one run of the companion its report, its picture
+        // and what each hexagon of it holds. The tool runs twice, since
+        // whether its output is a console decides how it buffers, and the
+        // order of the two streams is the tool's to tell.
+        const map = tool && toolMap(files, path);
+        let toolRuns = null;
+        if (tool) {
+          const redirected = runOnMap(tool, map, reading('redirected'));
+          self.postMessage({ id, early: { path, returnCode: redirected.returnCode,
+            checksum: redirected.checksum, stderr: decode(redirected.stderr) } });
+          toolRuns = { build: toolBuild, redirected,
+            console: runOnMap(tool, map, { onConsole: true, ...reading('console') }) };
+        }
         const json = companionRun(['--json', '--svg', '.picture.svg', '--cells', '.cells.json',
           path], 'report');
-        const textRun = companionRun([path], 'text');
-        const svg = json.files.get('.picture.svg');
-        const cells = json.files.get('.cells.json');
-        const map = tool && toolMap(event.data.files, path);
-        const toolRuns = tool && {
-          console: runOnMap(tool, map, { onConsole: true, ...reading('console') }),
-          redirected: runOnMap(tool, map, reading('redirected')),
-        };
+        // The picture and the cells as bytes of their own, handed over, not
+        // copied: as text, the reply of a 30 MB picture held the page's
+        // thread some 170 ms while it was read. The page decodes them when
+        // it draws.
+        const own = (name) => (json.files.has(name) ? json.files.get(name).slice() : null);
+        const svg = own('.picture.svg');
+        const cells = own('.cells.json');
         self.postMessage({ id, ok: true, status: json.status, json: decode(json.stdout),
-          stderr: decode(json.stderr), text: decode(textRun.stdout),
-          svg: svg ? decode(svg) : null, cells: cells ? decode(cells) : null, tool: toolRuns });
+          stderr: decode(json.stderr), svg, cells, tool: toolRuns },
+        [svg, cells].filter(Boolean).map((bytes) => bytes.buffer));
+      } else {
+        throw new Error(`no request "${kind}"`);
       }
     } catch (error) {
-      self.postMessage({ id, ok: false, error: String(error && error.stack || error) });
+      const refused = error instanceof Refusal;
+      self.postMessage({ id, ok: false, refused, unreadable: error instanceof Unreadable,
+        error: refused ? error.message : described(error) });
     }
-  };
+  }
 }

@@ -1,21 +1,27 @@
 #!/usr/bin/env python3
-"""The page in headless Chromium, opened from disk and from a loopback
-server: the verdicts it shows for a passing and a failing map and for a
-folder of map folders, picked and dropped, the JSON it downloads, the
-picture, the tool's own output in both orders, and no request beyond the
-page's own origin, blob: and data:, at a phone's width and a desktop's.
-Then a 200 MB map, to see that the page answers while the worker reads it.
+"""The page in one browser engine (Chromium, Firefox ESR or WebKitGTK),
+opened from disk and from a loopback server: the verdicts it shows for a
+passing and a failing map and for a folder of map folders, picked and
+dropped, the JSON it downloads, the picture, the tool's own output in both
+orders, and no request beyond the page's own origin, blob: and data:, at a
+phone's width and a desktop's. What it does with names and rows that hold
+format characters, a map over what it can hold, a worker that fails and an
+engine without simd128. Then, in Chromium, a 1 GB map, to see that the page
+answers while the worker reads it and that nothing holds its thread.
 
-Usage: test_page.py PAGE-FOLDER [--shots FOLDER] [--native FOLDER]
-                    [unittest arguments]
+Usage: test_page.py PAGE-FOLDER [--engine chromium|firefox|webkit]
+                    [--shots FOLDER] [--native FOLDER] [unittest arguments]
 PAGE-FOLDER is the packed page, with modules.js; the screenshots go to
-FOLDER, by default tests/web/shots in the build folder that holds the page.
-With --native, the folder of native builds of telmcksum and
+FOLDER/ENGINE, FOLDER by default tests/web/shots in the build folder that
+holds the page. With --native, the folder of native builds of telmcksum and
 telmcksum-explain, what the page shows of one map must equal what they
-write.
+write. Exits with 77 (skipped) when the engine or its driver is not
+installed, unless the environment sets TELMCKSUM_REQUIRE_BROWSERS=1, as CI
+does.
 """
 import argparse
 import functools
+import glob
 import http.server
 import json
 import os
@@ -29,12 +35,14 @@ import time
 import unittest
 
 from selenium import webdriver
-from selenium.common.exceptions import TimeoutException
+from selenium.common.exceptions import NoSuchElementException, TimeoutException
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
-SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..")
+SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                      "..", "..", ".."))
 PAGE = None
 SHOTS = None
 NATIVE = None
@@ -42,6 +50,20 @@ NATIVE = None
 CHROMIUM = os.environ.get("TELMCKSUM_CHROMIUM") or shutil.which("chromium") or "/usr/bin/chromium"
 CHROMEDRIVER = (os.environ.get("TELMCKSUM_CHROMEDRIVER") or shutil.which("chromedriver")
                 or "/usr/bin/chromedriver")
+# Debian's firefox-esr, driven by puppeteer-core (npm ci in DRIVER), and
+# WebKitGTK's driver with its MiniBrowser.
+FIREFOX = os.environ.get("TELMCKSUM_FIREFOX") or "/usr/bin/firefox-esr"
+NODE = os.environ.get("TELMCKSUM_NODE") or shutil.which("node")
+DRIVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "driver")
+WEBKIT_DRIVER = os.environ.get("TELMCKSUM_WEBKIT_DRIVER") or "/usr/bin/WebKitWebDriver"
+MINIBROWSER = (os.environ.get("TELMCKSUM_MINIBROWSER")
+               or (glob.glob("/usr/lib/*/webkit2gtk-4.1/MiniBrowser") or [""])[0])
+ENGINE = "chromium"
+# Where a driver cannot choose a folder in the folder picker.
+FOLDER_PICK = {"firefox": "BiDi's input.setFiles refuses a folder",
+               "webkit": "WebKitWebDriver gives a folder picker no files"}
+ENGINES = ("chromium", "firefox", "webkit")
+SKIPPED = 77
 WIDTHS = {"phone": 375, "desktop": 1280}
 BANNER = ["Corvanth Telm Series MAIN.MAP Checksum Generator v1.1",
           "Copyright (c) the telmcksum authors.",
@@ -68,14 +90,211 @@ def example(line6=None):
     return data
 
 
+def shows(driver, section):
+    """Whether #section shows, and for the map, with its whole report (the
+    tool's verdict comes first)."""
+    element = driver.find_element(By.ID, section)
+    return element.is_displayed() and element.get_attribute("aria-busy") != "true"
+
+
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
 
+class BidiElement:
+    """An element of the page in Firefox, named by a mark that the driver
+    sets on it, with the few methods of Selenium's WebElement the checks
+    use."""
+
+    def __init__(self, driver, mark):
+        self.driver = driver
+        self.target = {"selector": '[data-test-mark="%s"]' % mark, "index": 0}
+
+    def script(self, body, *args):
+        return self.driver.execute_script(body, self, *args)
+
+    @property
+    def text(self):
+        return self.script("const e = arguments[0];"
+                           "return e.getClientRects().length ? e.innerText.trim() : '';")
+
+    def get_attribute(self, name):
+        # As Selenium's: the property where it is a plain value, else the
+        # attribute; a boolean as "true" or None.
+        return self.script("const [e, name] = arguments; const v = e[name];"
+                           "if (typeof v === 'boolean') return v ? 'true' : null;"
+                           "if (v !== undefined && v !== null && typeof v !== 'object'"
+                           "    && typeof v !== 'function') return String(v);"
+                           "return e.getAttribute(name);", name)
+
+    def is_displayed(self):
+        return self.script("const e = arguments[0]; return e.getClientRects().length > 0"
+                           " && getComputedStyle(e).visibility !== 'hidden';")
+
+    def click(self):
+        self.script("arguments[0].scrollIntoView({block: 'center'});")
+        self.driver.call("click", **self.target)
+
+    def send_keys(self, *keys):
+        if self.get_attribute("type") == "file":
+            # Several files as Selenium takes them: one a line.
+            self.driver.call("upload", paths="".join(keys).split("\n"), **self.target)
+        else:
+            self.driver.call("keys", keys=list("".join(keys)), **self.target)
+
+    def find_element(self, by, value):
+        return self.driver.find_element(by, value, self)
+
+    def find_elements(self, by, value):
+        return self.driver.find_elements(by, value, self)
+
+
+class BidiDriver:
+    """Firefox through driver/bidi.js (puppeteer-core over WebDriver BiDi),
+    with the part of Selenium's WebDriver that the checks use."""
+
+    def __init__(self, firefox):
+        self.process = subprocess.Popen(
+            [NODE, os.path.join(DRIVER, "bidi.js"), firefox], stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE, text=True, bufsize=1)
+        if self.answer() != "ready":
+            raise RuntimeError("the BiDi driver did not start")
+        self.marks = 0
+
+    def answer(self):
+        line = self.process.stdout.readline()
+        if not line:
+            raise RuntimeError("the BiDi driver stopped (its message is above)")
+        reply = json.loads(line)
+        if "error" in reply:
+            raise RuntimeError(reply["error"])
+        return reply["value"]
+
+    def call(self, command, **args):
+        self.process.stdin.write(json.dumps(dict(args, command=command)) + "\n")
+        return self.answer()
+
+    def quit(self):
+        self.process.stdin.write(json.dumps({"command": "quit"}) + "\n")
+        self.process.wait(30)
+
+    def get(self, url):
+        self.call("get", url=url)
+
+    def set_window_size(self, width, height):
+        self.call("size", width=width, height=height)
+
+    def execute_script(self, body, *args):
+        return self.call("script", body=body, args=[
+            arg.target if isinstance(arg, BidiElement) else arg for arg in args])
+
+    def save_screenshot(self, path):
+        self.call("shot", path=path)
+
+    def find_elements(self, by, value, within=None):
+        selector = {By.ID: "#" + value, By.CSS_SELECTOR: value, By.TAG_NAME: value}[by]
+        marks = self.execute_script(
+            "const [root, selector, first] = arguments; let next = first;"
+            "return [...(root || document).querySelectorAll(selector)].map((e) => {"
+            "  if (!e.dataset.testMark) e.dataset.testMark = String(next++);"
+            "  return e.dataset.testMark; });", within, selector, self.marks)
+        self.marks += len(marks)
+        return [BidiElement(self, mark) for mark in marks]
+
+    def find_element(self, by, value, within=None):
+        found = self.find_elements(by, value, within)
+        if not found:
+            raise NoSuchElementException("no element %s" % value)
+        return found[0]
+
+    @property
+    def switch_to(self):
+        driver = self
+
+        class Active:
+            @property
+            def active_element(self):
+                driver.execute_script("document.activeElement.dataset.testActive = '1';")
+                element = driver.find_element(By.CSS_SELECTOR, "[data-test-active]")
+                driver.execute_script("delete document.activeElement.dataset.testActive;")
+                return element
+        return Active()
+
+
+# Run in Firefox and WebKit after each load: what Selenium's logs give in
+# Chromium, the errors and the files the page saves, kept by the page.
+AFTER_LOAD = r"""
+if (window.testKept) return;
+window.testKept = { errors: [], saved: {} };
+addEventListener('error', (event) => testKept.errors.push(String(event.message)));
+addEventListener('unhandledrejection', (event) => testKept.errors.push(String(event.reason)));
+addEventListener('securitypolicyviolation',
+  (event) => testKept.errors.push('refused by the policy: ' + event.blockedURI));
+// A download is kept, not saved: neither driver can say where a browser
+// saves one.
+const made = URL.createObjectURL;
+let last = null;
+URL.createObjectURL = (blob) => { last = blob; return made.call(URL, blob); };
+HTMLAnchorElement.prototype.click = function () {
+  if (this.download && last) last.text().then((text) => { testKept.saved[this.download] = text; });
+};
+"""
+
+
+def engine_found():
+    """The missing part of the engine's driver, or None."""
+    if ENGINE == "chromium":
+        missing = [path for path in (CHROMIUM, CHROMEDRIVER) if not os.path.exists(path)]
+        return missing and "%s (apt-get install chromium chromium-driver)" % missing[0]
+    if ENGINE == "firefox":
+        if not os.path.exists(FIREFOX):
+            return "%s (apt-get install firefox-esr)" % FIREFOX
+        if not NODE:
+            return "node (apt-get install nodejs)"
+        if not os.path.isdir(os.path.join(DRIVER, "node_modules", "puppeteer-core")):
+            return "puppeteer-core (npm ci --prefix %s)" % DRIVER
+        return None
+    for path in (WEBKIT_DRIVER, MINIBROWSER):
+        if not os.path.exists(path):
+            return "%s (apt-get install webkit2gtk-driver)" % path
+    if not os.environ.get("DISPLAY") and not shutil.which("xvfb-run"):
+        return "xvfb-run (apt-get install xvfb)"
+    return None
+
+
+def start_driver(downloads):
+    if ENGINE == "firefox":
+        return BidiDriver(FIREFOX)
+    if ENGINE == "webkit":
+        options = webdriver.WebKitGTKOptions()
+        options.binary_location = MINIBROWSER
+        options.add_argument("--automation")
+        return webdriver.WebKitGTK(executable_path=WEBKIT_DRIVER, options=options)
+    options = webdriver.ChromeOptions()
+    options.binary_location = CHROMIUM
+    # Without its own network traffic, which a closed network refuses;
+    # without the sandbox only as root, where Chromium will not start
+    # with it.
+    arguments = ["--headless=new", "--disable-gpu", "--disable-dev-shm-usage",
+                 "--no-first-run", "--disable-background-networking",
+                 "--disable-component-update", "--disable-sync", "--disable-quic"]
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        arguments.append("--no-sandbox")
+    for argument in arguments:
+        options.add_argument(argument)
+    options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
+    options.add_experimental_option("prefs", {"download.default_directory": downloads})
+    driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+    driver.execute_cdp_cmd("Page.setDownloadBehavior",
+                           {"behavior": "allow", "downloadPath": downloads})
+    return driver
+
+
 class Browser(unittest.TestCase):
-    """Chromium on the page from `origin`: "file" or "http", the latter a
-    server on 127.0.0.1 that this class starts and stops."""
+    """The engine on the page from `origin`: "file" or "http", the latter a
+    server on 127.0.0.1 that this class starts and stops, beside a canary
+    server that must never be asked for anything."""
     origin = "file"
 
     @classmethod
@@ -87,48 +306,67 @@ class Browser(unittest.TestCase):
         cls.downloads = os.path.join(cls.work, "downloads")
         os.mkdir(cls.downloads)
         os.makedirs(SHOTS, exist_ok=True)
+        cls.canary = cls.serve(os.path.join(cls.work, "downloads"), Canary)
         if cls.origin == "http":
-            handler = functools.partial(QuietHandler, directory=os.path.abspath(PAGE))
-            cls.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-            threading.Thread(target=cls.server.serve_forever, daemon=True).start()
-            cls.addClassCleanup(cls.server.server_close)
-            cls.addClassCleanup(cls.server.shutdown)
-            base = "http://127.0.0.1:%d/" % cls.server.server_address[1]
+            base = cls.serve(os.path.abspath(PAGE), QuietHandler)
             cls.url = base + "index.html"
             cls.local = "^(%s|blob:|data:)" % re.escape(base)
         else:
             cls.url = "file://" + os.path.join(os.path.abspath(PAGE), "index.html")
             cls.local = "^(file|blob|data):"
-        options = webdriver.ChromeOptions()
-        options.binary_location = CHROMIUM
-        # Without its own network traffic, which a closed network refuses;
-        # without the sandbox only as root, where Chromium will not start
-        # with it.
-        arguments = ["--headless=new", "--disable-gpu", "--disable-dev-shm-usage",
-                     "--no-first-run", "--disable-background-networking",
-                     "--disable-component-update", "--disable-sync", "--disable-quic"]
-        if hasattr(os, "geteuid") and os.geteuid() == 0:
-            arguments.append("--no-sandbox")
-        for argument in arguments:
-            options.add_argument(argument)
-        options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
-        options.add_experimental_option("prefs", {"download.default_directory": cls.downloads})
-        cls.driver = webdriver.Chrome(service=Service(CHROMEDRIVER),
-                                      options=options)
+        cls.driver = start_driver(cls.downloads)
         cls.addClassCleanup(cls.driver.quit)
-        cls.driver.execute_cdp_cmd("Page.setDownloadBehavior",
-                                   {"behavior": "allow", "downloadPath": cls.downloads})
 
-    def open(self, width):
+    @classmethod
+    def serve(cls, folder, handler_class):
+        handler = functools.partial(handler_class, directory=folder)
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        server.asked = []
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        cls.addClassCleanup(server.server_close)
+        cls.addClassCleanup(server.shutdown)
+        if handler_class is Canary:
+            cls.canary_server = server
+        return "http://127.0.0.1:%d/" % server.server_address[1]
+
+    def open(self, width, url=None):
         self.driver.set_window_size(width, 900)
-        self.driver.get(self.url)
-        self.driver.get_log("performance")
-        self.driver.get_log("browser")
+        # The logs of the page before, not of this load: its errors count.
+        if ENGINE == "chromium":
+            self.driver.get_log("performance")
+            self.driver.get_log("browser")
+        elif ENGINE == "firefox":
+            self.driver.call("errors")
+            self.driver.call("requests")
+        self.driver.get(url or self.url)
+        if ENGINE != "chromium":
+            self.driver.execute_script(AFTER_LOAD)
+
+    def errors(self):
+        """The page's errors since the last call: what the console shows
+        as such in Chromium and Firefox, what the page could see in WebKit
+        (from the end of its load)."""
+        if ENGINE == "chromium":
+            return [entry["message"] for entry in self.driver.get_log("browser")
+                    if entry["level"] == "SEVERE"]
+        kept = self.driver.execute_script("const errors = testKept.errors.splice(0);"
+                                          "return errors;")
+        return kept + (self.driver.call("errors") if ENGINE == "firefox" else [])
 
     def pick(self, input_id, path, section):
         self.driver.find_element(By.ID, input_id).send_keys(path)
-        WebDriverWait(self.driver, 30).until(
-            lambda d: d.find_element(By.ID, section).is_displayed())
+        WebDriverWait(self.driver, 30).until(lambda d: shows(d, section))
+
+    def move_mouse(self, x, y):
+        if ENGINE == "chromium":
+            self.driver.execute_cdp_cmd("Input.dispatchMouseEvent",
+                                        {"type": "mouseMoved", "x": x, "y": y})
+        elif ENGINE == "firefox":
+            self.driver.call("mouse", x=x, y=y)
+        else:
+            actions = ActionBuilder(self.driver)
+            actions.pointer_action.move_to_location(int(round(x)), int(round(y)))
+            actions.perform()
 
     def point_at(self, x, y):
         """The mouse moved, as the browser moves it, to (x, y) of the
@@ -144,8 +382,7 @@ class Browser(unittest.TestCase):
             "box.scrollTop += y - frame.top - box.clientHeight / 2;"
             "box.scrollIntoView({block: 'center'});"
             "return at();", x, y)
-        self.driver.execute_cdp_cmd("Input.dispatchMouseEvent",
-                                    {"type": "mouseMoved", "x": left, "y": top})
+        self.move_mouse(left, top)
         return self.hexagon_details()
 
     def hexagon_details(self):
@@ -154,36 +391,64 @@ class Browser(unittest.TestCase):
         return [(term.text, value.text) for term, value in zip(terms, values)]
 
     def drop(self, path, section, *more):
-        """A drop of `path` (and `more` beside it) on the drop zone as the
-        browser makes it, with real files and entries, not a DataTransfer
-        built by a script."""
+        """A drop of `path` (and `more` beside it) on the drop zone. In
+        Chromium as the browser makes it, with real files and entries, not
+        a DataTransfer built by a script; elsewhere a script's drop of the
+        files as a picker gave them, since neither driver can drag a
+        file."""
         zone = self.driver.find_element(By.ID, "drop-zone")
-        x, y = self.driver.execute_script(
-            "arguments[0].scrollIntoView({block: 'center'});"
-            "const box = arguments[0].getBoundingClientRect();"
-            "return [box.x + box.width / 2, box.y + box.height / 2];", zone)
-        data = {"items": [], "files": [path, *more], "dragOperationsMask": 1}
-        for kind in ("dragEnter", "dragOver", "drop"):
-            self.driver.execute_cdp_cmd("Input.dispatchDragEvent",
-                                        {"type": kind, "x": x, "y": y, "data": data})
+        if ENGINE == "chromium":
+            x, y = self.driver.execute_script(
+                "arguments[0].scrollIntoView({block: 'center'});"
+                "const box = arguments[0].getBoundingClientRect();"
+                "return [box.x + box.width / 2, box.y + box.height / 2];", zone)
+            data = {"items": [], "files": [path, *more], "dragOperationsMask": 1}
+            for kind in ("dragEnter", "dragOver", "drop"):
+                self.driver.execute_cdp_cmd("Input.dispatchDragEvent",
+                                            {"type": kind, "x": x, "y": y, "data": data})
+        else:
+            self.script_drop([path, *more])
         # An error thrown by the page's handler ends the wait at once.
         errors = []
 
         def done(driver):
-            errors.extend(entry["message"] for entry in driver.get_log("browser")
-                          if entry["level"] == "SEVERE")
-            return errors or driver.find_element(By.ID, section).is_displayed()
+            errors.extend(self.errors())
+            return errors or shows(driver, section)
         try:
             WebDriverWait(self.driver, 30).until(done)
         except TimeoutException:
             pass
-        if errors or not self.driver.find_element(By.ID, section).is_displayed():
+        if errors or not shows(self.driver, section):
             self.fail("a drop of %s from %s: no #%s; status %r; errors %s" % (
                 os.path.basename(path), self.origin, section,
                 self.driver.find_element(By.ID, "status").text, errors))
 
+    def script_drop(self, paths):
+        """A drop made by a script, of the Files that a picker gave for
+        `paths`."""
+        self.driver.execute_script(
+            "const input = document.createElement('input');"
+            "Object.assign(input, {type: 'file', id: 'test-drop', multiple: true});"
+            "document.body.append(input);")
+        self.driver.find_element(By.ID, "test-drop").send_keys("\n".join(paths))
+        self.driver.execute_script(
+            "const input = document.getElementById('test-drop');"
+            "const data = new DataTransfer();"
+            "for (const file of input.files) data.items.add(file);"
+            "input.remove();"
+            "for (const type of ['dragenter', 'dragover', 'drop'])"
+            "  arguments[0].dispatchEvent(new DragEvent(type, {dataTransfer: data,"
+            "    bubbles: true, cancelable: true}));",
+            self.driver.find_element(By.ID, "drop-zone"))
+
     def requests(self):
-        """The URLs that the page asked for since it was opened."""
+        """The URLs that the page asked for since it was opened: in WebKit,
+        those its resource timing gives."""
+        if ENGINE == "firefox":
+            return self.driver.call("requests")
+        if ENGINE == "webkit":
+            return self.driver.execute_script(
+                "return performance.getEntriesByType('resource').map((entry) => entry.name);")
         urls = []
         for entry in self.driver.get_log("performance"):
             message = json.loads(entry["message"])["message"]
@@ -194,13 +459,32 @@ class Browser(unittest.TestCase):
     def assertOnlyLocal(self):
         for url in self.requests():
             self.assertRegex(url, self.local)
+        self.assertEqual(self.canary_server.asked, [])
 
     def screenshot(self, name, width):
         """The whole page, not only what the window shows."""
+        if ENGINE == "firefox":
+            self.driver.save_screenshot(os.path.join(SHOTS, name))
+            return
         height = self.driver.execute_script("return document.documentElement.scrollHeight")
         self.driver.set_window_size(width, height + 150)
         self.driver.save_screenshot(os.path.join(SHOTS, name))
         self.driver.set_window_size(width, 900)
+
+
+class Canary(http.server.SimpleHTTPRequestHandler):
+    """A server the page must never reach: the checks ask the page to. The
+    policy refuses before a request is made, so nothing should come."""
+
+    def do_GET(self):
+        self.server.asked.append(self.path)
+        self.send_response(204)
+        self.end_headers()
+
+    do_POST = do_GET
+
+    def log_message(self, *args):
+        pass
 
 
 class Checks:
@@ -244,6 +528,29 @@ class Checks:
     def shot(self, name, device):
         return "%s-%s-%s.png" % (name, device, self.origin)
 
+    def test_nothing_leaves_the_page(self):
+        """The policy holds: what a script in the page asks of another
+        server (the canary) is refused, and the page logs no error of its
+        own on load (its icon is data:, not /favicon.ico)."""
+        self.open(WIDTHS["desktop"])
+        # Firefox asks for /favicon.ico over http where the page names no
+        # icon, and the policy refuses it: an error on every load (WebKit's
+        # too, which the page sees only from the end of its load).
+        time.sleep(0.5)
+        self.assertEqual(self.errors(), [])
+        self.driver.execute_script(
+            "const url = arguments[0];"
+            "fetch(url + 'fetch').catch(() => {});"
+            "new Image().src = url + 'image';"
+            "for (const [tag, key] of [['script', 'src'], ['iframe', 'src'], ['link', 'href']]) {"
+            "  const e = document.createElement(tag); e[key] = url + tag;"
+            "  if (tag === 'link') e.rel = 'stylesheet'; document.body.append(e); }"
+            "const form = document.createElement('form'); form.action = url + 'form';"
+            "form.method = 'post'; document.body.append(form);"
+            "try { form.submit(); } catch (error) {}", self.canary)
+        time.sleep(1)
+        self.assertEqual(self.canary_server.asked, [])
+
     def test_one_map(self):
         # The redirected order has the message first: standard output waits
         # in its buffer until the tool ends.
@@ -264,7 +571,9 @@ class Checks:
                     self.pick("pick-file", self.maps[name], "map")
                     self.assertEqual(self.driver.find_element(By.CSS_SELECTOR, "#verdict").text,
                                      verdict)
-                    self.assertIn(verdict, self.driver.find_element(By.ID, "status").text)
+                    # Told by the live region, which is then visually hidden.
+                    self.assertIn(verdict, self.driver.find_element(By.ID, "status")
+                                  .get_attribute("textContent"))
                     self.assertEqual(len(self.driver.find_elements(By.CSS_SELECTOR,
                                                                    "#picture svg path")) > 0, True)
                     copy = self.driver.find_element(By.ID, "copy-checksum")
@@ -305,8 +614,7 @@ class Checks:
             with open(svg, encoding="utf-8") as f:
                 self.assertEqual(picture, f.read())
         text = native("telmcksum-explain", "MAIN.MAP").stdout.decode()
-        self.assertEqual(self.driver.find_element(By.ID, "report-text").get_attribute("textContent"),
-                         text)
+        self.assertEqual(self.report_text(), text)
         tool = native("telmcksum")
         streams = {"stdout": tool.stdout, "stderr": tool.stderr}
         for stream, data in streams.items():
@@ -317,7 +625,28 @@ class Checks:
                          "Return code %d; %s." % (tool.returncode, "checksum %s" % verdict["checksum"]
                                                   if verdict["passes"] else "no checksum"))
 
+    def report_text(self):
+        """The companion's report for people, made when its details open."""
+        details = self.driver.find_element(By.ID, "report-details")
+        if details.get_attribute("open") is None:
+            details.find_element(By.TAG_NAME, "summary").click()
+        text = self.driver.find_element(By.ID, "report-text")
+        WebDriverWait(self.driver, 30).until(
+            lambda d: text.get_attribute("textContent") not in ("", "Making the report…"))
+        return text.get_attribute("textContent")
+
     def downloaded(self, button, name, parse=True):
+        if ENGINE != "chromium":
+            self.driver.find_element(By.ID, button).click()
+            text = None
+            for _ in range(100):
+                text = self.driver.execute_script("return testKept.saved[arguments[0]] || null;",
+                                                  name)
+                if text:
+                    break
+                time.sleep(0.1)
+            self.assertTrue(text, "%s was not downloaded" % name)
+            return json.loads(text) if parse else text
         path = os.path.join(self.downloads, name)
         if os.path.exists(path):
             os.remove(path)
@@ -360,12 +689,13 @@ class Checks:
                 self.assertEqual(self.shown_map(), picked)
 
     def test_folder_of_map_folders(self):
+        if ENGINE != "chromium":
+            self.skipTest(FOLDER_PICK[ENGINE])
         self.open(WIDTHS["desktop"])
         self.pick("pick-folder", self.tree, "folders")
         self.assertEqual(self.folder_rows(), FOLDER_ROWS)
         self.driver.find_element(By.CSS_SELECTOR, "#folder-rows tr:nth-child(2) button").click()
-        WebDriverWait(self.driver, 30).until(
-            lambda d: d.find_element(By.ID, "map").is_displayed())
+        WebDriverWait(self.driver, 30).until(lambda d: shows(d, "map"))
         self.assertEqual(self.driver.find_element(By.ID, "verdict").text,
                          "maps/river: Elevation map error!, return code 255")
         self.assertEqual(self.tool_output()["result"], "Return code 255; no checksum.")
@@ -382,6 +712,8 @@ class Checks:
     def test_drop_folder_of_map_folders(self):
         # A dropped folder comes as a directory entry, walked by the page,
         # where a picked one comes as a flat list of files.
+        if ENGINE != "chromium":
+            self.skipTest("only Chromium's driver drops a folder as the browser does")
         self.open(WIDTHS["desktop"])
         self.drop(self.tree, "folders")
         self.assertEqual(self.folder_rows(), FOLDER_ROWS)
@@ -435,8 +767,7 @@ class Checks:
         self.assertEqual(self.hexagon_details(), past)
         picture.send_keys("\ue015")
         self.assertEqual(self.hexagon_details()[0], ("Hexagon", "line 6, column 1"))
-        self.assertEqual([entry for entry in self.driver.get_log("browser")
-                          if entry["level"] == "SEVERE"], [])
+        self.assertEqual(self.errors(), [])
         # A failing map tells its failing row until a hexagon is pointed at.
         self.open(WIDTHS["desktop"])
         self.pick("pick-file", self.maps["fail"], "map")
@@ -455,8 +786,7 @@ class Checks:
         # The file picker is the first stop of the keyboard.
         self.driver.find_element(By.TAG_NAME, "body").send_keys("\t")
         self.assertEqual(self.driver.switch_to.active_element.get_attribute("id"), "pick-file")
-        errors = [entry for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
-        self.assertEqual(errors, [])
+        self.assertEqual(self.errors(), [])
 
 
 class FromDisk(Checks, Browser):
@@ -467,15 +797,191 @@ class OverLoopback(Checks, Browser):
     origin = "http"
 
 
-class LargeMap(Browser):
-    """A map of 200 MB that the tool reads to its end: W = 254, every hex
-    terrain character a 'w'. From disk only, at a desktop's width: the
-    worker's speed does not depend on the origin."""
-    width = 254
-    height = 200_000_000 // (2 * (254 + 2))
+# Invisible format characters: each must show as its \u escape in what the
+# page shows of a name or a row, never act. A U+FEFF counts only past the
+# start of its text.
+FORMAT_CHARACTERS = ["\u061c", "\u200e", "\u200f", "\u2028", "\u2029", "\u202a", "\u202b",
+                     "\u202c", "\u202d", "\u202e", "\u2066", "\u2067", "\u2068", "\u2069",
+                     "\ufeff"]
+
+
+def escaped(character):
+    return "\\u%04x" % ord(character)
+
+
+class Faults(Browser):
+    """What the page does with what it cannot take as it is: names and rows
+    with format characters, a map over what it can hold, a worker that
+    fails, an engine without simd128. From disk; the last two on copies of
+    the page with their modules.js changed."""
 
     @classmethod
     def setUpClass(cls):
+        super().setUpClass()
+        cls.copies = {}
+        with open(os.path.join(PAGE, "modules.js"), encoding="utf-8") as f:
+            modules = f.read()
+        runner = "function telmcksumRunWasi() {\n"
+        end = "return module.exports;\n}"
+        changes = {
+            # The worker drops every reply once the companion is given a map
+            # whose first byte is '!', and then throws where nothing catches
+            # it, as a worker does that dies.
+            "failing": lambda text: (text[:text.index(end, text.index(runner))] + FAILING_WORKER
+                                     + text[text.index(end, text.index(runner)):]),
+            # A worker that cannot start: the companion's bytes spoiled.
+            "unstartable": lambda text: re.sub(r"^  companion: '", "  companion: 'AAAA", text,
+                                               flags=re.M),
+            # An engine that does not validate simd128: the module's bytes
+            # spoiled.
+            "plain": lambda text: re.sub(r"^  toolSimd128: '", "  toolSimd128: 'AAAA", text,
+                                         flags=re.M),
+        }
+        for name, change in changes.items():
+            folder = os.path.join(cls.work, "page-" + name)
+            shutil.copytree(PAGE, folder)
+            changed = change(modules)
+            assert changed != modules, name
+            with open(os.path.join(folder, "modules.js"), "w", encoding="utf-8") as f:
+                f.write(changed)
+            cls.copies[name] = "file://" + os.path.join(folder, "index.html")
+
+    def open_copy(self, name):
+        self.driver.set_window_size(WIDTHS["desktop"], 900)
+        self.driver.get(self.copies[name])
+
+    def write(self, path, data):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def test_format_characters_are_shown_escaped(self):
+        # A failing row that holds the character, in a file named with it,
+        # and a folder named with it in a folder of two.
+        for character in FORMAT_CHARACTERS:
+            with self.subTest(character=escaped(character)):
+                name = "a%sb.map" % character
+                row = "w%sw" % character
+                path = self.write(os.path.join(self.work, "format", escaped(character)[1:], name),
+                                  b"h\r\n3 2\r\ns\r\n" + row.encode() + b"\r\nwww\r\n"
+                                  + b"0\r\n" * 12)
+                self.open(WIDTHS["desktop"])
+                self.pick("pick-file", path, "map")
+                shown_name = "a%sb.map" % escaped(character)
+                verdict = self.driver.find_element(By.ID, "verdict").text
+                self.assertEqual(verdict, "%s: Hex terrain map error!, return code 255"
+                                 % shown_name)
+                # The companion names a byte order mark in words.
+                if character != "\ufeff":
+                    self.assertIn(escaped(character),
+                                  self.driver.find_element(By.ID, "failure").text)
+                self.assertIn(shown_name, self.driver.find_element(By.ID, "status")
+                              .get_attribute("textContent"))
+                for part in ("verdict", "failure", "warnings", "blocks", "status"):
+                    self.assertNotIn(character, self.driver.find_element(By.ID, part)
+                                     .get_attribute("textContent"), part)
+                if ENGINE != "chromium":
+                    continue  # FOLDER_PICK
+                tree = os.path.join(self.work, "format-tree", escaped(character)[1:])
+                for folder in ("x%sy" % character, "plain"):
+                    self.write(os.path.join(tree, folder, "MAIN.MAP"), example())
+                self.open(WIDTHS["desktop"])
+                self.pick("pick-folder", tree, "folders")
+                rows = self.driver.find_element(By.ID, "folder-rows").get_attribute("textContent")
+                self.assertIn("x%sy" % escaped(character), rows)
+                self.assertNotIn(character, rows)
+
+    def test_a_map_over_what_the_page_holds(self):
+        # 4.5 GB, sparse: refused on its size, before a byte is read.
+        path = os.path.join(self.work, "huge", "MAIN.MAP")
+        os.makedirs(os.path.dirname(path))
+        with open(path, "wb") as f:
+            f.truncate(4_500_000_000)
+        self.open(WIDTHS["desktop"])
+        self.driver.find_element(By.ID, "pick-file").send_keys(path)
+        status = self.driver.find_element(By.ID, "status")
+        WebDriverWait(self.driver, 30).until(lambda d: "telmcksum command" in status.text)
+        self.assertEqual(status.text, "MAIN.MAP is 4.5 GB, more than the 4.3 GB that this page "
+                         "can hold in memory: check it with the telmcksum command, which reads a "
+                         "map of any size.")
+        self.assertFalse(self.driver.find_element(By.ID, "map").is_displayed())
+        # The page goes on as before.
+        self.pick("pick-file", os.path.join(SOURCE, "examples", "MAIN.MAP"), "map")
+
+    def test_a_worker_that_fails(self):
+        # Named apart from the next map: Firefox's driver sees no change in
+        # a file of the same name and size.
+        dying = self.write(os.path.join(self.work, "dying", "DYING.MAP"), b"!" + example()[1:])
+        self.open_copy("failing")
+        self.driver.find_element(By.ID, "pick-file").send_keys(dying)
+        status = self.driver.find_element(By.ID, "status")
+        WebDriverWait(self.driver, 30).until(lambda d: "could not run" in status.text)
+        self.assertRegex(status.text, r"^The check could not run: the page's checker stopped "
+                         r"\(.*made to fail.*\)\. Choose the map again")
+        self.assertFalse(self.driver.find_element(By.ID, "map").is_displayed())
+        self.screenshot("worker-failed-desktop-file.png", WIDTHS["desktop"])
+        # A new worker checks the next map.
+        self.pick("pick-file", os.path.join(SOURCE, "examples", "MAIN.MAP"), "map")
+        self.assertEqual(self.driver.find_element(By.ID, "verdict").text,
+                         "MAIN.MAP: passes, checksum 364, return code 108")
+        # One that cannot start says why at each map, and is tried anew.
+        self.open_copy("unstartable")
+        status = self.driver.find_element(By.ID, "status")
+        for name in ("MAIN.MAP", "DYING.MAP"):
+            self.driver.find_element(By.ID, "pick-file").send_keys(
+                os.path.join(SOURCE, "examples", name) if name == "MAIN.MAP" else dying)
+            WebDriverWait(self.driver, 30).until(
+                lambda d: status.text.startswith("The check could not run: CompileError"))
+            self.assertFalse(self.driver.find_element(By.ID, "map").is_displayed())
+            self.driver.execute_script("document.getElementById('status').textContent = '';")
+
+    def test_the_tool_module_as_the_engine_takes_it(self):
+        example_map = os.path.join(SOURCE, "examples", "MAIN.MAP")
+        for copy, build in (("page", "its simd128 form, which this browser runs"),
+                            ("plain", "its plain form")):
+            with self.subTest(copy=copy):
+                if copy == "page":
+                    self.open(WIDTHS["desktop"])
+                else:
+                    self.open_copy(copy)
+                self.pick("pick-file", example_map, "map")
+                details = self.driver.find_element(By.ID, "tool-output")
+                details.find_element(By.TAG_NAME, "summary").click()
+                self.assertEqual(self.driver.find_element(By.ID, "tool-build").text, build)
+                self.assertEqual(self.driver.find_element(By.ID, "tool-result").text,
+                                 "Return code 108; checksum 364.")
+
+
+FAILING_WORKER = r"""
+const post = self.postMessage.bind(self);
+let dead = false;
+self.postMessage = (...message) => { if (!dead) post(...message); };
+const runWasiAsMade = module.exports.runWasi;
+module.exports.runWasi = (wasm, args, files, options) => {
+  if ([...files].some(([, data]) => data[0] === 0x21)) {
+    dead = true;
+    setTimeout(() => { throw new Error('the worker was made to fail'); });
+  }
+  return runWasiAsMade(wasm, args, files, options);
+};
+"""
+
+
+class LargeMap(Browser):
+    """A map of 1 GB that the tool reads to its end: W = 254, every hex
+    terrain character a 'w'. From disk only, at a desktop's width: the
+    worker's speed does not depend on the origin. The page's longest task
+    while it is checked is printed: handing the map to the worker must not
+    copy it on the page's thread."""
+    width = 254
+    height = 1_000_000_000 // (2 * (254 + 2))
+
+    @classmethod
+    def setUpClass(cls):
+        if ENGINE != "chromium":
+            raise unittest.SkipTest("the longest task is Chromium's to tell (PerformanceObserver "
+                                    "'longtask'); bench/web_bench.py times the others")
         super().setUpClass()
         cls.map = os.path.join(cls.work, "large", "MAIN.MAP")
         os.mkdir(os.path.dirname(cls.map))
@@ -515,8 +1021,12 @@ class LargeMap(Browser):
         self.driver.find_element(By.ID, "pick-file").send_keys(self.map)
         samples = []
         shot = False
-        while not self.driver.find_element(By.ID, "map").is_displayed():
-            self.assertLess(time.monotonic() - start, 240, "no verdict after 4 minutes")
+        verdict_at = None
+        while not shows(self.driver, "map"):
+            if verdict_at is None and self.driver.find_element(By.ID, "map").is_displayed():
+                verdict_at = time.monotonic() - start
+                self.driver.save_screenshot(os.path.join(SHOTS, "large-verdict-desktop.png"))
+            self.assertLess(time.monotonic() - start, 240, "no report after 4 minutes")
             before = time.monotonic()
             self.driver.execute_script("return 1")
             scripted = time.monotonic()
@@ -534,9 +1044,10 @@ class LargeMap(Browser):
         shown = [bool(sample["progress"] and sample["progress"][0]) for sample in samples]
         slowest = {kind: max([sample[kind] for sample in reading] or [0])
                    for kind in ("script", "click")}
-        print("\nthe 200 MB map: verdict after %.1f s, %d samples while the worker read, the "
-              "slowest script %.3f s, the slowest click %.3f s; the page's longest task %.3f s"
-              % (took, len(reading), slowest["script"], slowest["click"],
+        print("\nthe 1 GB map: the tool's verdict after %.1f s, the report after %.1f s, %d "
+              "samples while the worker read, the slowest script %.3f s, the slowest click "
+              "%.3f s; the page's longest task %.3f s"
+              % (verdict_at or took, took, len(reading), slowest["script"], slowest["click"],
                  self.driver.execute_script("return longest") / 1000), file=sys.stderr)
         self.assertEqual(self.driver.find_element(By.ID, "verdict").text, verdict)
         # A picture this large (1,000,000 hexagons) is drawn when asked for,
@@ -569,16 +1080,28 @@ class LargeMap(Browser):
 
 
 def main():
-    global PAGE, SHOTS, NATIVE
+    global PAGE, SHOTS, NATIVE, ENGINE
     parser = argparse.ArgumentParser(usage=__doc__)
     parser.add_argument("page")
+    parser.add_argument("--engine", choices=ENGINES, default="chromium")
     parser.add_argument("--shots")
     parser.add_argument("--native")
     arguments, rest = parser.parse_known_args()
     PAGE = arguments.page
+    ENGINE = arguments.engine
     NATIVE = arguments.native and os.path.abspath(arguments.native)
-    SHOTS = os.path.abspath(arguments.shots or os.path.join(
-        PAGE, "..", "..", "tests", "web", "shots"))
+    SHOTS = os.path.join(os.path.abspath(arguments.shots or os.path.join(
+        PAGE, "..", "..", "tests", "web", "shots")), ENGINE)
+    missing = engine_found()
+    if missing:
+        if os.environ.get("TELMCKSUM_REQUIRE_BROWSERS") == "1":
+            print("%s is not installed, and the page test in %s is required" % (missing, ENGINE))
+            sys.exit(1)
+        print("%s is not installed: the page test in %s skipped" % (missing, ENGINE))
+        sys.exit(SKIPPED)
+    # WebKitGTK draws on a display even for a driver: a virtual one.
+    if ENGINE == "webkit" and not os.environ.get("DISPLAY"):
+        os.execvp("xvfb-run", ["xvfb-run", "-a", sys.executable] + sys.argv)
     result = unittest.main(argv=[sys.argv[0]] + rest, exit=False).result
     print("Screenshots: %s" % SHOTS)
     sys.exit(0 if result.wasSuccessful() else 1)
