@@ -299,13 +299,23 @@ const TREE = new Map([
     ['maps/empty/notes.txt', bytes('no map')],
     ['maps/folder/MAIN.MAP/inside.txt', bytes('a folder named as the map')],
     ['deep/a/b/main.map', example],
+    // Three letter cases at once: the lookup's order picks, and map_file
+    // names the pick.
+    ['maps/cases/MAIN.MAP', bytes('x')],
+    ['maps/cases/Main.Map', bytes('y')],
+    ['maps/cases/main.map', example],
+    // A name that begins with U+FEFF is a name of its own, kept whole.
+    ['maps/bom/\ufeffMAIN.MAP', example],
+    ['maps/bom/\ufeff', shortElevationRow],
 ]);
 
 test('the package\'s WASI serves a tree of folders as node\'s WASI serves one', () => {
     const companion = companionModule();
     const cases = [
         ['--json', 'maps/coast', 'maps/river', 'maps/shore', 'maps/empty', 'maps/folder',
-            'deep/a/b', 'deep/a/../a/b/main.map', 'maps/none', 'maps/coast/MAIN.MAP/x'],
+            'deep/a/b', 'deep/a/../a/b/main.map', 'maps/none', 'maps/coast/MAIN.MAP/x',
+            'maps/cases', 'maps/bom', 'maps/bom/\ufeffMAIN.MAP', 'maps/bom/\ufeff'],
+        ['--svg', 'maps/bom/\ufeffpicture.svg', 'maps/bom/\ufeffMAIN.MAP'],
         ['maps/shore', 'maps'],
         ['--svg', 'maps/river/picture.svg', 'maps/river'],
         // The map itself is refused as a picture's name.
@@ -313,9 +323,10 @@ test('the package\'s WASI serves a tree of folders as node\'s WASI serves one', 
         ['../outside'],
     ];
     for (const args of cases) {
-        const reference = underNodeWasi(args, TREE, 'maps/river/picture.svg');
+        const drawn = args[0] === '--svg' ? args[1] : 'maps/river/picture.svg';
+        const reference = underNodeWasi(args, TREE, drawn);
         const run = runWasi(companion, ['telmcksum-explain', ...args], TREE);
-        const picture = run.files.get('maps/river/picture.svg');
+        const picture = run.files.get(drawn);
         assert.deepStrictEqual(
             { status: run.status, stdout: Buffer.from(run.stdout).toString('utf8'),
                 stderr: Buffer.from(run.stderr).toString('utf8'), files: [...run.files.keys()].sort(),

@@ -4,7 +4,7 @@
 // the companion's report on such a map, for editors.
 const { types } = require('util');
 const { BUILDS, chosenBuild, compiledModule } = require('./lib/builds');
-const { MAP_NAME, runCompanion } = require('./lib/companion');
+const { MAP_NAME, decoded, runCompanion } = require('./lib/companion');
 const { runOnMap } = require('./lib/module');
 
 const MAP_TAKES = 'the map as a Uint8Array (a Buffer too), an ArrayBuffer or a SharedArrayBuffer';
@@ -80,7 +80,7 @@ function run(map, options) {
 // "MAIN.MAP".
 function explain(map) {
     const run = runCompanion(['--json', MAP_NAME], mapBytes('explain', map));
-    const reports = JSON.parse(new TextDecoder().decode(run.stdout));
+    const reports = JSON.parse(decoded(run.stdout));
     if (reports.length !== 1) {
         throw new Error(`telmcksum: the companion gave ${reports.length} reports`);
     }
@@ -95,7 +95,7 @@ function explainSvg(map) {
     const run = runCompanion(['--svg', PICTURE, MAP_NAME], mapBytes('explainSvg', map));
     const picture = run.files.get(PICTURE);
     if (picture === undefined) throw new Error('telmcksum: the companion drew no picture');
-    return new TextDecoder().decode(picture);
+    return decoded(picture);
 }
 
 module.exports = { run, explain, explainSvg, chosenBuild, BUILDS };

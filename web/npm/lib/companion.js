@@ -9,6 +9,10 @@ const { runWasi } = require('./wasi');
 const FILE = 'telmcksum-explain.wasm';
 const MAP_NAME = 'MAIN.MAP';
 let compiled = null;
+// The companion's bytes as text, all of them: the default decoder drops a
+// leading U+FEFF.
+const utf8 = new TextDecoder('utf-8', { ignoreBOM: true });
+const decoded = (bytes) => utf8.decode(bytes);
 
 function companion() {
     if (compiled === null) {
@@ -23,10 +27,10 @@ function companion() {
 function runCompanion(args, map) {
     const run = runWasi(companion(), ['telmcksum-explain', ...args], new Map([[MAP_NAME, map]]));
     if (run.status !== 0 && run.status !== 1) {
-        const said = new TextDecoder().decode(run.stderr).trim();
+        const said = decoded(run.stderr).trim();
         throw new Error(`telmcksum: the companion ended with status ${run.status}: ${said}`);
     }
     return run;
 }
 
-module.exports = { MAP_NAME, runCompanion };
+module.exports = { MAP_NAME, decoded, runCompanion };

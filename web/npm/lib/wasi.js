@@ -110,6 +110,9 @@ function runWasi(module, args, files, options = {}) {
     const stdout = fileOf(new Uint8Array(0), 0);
     const stderr = fileOf(new Uint8Array(0), 0);
     const encoder = new TextEncoder();
+    // A name's bytes as they are: the default decoder would drop a leading
+    // U+FEFF, so that "\ufeffMAIN.MAP" named no file.
+    const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
     const encodedArgs = args.map((arg) => encoder.encode(arg + '\0'));
 
     let memory = null;
@@ -117,7 +120,7 @@ function runWasi(module, args, files, options = {}) {
     const data = () => new DataView(memory.buffer);
     const bytes = () => new Uint8Array(memory.buffer);
     const textAt = (pointer, length) =>
-        new TextDecoder().decode(bytes().subarray(pointer, pointer + length));
+        decoder.decode(bytes().subarray(pointer, pointer + length));
 
     // What `path` names from folder descriptor `fd`: { node, folder, name,
     // trail } (node null for a name not there yet in `folder`), or { error }.
