@@ -11,6 +11,11 @@ const O_NONBLOCK = fs.constants.O_NONBLOCK ?? 0;
 const MAX_NAME_LENGTH = 255;
 const SLASH = Buffer.from('/');
 
+// The name that the last open that succeeded took, in its folder, as the
+// platform's opened_name() tells it: the tests compare it with the native
+// companion's map_file on the same folders.
+let opened = Buffer.alloc(0);
+
 function pathIn(folder, name) {
     return folder === null ? Buffer.from(name) : Buffer.concat([folder, SLASH, name]);
 }
@@ -28,7 +33,8 @@ function sameIgnoringCase(a, b) {
 // opened (a device may act on an open). The open handle is then confirmed
 // to be the same regular file, in case the name was swapped in between;
 // O_NONBLOCK keeps a FIFO swapped in from blocking the open.
-function openRegularFile(path) {
+function openRegularFile(folder, name) {
+    const path = pathIn(folder, name);
     let named;
     try {
         named = fs.statSync(path, { bigint: true });
@@ -43,8 +49,11 @@ function openRegularFile(path) {
         return -1;
     }
     try {
-        const opened = fs.fstatSync(handle, { bigint: true });
-        if (opened.isFile() && opened.dev === named.dev && opened.ino === named.ino) return handle;
+        const same = fs.fstatSync(handle, { bigint: true });
+        if (same.isFile() && same.dev === named.dev && same.ino === named.ino) {
+            opened = Buffer.from(name);
+            return handle;
+        }
     } catch {
         // Not confirmed: closed below.
     }
@@ -72,19 +81,23 @@ function otherMatches(folder, name, upper) {
 // can be entered but not listed still gives them.
 function openForReading(folder, name) {
     if (name.length > MAX_NAME_LENGTH) return -1;
-    let handle = openRegularFile(pathIn(folder, name));
+    let handle = openRegularFile(folder, name);
     const upper = foldedUpper(name);
-    if (handle < 0 && !upper.equals(name)) handle = openRegularFile(pathIn(folder, upper));
+    if (handle < 0 && !upper.equals(name)) handle = openRegularFile(folder, upper);
     if (handle >= 0) return handle;
     for (const other of otherMatches(folder, name, upper)) {
-        handle = openRegularFile(pathIn(folder, other));
+        handle = openRegularFile(folder, other);
         if (handle >= 0) break;
     }
     return handle;
 }
 
 function openExactly(folder, name) {
-    return openRegularFile(pathIn(folder, name));
+    return openRegularFile(folder, name);
+}
+
+function openedName() {
+    return opened;
 }
 
 function read(handle, buffer) {
@@ -128,4 +141,4 @@ function isConsole(handle) {
     return tty.isatty(handle);
 }
 
-module.exports = { openForReading, openExactly, read, write, close, isConsole };
+module.exports = { openForReading, openExactly, openedName, read, write, close, isConsole };
