@@ -181,6 +181,35 @@ test('explain() reports on the example and on a failing row', () => {
         JSON.stringify(failing.failure.hints));
 });
 
+// The fields that index.d.ts declares for explain()'s report and what it
+// holds, by interface.
+function declaredFields() {
+    const declarations = fs.readFileSync(path.join(packageFolder, 'index.d.ts'), 'utf8');
+    const fields = new Map();
+    for (const [, name, base, body] of declarations.matchAll(
+        /^export interface (\w+)(?: extends (\w+))? \{\n(.*?)^\}/gms)) {
+        const own = [...body.matchAll(/^ {4}(\w+)\??:/gm)].map(([, field]) => field);
+        fields.set(name, [...(base ? fields.get(base) : []), ...own]);
+    }
+    return fields;
+}
+
+test('index.d.ts declares every field of explain()\'s report, and no other', () => {
+    const fields = declaredFields();
+    const keys = (objects) => [...new Set(objects.flatMap(Object.keys))].sort();
+    const sorted = (name) => [...fields.get(name)].sort();
+    const reports = [example, shortElevationRow].map((map) => telmcksum.explain(map));
+    const blocks = reports.flatMap((report) => report.blocks);
+    const failures = reports.map((report) => report.failure).filter((failure) => failure);
+    assert.deepStrictEqual(keys(reports), sorted('Report'));
+    assert.deepStrictEqual(keys(blocks), sorted('Block'));
+    assert.deepStrictEqual(keys(blocks.flatMap((block) => block.characters ?? [])),
+        sorted('TerrainCharacter'));
+    assert.deepStrictEqual(keys(failures), sorted('Failure'));
+    assert.deepStrictEqual(keys(failures.flatMap((failure) => failure.hints)), sorted('Hint'));
+    assert.deepStrictEqual(keys(reports.flatMap((report) => report.warnings)), sorted('Warning'));
+});
+
 // Seeded, so that a failure repeats.
 function generator(seed) {
     let state = seed >>> 0;

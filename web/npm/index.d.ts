@@ -84,6 +84,16 @@ export interface TerrainCharacter {
 export interface Block {
     /** "dimensions" is W + H, from the header to the skipped line. */
     block: "dimensions" | "terrain" | "elevation" | "layer";
+    /**
+     * What the block is, as the text report words it: "hex terrain map, 2
+     * rows", "layer 2: absent".
+     */
+    title: string;
+    /**
+     * Its lines as the text report words them: "lines 4-5", "line 8" (a layer
+     * from its flag line on), or "" where it has none.
+     */
+    lines: string;
     /** The layer, 1 to 10, or null. */
     layer: number | null;
     /** False for an absent layer. */
@@ -163,12 +173,23 @@ export interface Report {
     path: string;
     /** The bytes of `path` in hexadecimal where it is not valid UTF-8, else null. */
     path_bytes: string | null;
+    /**
+     * The file that holds the map, as the lookup opened it (the letter case
+     * it took); "MAIN.MAP" here.
+     */
+    map_file: string;
     /** Always true here: the map is there. */
     found: boolean;
     /** Whether the tool prints a checksum. */
     passes: boolean;
     /** The tool's message, without its line end, or null. */
     message: string | null;
+    /**
+     * The verdict as the text report words it after the name, to be shown as
+     * it is: "passes, checksum 364, return code 108", "Elevation map error!,
+     * return code 255".
+     */
+    verdict: string;
     /** The checksum the tool prints, or null. */
     checksum: number | null;
     /** The tool's return code. */
