@@ -55,8 +55,9 @@ function runModuleAfresh(module, host) {
 const reused = new WeakMap();
 
 // The same as runModuleAfresh, on one instance of `module` run after run: a
-// new instance costs some 0.13 ms, the whole of a run on a small map 6 us. The tool's state lives in its memory, which is set back
-// to what instantiation gave before each run; its one other state, the
+// new instance costs some 0.13 ms, the whole of a run on a small map 6 us.
+// The tool's state lives in its memory, which is set back to what
+// instantiation gave before each run; its one other state, the
 // stack pointer, comes back to where it was when a run returns. A run that
 // traps, or grows the memory, leaves an instance that is not reused; one
 // asked for while the instance is running (from a host's call) is made anew.
@@ -108,8 +109,8 @@ const PROGRESS_STEP = 1 << 20;
 // One run of the tool over `map` (bytes, or null for no map) as the file
 // MAIN.MAP of the current folder, both standard handles a console where
 // `onConsole` is true, else neither. Every write is kept in the order made,
-// with its handle (runs on one handle merged, since standard error comes a
-// byte a write): that order is what one screen or one file gets.
+// with its handle (writes in a row on one handle as one part): that order
+// is what one screen or one file gets.
 // `onRead(done, total)`, when given, is told how far the tool has read into
 // the map, at every MiB or so and at its end. `afresh` runs it on an
 // instance of its own (runModuleAfresh), which tests compare with.
