@@ -110,8 +110,7 @@ function runWasi(module, args, files, options = {}) {
     const stdout = fileOf(new Uint8Array(0), 0);
     const stderr = fileOf(new Uint8Array(0), 0);
     const encoder = new TextEncoder();
-    // A name's bytes as they are: the default decoder would drop a leading
-    // U+FEFF, so that "\ufeffMAIN.MAP" named no file.
+    // Names whole: the default decoder drops a leading U+FEFF.
     const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
     const encodedArgs = args.map((arg) => encoder.encode(arg + '\0'));
 
