@@ -6,8 +6,10 @@ namespace explain {
 
 namespace {
 
+// Room for any unsigned value in any of the forms, so that no compiler
+// can see the escape cut short.
 std::string hex_escape(const char* form, unsigned value) {
-    char escape[8];
+    char escape[16];
     std::snprintf(escape, sizeof escape, form, value);
     return escape;
 }
