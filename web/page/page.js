@@ -188,7 +188,7 @@
           folders[0]);
         return;
       }
-      showFolders(reports, data, run.mapFiles);
+      showFolders(reports, data);
     });
   }
 
@@ -202,12 +202,9 @@
     }
   }
 
-  function verdictWords(report) {
-    if (report.passes) return `passes, checksum ${report.checksum}, return code ${report.return_code}`;
-    return `${telmcksumShown(report.message || 'fails, with no message')}, `
-      + `return code ${report.return_code}`;
-  }
-  const verdictLine = (report) => `${telmcksumShown(report.path)}: ${verdictWords(report)}`;
+  // The companion's own words for the verdict, as its text report gives
+  // them after the path.
+  const verdictLine = (report) => `${telmcksumShown(report.path)}: ${telmcksumShown(report.verdict)}`;
 
   const cell = (row, text, className) => {
     const td = document.createElement('td');
@@ -217,18 +214,17 @@
     return td;
   };
 
-  function showFolders(reports, data, mapFiles) {
+  function showFolders(reports, data) {
     const rows = $('folder-rows');
     rows.replaceChildren();
     let passing = 0;
-    for (const [index, report] of reports.entries()) {
+    for (const report of reports) {
       passing += report.passes ? 1 : 0;
       const row = document.createElement('tr');
       cell(row, report.path);
-      cell(row, report.found ? mapFiles[index] : '—');
-      cell(row, report.passes ? `passes, checksum ${report.checksum}` : report.message || 'fails',
-        report.passes ? 'pass-word' : 'fail-word');
-      cell(row, String(report.return_code), 'number');
+      // The name the companion opened, not worked out again here.
+      cell(row, report.found ? report.map_file.split('/').pop() : '—');
+      cell(row, report.verdict, report.passes ? 'pass-word' : 'fail-word');
       const button = document.createElement('button');
       button.type = 'button';
       button.textContent = 'Details';
@@ -253,12 +249,14 @@
     verdict.append(strong);
   }
 
-  // The verdict of the tool's own run, as soon as it is in, in the words
-  // the report gives it: the report follows, and the page says so.
+  // The verdict of the tool's own run, as soon as it is in: its message or
+  // checksum and its return code, which the companion's words replace when
+  // the report follows (the page says it follows).
   function showEarly(early) {
     const message = early.stderr.replace(/\r?\n$/, '');
-    showVerdict({ path: early.path, passes: early.checksum !== null, checksum: early.checksum,
-      message, return_code: early.returnCode });
+    const said = early.checksum !== null ? `passes, checksum ${early.checksum}` : message;
+    showVerdict({ path: early.path, passes: early.checksum !== null,
+      verdict: `${said}, return code ${early.returnCode}` });
     $('map').setAttribute('aria-busy', 'true');
     $('tool-disagrees').hidden = true;
     $('map-report').hidden = true;
@@ -273,7 +271,7 @@
     showVerdict(report);
     $('copy-checksum').hidden = !report.passes;
     $('save-svg').hidden = !run.svg;
-    showFailure(report.failure);
+    showFailure(report);
     showWarnings(report.warnings || []);
     showBlocks(report);
     picture.show(run.svg, run.cells, failureReason(report));
@@ -293,12 +291,16 @@
   function failureReason(report) {
     const failure = report.failure;
     if (!failure || failure.row === null) return null;
-    const lengths = failure.expected_length === null ? ''
-      : `: length ${failure.expected_length} expected, ${failure.found_length} found`;
+    const lengths = failure.expected_length === null ? '' : `: length ${lengthWords(report)}`;
     return `line ${failure.line}, ${telmcksumShown(report.message)}${lengths}`;
   }
+  // As the text report gives it: the line end counts, which an editor's
+  // column does not.
+  const lengthWords = ({ failure, width }) => `${failure.expected_length} expected `
+    + `(W = ${width} and the line end), ${failure.found_length} found`;
 
-  function showFailure(failure) {
+  function showFailure(report) {
+    const { failure } = report;
     const box = $('failure');
     box.replaceChildren();
     if (!failure) return;
@@ -312,8 +314,7 @@
       list.append(dt, dd);
     };
     add('Where', `line ${failure.line}, offset ${failure.offset}: ${failure.where}`);
-    if (failure.expected_length !== null)
-      add('Length', `${failure.expected_length} expected, ${failure.found_length} found`);
+    if (failure.expected_length !== null) add('Length', lengthWords(report));
     if (failure.shown !== null) add('Line read', `"${failure.shown}"`);
     box.append(list);
     notes(box, 'Hints', failure.hints.map((hint) => hint.text));
@@ -339,8 +340,6 @@
     box.append(heading, list);
   }
 
-  const BLOCK_NAMES = { dimensions: 'W + H', terrain: 'hex terrain map', elevation: 'elevation map' };
-
   function showBlocks(report) {
     const table = $('blocks');
     table.replaceChildren();
@@ -356,14 +355,9 @@
     table.append(head);
     for (const block of blocks) {
       const row = document.createElement('tr');
-      const lines = block.first_line === null ? `${block.flag_line}`
-        : block.first_line === block.last_line ? `${block.first_line}`
-          : `${block.flag_line || block.first_line}–${block.last_line}`;
-      cell(row, lines);
-      const name = block.block === 'layer'
-        ? `layer ${block.layer}${block.present ? `, ${block.rows} rows` : ': absent'}`
-        : `${BLOCK_NAMES[block.block] || block.block}${block.rows ? `, ${block.rows} rows` : ''}`;
-      cell(row, name + (block.wraps ? ' (the sum wraps around)' : ''));
+      // The companion's words for the block, as its text report gives them.
+      cell(row, block.lines);
+      cell(row, block.title + (block.wraps ? ' (the 32-bit sum wraps around)' : ''));
       cell(row, String(block.adds), 'number');
       cell(row, String(block.sum_after), 'number');
       table.append(row);

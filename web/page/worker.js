@@ -88,7 +88,10 @@ function telmcksumWorker() {
   // by itself, whatever its name, or in a folder ('' is the top) the tool's
   // pick: main.map, MAIN.MAP, then the other letter cases in byte order
   // (names are ASCII, so code-unit order is byte order). A name with files
-  // below it is a folder, which never counts. The page's table shows it.
+  // below it is a folder, which never counts. This copy of the lookup
+  // stays because the tool's module is handed one map's bytes, before the
+  // companion runs and names the file it opened (map_file, which is what
+  // the page shows); the page test holds it to the native tool's choice.
   function mapPathFor(files, path) {
     if (files.some((file) => file.path === path)) return path;
     const prefix = path === '' ? '' : `${path}/`;
@@ -149,12 +152,8 @@ function telmcksumWorker() {
       if (kind === 'folders') {
         // One run over every folder: the verdict of each.
         const run = companionRun(['--json', ...event.data.paths], 'report');
-        const mapFiles = event.data.paths.map((folder) => {
-          const found = mapPathFor(files, folder);
-          return found === null ? null : found.split('/').pop();
-        });
         self.postMessage({ id, ok: true, status: run.status, json: decode(run.stdout),
-          stderr: decode(run.stderr), mapFiles });
+          stderr: decode(run.stderr) });
       } else if (kind === 'text') {
         // The report for people, made when it is asked for: it reads the
         // map once more, and the check should not wait for it.

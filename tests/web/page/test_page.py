@@ -69,9 +69,9 @@ BANNER = ["Corvanth Telm Series MAIN.MAP Checksum Generator v1.1",
           "Copyright (c) the telmcksum authors.",
           "Free to use, copy and change; no warranty.", ""]
 FOLDER_ROWS = [
-    ["maps/coast", "MAIN.MAP", "passes, checksum 364", "108"],
-    ["maps/river", "MAIN.MAP", "Elevation map error!", "255"],
-    ["maps/shore", "Main.map", "passes, checksum 364", "108"],
+    ["maps/coast", "MAIN.MAP", "passes, checksum 364, return code 108"],
+    ["maps/river", "MAIN.MAP", "Elevation map error!, return code 255"],
+    ["maps/shore", "Main.map", "passes, checksum 364, return code 108"],
 ]
 
 
@@ -667,7 +667,7 @@ class Checks:
         return texts
 
     def folder_rows(self):
-        return [[cell.text for cell in row.find_elements(By.TAG_NAME, "td")][:4]
+        return [[cell.text for cell in row.find_elements(By.TAG_NAME, "td")][:3]
                 for row in self.driver.find_elements(By.CSS_SELECTOR, "#folder-rows tr")]
 
     def test_drop_one_map(self):
@@ -772,8 +772,8 @@ class Checks:
         self.open(WIDTHS["desktop"])
         self.pick("pick-file", self.maps["fail"], "map")
         self.assertEqual(self.driver.find_element(By.ID, "hexagon-details").text,
-                         "The failing row: line 6, Elevation map error!: length 4 expected, "
-                         "3 found")
+                         "The failing row: line 6, Elevation map error!: length 4 expected "
+                         "(W = 3 and the line end), 3 found")
         self.assertOnlyLocal()
 
     def test_labels_and_live_verdict(self):
@@ -952,6 +952,154 @@ class Faults(Browser):
                 self.assertEqual(self.driver.find_element(By.ID, "tool-result").text,
                                  "Return code 108; checksum 364.")
 
+
+
+# Maps whose words once drifted between the page and the text report: a
+# one-row layer ("lines 6-7", not "7"; "1 row", not "1 rows"), a sum of
+# exactly -1 (the tool's failure without a message), a short row, a
+# trailing blank and the example with its warning.
+WORDED_MAPS = {
+    "example": example(),
+    "short-row": example(b"12"),
+    "one-row": b"h\n3 1\ns\nwfo\n123\n1\nabc\n" + b"0\n" * 9,
+    "sum-minus-one": b"h\n2147483647 -2147483648\ns\n" + b"0\n" * 10,
+    "trailing-blank": b"h\r\n3 2\r\ns\r\nwfo\r\nwf \r\n123\r\n456 \r\n" + b"0\r\n" * 10,
+}
+
+# Folders whose map the page's own lookup (in worker.js, for the tool's
+# module) must choose as the native tool does: letter cases in byte order,
+# main.map before MAIN.MAP, Notepad's MAIN.MAP.txt and a folder named
+# MAIN.MAP, which are no map. Each candidate has a checksum of its own, so
+# that the one read shows.
+def terrain(row):
+    """The example with its first terrain row changed: "www" sums to 361,
+    "ooo" to 367, "ttt" to 373."""
+    return example().replace(b"\r\nwfo\r\n", b"\r\n" + row + b"\r\n", 1)
+
+
+LOOKUP_FOLDERS = {
+    "cases": {"mAIN.MAP": terrain(b"www"), "MaIn.MaP": terrain(b"ooo"), "Main.map": example()},
+    "lower-first": {"MAIN.MAP": terrain(b"www"), "main.map": terrain(b"ooo")},
+    "upper": {"MAIN.MAP": terrain(b"ttt"), "Main.map": terrain(b"ooo")},
+    "notepad": {"MAIN.MAP.txt": example()},
+    "folder-named": {"MAIN.MAP/MAIN.MAP": example(), "notes.txt": b"x"},
+}
+
+
+class NativeWords(Browser):
+    maxDiff = None
+    """What the page says of a map, sentence by sentence, against the
+    native companion's text report on the same file; and the map the
+    page's tool module reads, against the native tool's choice."""
+
+    @classmethod
+    def setUpClass(cls):
+        if not NATIVE:
+            raise unittest.SkipTest("needs --native")
+        super().setUpClass()
+
+    def native(self, folder, program, *arguments):
+        return subprocess.run([os.path.join(NATIVE, program), *arguments], cwd=folder,
+                              stdin=subprocess.DEVNULL, capture_output=True)
+
+    def page_words(self):
+        return self.driver.execute_script(
+            "const texts = (selector) => [...document.querySelectorAll(selector)]"
+            "  .map((e) => e.textContent);"
+            "const rows = [...document.querySelectorAll('#blocks tr')].slice(1)"
+            "  .map((row) => [...row.cells].slice(0, 2).map((c) => c.textContent));"
+            "const items = {}; for (const dt of document.querySelectorAll('#failure dt'))"
+            "  items[dt.textContent] = dt.nextElementSibling.textContent;"
+            "return {verdict: document.querySelector('#verdict strong').textContent, rows, items,"
+            "  notes: texts('#failure li'), warnings: texts('#warnings li')};")
+
+    @staticmethod
+    def text_words(text):
+        lines = text.rstrip("\n").split("\n")
+        words = {"verdict": lines[0], "rows": [], "items": {}, "notes": [], "warnings": []}
+        labels = {"where": "Where", "length": "Length"}
+        for line in lines[1:]:
+            item = re.match(r"^  (where|length|hint|warning) +(.*)$", line)
+            # A block's lines, which a block without rows leaves blank; not
+            # the terrain's characters, nor the sum.
+            block = re.match(r"^  (lines? [\d-]+)? +([^' ].*?)(?: {2,}-?\d+)?(?:  \(.*\))?$",
+                             line)
+            if block and block.group(2).startswith("the sum"):
+                block = None
+            if item and item.group(1) in labels:
+                words["items"][labels[item.group(1)]] = item.group(2)
+            elif item:
+                words["notes" if item.group(1) == "hint" else "warnings"].append(item.group(2))
+            elif block:
+                words["rows"].append([block.group(1) or "", block.group(2)])
+        return words
+
+    def test_the_page_says_what_the_text_report_says(self):
+        for name, data in WORDED_MAPS.items():
+            with self.subTest(map=name):
+                path = os.path.join(self.work, "worded", name, "MAIN.MAP")
+                os.makedirs(os.path.dirname(path))
+                with open(path, "wb") as f:
+                    f.write(data)
+                self.open(WIDTHS["desktop"])
+                self.pick("pick-file", path, "map")
+                text = self.native(os.path.dirname(path), "telmcksum-explain",
+                                   "MAIN.MAP").stdout.decode()
+                page = self.page_words()
+                words = self.text_words(text)
+                # Only the two items the page shows of the failure; the
+                # blocks read before it, which only the page shows.
+                page["items"] = {key: page["items"][key] for key in words["items"]}
+                if words["items"]:
+                    page["rows"] = []
+                self.assertEqual(page, words, text)
+
+    def test_the_tools_map_is_the_native_tools_choice(self):
+        tree = os.path.join(self.work, "lookup")
+        for folder, files in LOOKUP_FOLDERS.items():
+            for name, data in files.items():
+                path = os.path.join(tree, folder, name)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "wb") as f:
+                    f.write(data)
+        for folder in LOOKUP_FOLDERS:
+            with self.subTest(folder=folder):
+                tool = self.native(os.path.join(tree, folder), "telmcksum")
+                checksum = re.search(rb"Checksum: +(-?\d+)", tool.stdout)
+                expected = "Return code %d; %s." % (tool.returncode, "checksum %s" % int(
+                    checksum.group(1)) if checksum else "no checksum")
+                # Dropped together as loose files, in every engine.
+                loose = [os.path.join(tree, folder, name) for name in sorted(
+                    os.listdir(os.path.join(tree, folder)))
+                         if os.path.isfile(os.path.join(tree, folder, name))]
+                if len(loose) > 1:
+                    self.open(WIDTHS["desktop"])
+                    self.drop(loose[0], "map", *loose[1:])
+                    output = Checks.tool_output(self)
+                    self.assertEqual((output["result"], output["disagrees"]), (expected, False))
+        if ENGINE != "chromium":
+            return  # FOLDER_PICK
+        # Picked as a folder: each folder's Details.
+        self.open(WIDTHS["desktop"])
+        self.pick("pick-folder", tree, "folders")
+        rows = self.driver.find_elements(By.CSS_SELECTOR, "#folder-rows tr")
+        for index, row in enumerate(rows):
+            folder = row.find_element(By.TAG_NAME, "td").text.split("/", 1)[1]
+            with self.subTest(picked=folder):
+                if folder not in LOOKUP_FOLDERS:
+                    continue
+                tool = self.native(os.path.join(tree, folder), "telmcksum")
+                if tool.returncode == 255 and b"find" in tool.stderr:
+                    continue
+                self.driver.find_element(
+                    By.CSS_SELECTOR, "#folder-rows tr:nth-child(%d) button" % (index + 1)).click()
+                WebDriverWait(self.driver, 30).until(
+                    lambda d: d.find_element(By.ID, "verdict").text.startswith("lookup/" + folder))
+                checksum = re.search(rb"Checksum: +(-?\d+)", tool.stdout)
+                expected = "Return code %d; %s." % (tool.returncode, "checksum %s" % int(
+                    checksum.group(1)) if checksum else "no checksum")
+                output = Checks.tool_output(self)
+                self.assertEqual((output["result"], output["disagrees"]), (expected, False))
 
 FAILING_WORKER = r"""
 const post = self.postMessage.bind(self);
