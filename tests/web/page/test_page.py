@@ -70,6 +70,7 @@ BANNER = ["Corvanth Telm Series MAIN.MAP Checksum Generator v1.1",
           "Free to use, copy and change; no warranty.", ""]
 FOLDER_ROWS = [
     ["maps/coast", "MAIN.MAP", "passes, checksum 364, return code 108"],
+    ["maps/empty", "—", "Can't find MAIN.MAP file!, return code 255"],
     ["maps/river", "MAIN.MAP", "Elevation map error!, return code 255"],
     ["maps/shore", "Main.map", "passes, checksum 364, return code 108"],
 ]
@@ -694,14 +695,14 @@ class Checks:
         self.open(WIDTHS["desktop"])
         self.pick("pick-folder", self.tree, "folders")
         self.assertEqual(self.folder_rows(), FOLDER_ROWS)
-        self.driver.find_element(By.CSS_SELECTOR, "#folder-rows tr:nth-child(2) button").click()
+        self.driver.find_element(By.CSS_SELECTOR, "#folder-rows tr:nth-child(3) button").click()
         WebDriverWait(self.driver, 30).until(lambda d: shows(d, "map"))
         self.assertEqual(self.driver.find_element(By.ID, "verdict").text,
                          "maps/river: Elevation map error!, return code 255")
         self.assertEqual(self.tool_output()["result"], "Return code 255; no checksum.")
         self.screenshot(self.shot("folders", "desktop"), WIDTHS["desktop"])
         # The tool reads Main.map, not the broken mAIN.MAP beside it.
-        self.driver.find_element(By.CSS_SELECTOR, "#folder-rows tr:nth-child(3) button").click()
+        self.driver.find_element(By.CSS_SELECTOR, "#folder-rows tr:nth-child(4) button").click()
         WebDriverWait(self.driver, 30).until(
             lambda d: d.find_element(By.ID, "verdict").text.startswith("maps/shore"))
         output = self.tool_output()
@@ -861,26 +862,31 @@ class Faults(Browser):
         # and a folder named with it in a folder of two.
         for character in FORMAT_CHARACTERS:
             with self.subTest(character=escaped(character)):
-                name = "a%sb.map" % character
+                # A file the tool would not read, named with it: the name
+                # in the verdict and the hint; then a MAIN.MAP whose row
+                # holds it.
+                name = "main.%s.map" % character
                 row = "w%sw" % character
-                path = self.write(os.path.join(self.work, "format", escaped(character)[1:], name),
-                                  b"h\r\n3 2\r\ns\r\n" + row.encode() + b"\r\nwww\r\n"
-                                  + b"0\r\n" * 12)
-                self.open(WIDTHS["desktop"])
-                self.pick("pick-file", path, "map")
-                shown_name = "a%sb.map" % escaped(character)
-                verdict = self.driver.find_element(By.ID, "verdict").text
-                self.assertEqual(verdict, "%s: Hex terrain map error!, return code 255"
-                                 % shown_name)
-                # The companion names a byte order mark in words.
-                if character != "\ufeff":
-                    self.assertIn(escaped(character),
-                                  self.driver.find_element(By.ID, "failure").text)
-                self.assertIn(shown_name, self.driver.find_element(By.ID, "status")
-                              .get_attribute("textContent"))
-                for part in ("verdict", "failure", "warnings", "blocks", "status"):
-                    self.assertNotIn(character, self.driver.find_element(By.ID, part)
-                                     .get_attribute("textContent"), part)
+                folder = os.path.join(self.work, "format", escaped(character)[1:])
+                data = b"h\r\n3 2\r\ns\r\n" + row.encode() + b"\r\nwww\r\n" + b"0\r\n" * 12
+                shown_name = "main.%s.map" % escaped(character)
+                for path, verdict in ((self.write(os.path.join(folder, name), data),
+                                       "%s: Can't find MAIN.MAP file!, return code 255"
+                                       % shown_name),
+                                      (self.write(os.path.join(folder, "MAIN.MAP"), data),
+                                       "MAIN.MAP: Hex terrain map error!, return code 255")):
+                    self.open(WIDTHS["desktop"])
+                    self.pick("pick-file", path, "map")
+                    self.assertEqual(self.driver.find_element(By.ID, "verdict").text, verdict)
+                    # The companion names a byte order mark in words.
+                    if character != "\ufeff" or path.endswith(".map"):
+                        self.assertIn(escaped(character),
+                                      self.driver.find_element(By.ID, "failure").text)
+                    self.assertIn(verdict.split(":")[0], self.driver.find_element(
+                        By.ID, "status").get_attribute("textContent"))
+                    for part in ("verdict", "failure", "warnings", "blocks", "status"):
+                        self.assertNotIn(character, self.driver.find_element(By.ID, part)
+                                         .get_attribute("textContent"), part)
                 if ENGINE != "chromium":
                     continue  # FOLDER_PICK
                 tree = os.path.join(self.work, "format-tree", escaped(character)[1:])
@@ -891,6 +897,77 @@ class Faults(Browser):
                 rows = self.driver.find_element(By.ID, "folder-rows").get_attribute("textContent")
                 self.assertIn("x%sy" % escaped(character), rows)
                 self.assertNotIn(character, rows)
+
+    def verdict_after(self, start, verdict):
+        """The verdict, once a check that `start` begins shows `verdict`,
+        and the time it says it was checked."""
+        self.driver.execute_script("document.getElementById('checked').textContent = '';")
+        start()
+        WebDriverWait(self.driver, 30).until(
+            lambda d: shows(d, "map") and d.find_element(By.ID, "verdict").text == verdict
+            and d.find_element(By.ID, "checked").text)
+        self.assertRegex(self.driver.find_element(By.ID, "checked").text, r"^Checked at .*\d")
+
+    def test_checks_again(self):
+        """The same file picked again after an edit is read anew, and so is
+        the last map at "Check again" (from a drop's handle in Chromium,
+        where the file changed)."""
+        path = os.path.join(self.work, "again", "MAIN.MAP")
+        passes = "MAIN.MAP: passes, checksum 364, return code 108"
+        fails = "MAIN.MAP: Elevation map error!, return code 255"
+        picker = self.driver.find_element
+        self.write(path, example())
+        self.open(WIDTHS["desktop"])
+        self.verdict_after(lambda: picker(By.ID, "pick-file").send_keys(path), passes)
+        self.write(path, example(b"12"))
+        self.verdict_after(lambda: picker(By.ID, "pick-file").send_keys(path), fails)
+        self.verdict_after(lambda: picker(By.ID, "check-again").click(), fails)
+        self.screenshot("checked-again-desktop-file.png", WIDTHS["desktop"])
+        if ENGINE != "chromium":
+            return  # drop
+        self.open(WIDTHS["desktop"])
+        self.drop(path, "map")
+        self.write(path, example())
+        self.verdict_after(lambda: picker(By.ID, "check-again").click(), passes)
+
+    def test_names_the_tool_does_not_take(self):
+        """A file named as the tool would not read it gets the tool's own
+        verdict and a hint to rename it; a folder check lists the folders
+        without a map."""
+        hint = "“%s” is not named MAIN.MAP, so the tool does not read it: rename it to MAIN.MAP"
+        for name in ("MAIN.MAP.txt", "main.map.map"):
+            with self.subTest(name=name):
+                path = self.write(os.path.join(self.work, "misnamed", name), example())
+                self.open(WIDTHS["desktop"])
+                self.pick("pick-file", path, "map")
+                self.assertEqual(self.driver.find_element(By.ID, "verdict").text,
+                                 "%s: Can't find MAIN.MAP file!, return code 255" % name)
+                self.assertIn(hint % name, self.driver.find_element(By.ID, "failure").text)
+                self.assertEqual(self.driver.find_elements(By.CSS_SELECTOR, "#blocks tr"), [])
+                output = Checks.tool_output(self)
+                self.assertEqual((output["result"], output["disagrees"]),
+                                 ("Return code 255; no checksum.", False))
+                if name.endswith(".txt"):
+                    self.screenshot("misnamed-phone-file.png", WIDTHS["phone"])
+        if ENGINE != "chromium":
+            return  # FOLDER_PICK
+        tree = os.path.join(self.work, "named")
+        self.write(os.path.join(tree, "coast", "MAIN.MAP"), example())
+        self.write(os.path.join(tree, "river", "MAIN.MAP.txt"), example())
+        self.write(os.path.join(tree, "cave", "MAIN.MAP", "notes.txt"), b"x")
+        self.open(WIDTHS["desktop"])
+        self.pick("pick-folder", tree, "folders")
+        missing = "Can't find MAIN.MAP file!, return code 255"
+        self.assertEqual(Checks.folder_rows(self), [
+            ["named/cave", "—", missing], ["named/cave/MAIN.MAP", "—", missing],
+            ["named/coast", "MAIN.MAP", "passes, checksum 364, return code 108"],
+            ["named/river", "—", missing]])
+        for row, said in ((1, "“MAIN.MAP” is a folder"), (4, hint % "MAIN.MAP.txt")):
+            self.driver.find_element(
+                By.CSS_SELECTOR, "#folder-rows tr:nth-child(%d) button" % row).click()
+            WebDriverWait(self.driver, 30).until(lambda d: shows(d, "map"))
+            self.assertIn(said, self.driver.find_element(By.ID, "failure").text)
+            self.driver.execute_script("document.getElementById('map').hidden = true;")
 
     def test_a_map_over_what_the_page_holds(self):
         # 4.5 GB, sparse: refused on its size, before a byte is read.
