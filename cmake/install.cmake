@@ -21,11 +21,13 @@ if(TELMCKSUM_WEB_PAGE)
     endif()
   endforeach()
   message(STATUS "the page in the packages: ${TELMCKSUM_WEB_PAGE}")
-  set(TELMCKSUM_README_PAGE "
-  web\\index.html         the same checks in a web browser: open it (a double
-                         click) and drop a map or a map folder on it; it
-                         runs offline, and no file leaves the computer
-")
+  # For the Windows README, whose CR LF configure_file gives only to the
+  # lines of the file, not to those of a value.
+  string(JOIN "\r\n" TELMCKSUM_README_PAGE
+         "  web\\index.html         the same checks in a web browser: open it (a double"
+         "                         click) and drop a map or a map folder on it; it"
+         "                         runs offline, and no file leaves the computer"
+         "")
 else()
   message(STATUS "the page in the packages: off (set TELMCKSUM_WEB_PAGE to a web build's web/page)")
   set(TELMCKSUM_README_PAGE "")
