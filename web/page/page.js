@@ -359,18 +359,63 @@
     if (!failure) return;
     const list = document.createElement('dl');
     const add = (term, value) => {
-      if (value === null || value === undefined) return;
+      if (value === null || value === undefined) return null;
       const dt = document.createElement('dt');
       dt.textContent = term;
       const dd = document.createElement('dd');
       dd.textContent = telmcksumShown(value);
       list.append(dt, dd);
+      return dd;
     };
     add('Where', `line ${failure.line}, offset ${failure.offset}: ${failure.where}`);
     if (failure.expected_length !== null) add('Length', lengthWords(report));
-    if (failure.shown !== null) add('Line read', `"${failure.shown}"`);
+    const read = add('Line read', `"${failure.shown}"`);
+    if (read) {
+      read.className = 'line-read';
+      if (failure.row !== null && failure.expected_length !== null)
+        read.append(rowStrip(failure.text, report.width, failure.expected_length));
+    }
     box.append(list);
     notes(box, 'Hints', failure.hints.map((hint) => hint.text));
+  }
+
+  // A row as the tool counts it, a byte a cell under a column ruler: a
+  // blank is a cell of its own, a byte that is not ASCII (or a control
+  // byte) is drawn as its value, the line end as its name; column W, the
+  // last hexagon, is marked, and the cells past the expected length too.
+  // The JSON's text holds a character for each byte.
+  function rowStrip(text, width, expected) {
+    const strip = document.createElement('div');
+    strip.className = 'row-strip';
+    strip.setAttribute('role', 'img');
+    const ruler = document.createElement('div');
+    const cells = document.createElement('div');
+    ruler.className = 'ruler';
+    cells.className = 'cells';
+    const names = { 9: 'TAB', 10: 'LF', 13: 'CR' };
+    const said = [];
+    [...text].forEach((character, index) => {
+      const code = character.charCodeAt(0);
+      const column = index + 1;
+      const cell = document.createElement('span');
+      let shown = character;
+      if (names[code]) shown = names[code];
+      else if (code < 32 || code >= 127) shown = code.toString(16).padStart(2, '0');
+      cell.textContent = code === 32 ? '\u00a0' : shown;
+      cell.className = code === 32 ? 'blank' : shown.length > 1 ? 'byte' : '';
+      if (column === width) cell.classList.add('w-th');
+      if (column > expected) cell.classList.add('over');
+      said.push(code === 32 ? 'blank' : shown.length > 1 && !names[code] ? `byte ${shown}` : shown);
+      const mark = document.createElement('span');
+      mark.textContent = column === width ? 'W' : column % 5 === 0 || column === 1 ? String(column) : '';
+      if (column === width) mark.className = 'w-th';
+      ruler.append(mark);
+      cells.append(cell);
+    });
+    strip.setAttribute('aria-label', `The row, a byte a column: ${said.join(', ')}; `
+      + `column ${width} is W`);
+    strip.append(ruler, cells);
+    return strip;
   }
 
   function showWarnings(warnings) {

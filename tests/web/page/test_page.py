@@ -969,6 +969,37 @@ class Faults(Browser):
             self.assertIn(said, self.driver.find_element(By.ID, "failure").text)
             self.driver.execute_script("document.getElementById('map').hidden = true;")
 
+    def test_rows_as_they_are(self):
+        """The failing row a byte a cell: blanks kept, a letter that is not
+        ASCII as its bytes' values, column W marked, and the cells past the
+        expected length."""
+        cases = {"accented": (b"w\xc3\xa9 ", '"w\\xc3\\xa9 \\n"',
+                              ["w", "c3", "a9", "\u00a0", "LF"]),
+                 "blanks": (b"w   ", '"w   \\n"', ["w", "\u00a0", "\u00a0", "\u00a0", "LF"])}
+        for name, (row, read, cells) in cases.items():
+            with self.subTest(row=name):
+                path = self.write(os.path.join(self.work, "rows", name, "MAIN.MAP"),
+                                  b"h\n3 2\ns\nwfo\n" + row + b"\n123\n456\n" + b"0\n" * 10)
+                self.open(WIDTHS["phone"] if name == "accented" else WIDTHS["desktop"])
+                self.pick("pick-file", path, "map")
+                strip = self.driver.execute_script(
+                    "const dd = document.querySelector('#failure dd.line-read');"
+                    "const cells = [...dd.querySelectorAll('.cells span')];"
+                    "return {read: dd.firstChild.textContent,"
+                    "  cells: cells.map((c) => c.textContent),"
+                    "  w: cells.findIndex((c) => c.classList.contains('w-th')),"
+                    "  over: cells.map((c) => c.classList.contains('over')),"
+                    "  font: getComputedStyle(dd).fontFamily};")
+                self.assertEqual(strip["read"], read)
+                self.assertEqual(strip["cells"], cells)
+                self.assertEqual(strip["w"], 2)
+                self.assertEqual(strip["over"], [False] * 4 + [True])
+                self.assertIn("monospace", strip["font"])
+                self.assertIn("5 found", self.driver.find_element(By.ID, "failure").text)
+                self.screenshot("row-%s-%s-file.png" % (name, "phone" if name == "accented"
+                                                       else "desktop"),
+                                WIDTHS["phone"] if name == "accented" else WIDTHS["desktop"])
+
     def test_a_map_over_what_the_page_holds(self):
         # 4.5 GB, sparse: refused on its size, before a byte is read.
         path = os.path.join(self.work, "huge", "MAIN.MAP")
