@@ -8,7 +8,7 @@
   const status = $('status');
   const picture = telmcksumPicture({ box: $('picture'), details: $('hexagon-details'),
     zoomIn: $('zoom-in'), zoomOut: $('zoom-out'), zoomFit: $('zoom-fit'),
-    zoomLevel: $('zoom-level') });
+    zoomLevel: $('zoom-level'), goToFailure: $('go-to-failure') });
   const say = (text) => {
     status.classList.remove('visually-hidden');
     status.textContent = text;
@@ -333,6 +333,8 @@
     $('map-report').hidden = false;
     $('map').hidden = false;
     $('map').removeAttribute('aria-busy');
+    // At first sight the failing row and its label in the picture's frame.
+    picture.fitFailure();
     // Told once by the live region, shown once in the verdict box.
     say(verdictLine(report, name));
     status.classList.add('visually-hidden');

@@ -1000,6 +1000,70 @@ class Faults(Browser):
                                                        else "desktop"),
                                 WIDTHS["phone"] if name == "accented" else WIDTHS["desktop"])
 
+    def test_go_to_the_failing_row(self):
+        """A failing row far down a map, on a phone and a desktop: in the
+        picture's frame after "Go to the failing row", with the label
+        beside it (where it fits across; on a phone, its start), at a zoom
+        where letters stay readable."""
+        rows = [b"wfowfowfowfowfowfowfowfowfowfowfowfowfow"] * 30
+        rows[24] = rows[24][:-1]
+        path = self.write(os.path.join(self.work, "far", "MAIN.MAP"),
+                          b"h\r\n40 30\r\ns\r\n" + b"\r\n".join(rows) + b"\r\n")
+        in_frame = ("const box = document.getElementById('picture').getBoundingClientRect();"
+                    "return ['#failure', '#failure-reason'].map((id, label) => {"
+                    "  const r = document.querySelector('#picture ' + id).getBoundingClientRect();"
+                    "  return r.left >= box.left - 1 && r.bottom > box.top && r.top < box.bottom"
+                    "    && (r.right <= box.right + 1 || label && arguments[0]); });")
+        for device in ("phone", "desktop"):
+            with self.subTest(device=device):
+                width = 390 if device == "phone" else WIDTHS["desktop"]
+                self.open(width)
+                self.pick("pick-file", path, "map")
+                box = self.driver.find_element(By.ID, "picture")
+                self.driver.execute_script("arguments[0].scrollTop = 0;"
+                                           "arguments[0].scrollLeft = 0;", box)
+                self.driver.find_element(By.ID, "go-to-failure").click()
+                self.driver.save_screenshot(os.path.join(
+                    SHOTS, "failing-row-%s-file.png" % device))
+                self.assertEqual(self.driver.execute_script(in_frame, device == "phone"),
+                                 [True, True])
+                zoom = int(self.driver.find_element(By.ID, "zoom-level").text.rstrip("%"))
+                self.assertGreaterEqual(zoom, 50)
+                # Nothing past the window's right edge but inside a frame
+                # that scrolls (the picture, the row's cells, the tool's
+                # lines).
+                self.assertEqual(self.driver.execute_script(
+                    "const scrolls = (e) => { for (let p = e.parentElement; p; p = p.parentElement)"
+                    "  if (['auto', 'scroll'].includes(getComputedStyle(p).overflowX)) return true;"
+                    "  return false; };"
+                    "return [...document.querySelectorAll('body *')].filter((e) =>"
+                    "  e.getBoundingClientRect().right > window.innerWidth + 1"
+                    "  && !e.closest('.visually-hidden') && !scrolls(e))"
+                    "  .map((e) => e.outerHTML.slice(0, 80))"), [])
+                self.assertTrue(self.driver.execute_script(
+                    "return document.documentElement.scrollWidth <= window.innerWidth"))
+
+    def test_print(self):
+        """On paper (Chromium's print media, A4's width): the verdict, the
+        failure, the blocks and the whole picture, not the pickers."""
+        if ENGINE != "chromium":
+            self.skipTest("the print media is emulated through Chromium's DevTools")
+        self.open(794)
+        self.pick("pick-file", self.write(os.path.join(self.work, "print", "MAIN.MAP"),
+                                          example(b"12")), "map")
+        self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
+        try:
+            shown = self.driver.execute_script(
+                "const seen = (id) => document.getElementById(id).getClientRects().length > 0;"
+                "const svg = document.querySelector('#picture svg').getBoundingClientRect();"
+                "return {seen: ['drop', 'verdict', 'failure', 'blocks', 'picture', 'zoom-in',"
+                "  'save-json'].filter(seen), fits: svg.right <= window.innerWidth};")
+            self.assertEqual(shown, {"seen": ["verdict", "failure", "blocks", "picture"],
+                                     "fits": True})
+            self.screenshot("print-a4-file.png", 794)
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
+
     def test_a_map_over_what_the_page_holds(self):
         # 4.5 GB, sparse: refused on its size, before a byte is read.
         path = os.path.join(self.work, "huge", "MAIN.MAP")
