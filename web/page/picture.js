@@ -263,7 +263,8 @@ function telmcksumPicture(parts) {
     };
     // From the picture's left edge, so that the line numbers show too.
     const across = (span().right - svg.getBoundingClientRect().left) / zoom;
-    setZoom(Math.max(READABLE, Math.min(1, (box.clientWidth - 16) / across)));
+    // A margin too: some engines measure SVG text narrower than they draw it.
+    setZoom(Math.max(READABLE, Math.min(1, (box.clientWidth - 48) / across)));
     const at = span();
     const frame = box.getBoundingClientRect();
     const left = svg.getBoundingClientRect().left;
