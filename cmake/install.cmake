@@ -6,6 +6,33 @@ include_guard(GLOBAL)
 # they are and the licence) in an install and the .tar.gz; the .deb takes
 # Debian's forms of these instead (cmake/packaging.cmake).
 include(GNUInstallDirs)
+
+# The page (web/page of a build with the web preset, packed with its
+# modules) goes in the packages where such a build is given: it cannot be
+# made here, since it needs the WebAssembly toolchain.
+set(TELMCKSUM_WEB_PAGE "" CACHE PATH
+    "The packed page of a web build (BUILD-WEB/web/page), to install under share/telmcksum/web")
+set(TELMCKSUM_PAGE_FILES index.html page.css page.js worker.js picture.js text.js modules.js)
+if(TELMCKSUM_WEB_PAGE)
+  foreach(file ${TELMCKSUM_PAGE_FILES})
+    if(NOT EXISTS ${TELMCKSUM_WEB_PAGE}/${file})
+      message(FATAL_ERROR "TELMCKSUM_WEB_PAGE=${TELMCKSUM_WEB_PAGE} holds no ${file}: "
+                          "build the web preset first (cmake --build --preset web)")
+    endif()
+  endforeach()
+  message(STATUS "the page in the packages: ${TELMCKSUM_WEB_PAGE}")
+  # For the Windows README, whose CR LF configure_file gives only to the
+  # lines of the file, not to those of a value.
+  string(JOIN "\r\n" TELMCKSUM_README_PAGE
+         "  web\\index.html         the same checks in a web browser: open it (a double"
+         "                         click) and drop a map or a map folder on it; it"
+         "                         runs offline, and no file leaves the computer"
+         "")
+else()
+  message(STATUS "the page in the packages: off (set TELMCKSUM_WEB_PAGE to a web build's web/page)")
+  set(TELMCKSUM_README_PAGE "")
+endif()
+
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   set(TELMCKSUM_BIN_DESTINATION .)
   set(TELMCKSUM_DATA_DESTINATION .)
@@ -102,6 +129,10 @@ if(CMAKE_STRIP AND NOT CMAKE_SYSTEM_NAME STREQUAL "Windows")
     COMMAND_ERROR_IS_FATAL ANY)
 endif()" COMPONENT telmcksum)
   endforeach()
+endif()
+if(TELMCKSUM_WEB_PAGE)
+  list(TRANSFORM TELMCKSUM_PAGE_FILES PREPEND ${TELMCKSUM_WEB_PAGE}/ OUTPUT_VARIABLE page_files)
+  install(FILES ${page_files} DESTINATION ${TELMCKSUM_DATA_DESTINATION}/web COMPONENT telmcksum)
 endif()
 # The README's recipes, as files to run rather than to copy out of it.
 install(PROGRAMS scripts/check-maps DESTINATION ${TELMCKSUM_DATA_DESTINATION} COMPONENT telmcksum)

@@ -8,7 +8,7 @@
   const status = $('status');
   const picture = telmcksumPicture({ box: $('picture'), details: $('hexagon-details'),
     zoomIn: $('zoom-in'), zoomOut: $('zoom-out'), zoomFit: $('zoom-fit'),
-    zoomLevel: $('zoom-level') });
+    zoomLevel: $('zoom-level'), goToFailure: $('go-to-failure') });
   const say = (text) => {
     status.classList.remove('visually-hidden');
     status.textContent = text;
@@ -148,48 +148,92 @@
     }
   }
 
-  // One file by itself is read as that map, whatever its name; otherwise
-  // every folder that holds a file named main.map in some letter case is
-  // checked, its map found by the tool's own lookup.
-  async function take(files) {
+  // What was picked, kept for "Check again".
+  let picked = null;
+
+  // Loose files (one picked, or several dropped) stand as the folder the
+  // tool runs in: it reads the map among them, by its name, and a file of
+  // another name (MAIN.MAP.txt) gets the tool's own "Can't find" verdict.
+  // Otherwise every folder that holds a file is checked (or a folder named
+  // as the map, which the tool cannot read), its map found by the tool's
+  // lookup, those without one among them.
+  async function take(files, how = {}) {
     if (files.length === 0) {
       say('Nothing to check in what was chosen.');
       return;
     }
+    picked = { files, ...how };
+    $('check-again').hidden = false;
     $('folders').hidden = true;
     $('map').hidden = true;
     await telling(async () => {
-      if (files.length === 1 && !files[0].path.includes('/')) {
-        const { path } = files[0];
-        await showOne(path, files, path);
+      if (files.every(({ path }) => !path.includes('/'))) {
+        await showOne(files.length === 1 ? files[0].path : 'the map', files, '');
         return;
       }
-      const maps = files.filter(({ path }) => isMapName(path.split('/').pop()));
-      // Loose files, several dropped at once: the map among them that the
-      // tool would take, as if they were a folder.
-      const loose = maps.filter(({ path }) => !path.includes('/'));
-      if (loose.length !== 0 && loose.length === maps.length) {
-        await showOne('the map', loose, '');
-        return;
+      const folderSet = new Set();
+      for (const { path } of files) {
+        const parts = path.split('/');
+        folderSet.add(parts.slice(0, -1).join('/'));
+        for (let i = 1; i < parts.length - 1; ++i)
+          if (isMapName(parts[i])) folderSet.add(parts.slice(0, i).join('/'));
       }
-      const folders = [...new Set(maps.map(({ path }) => path.split('/').slice(0, -1).join('/')))]
-        .filter((folder) => folder !== '').sort();
-      if (folders.length === 0) {
-        say('No file named MAIN.MAP (in any letter case) in what was chosen.');
-        return;
+      const folders = [...folderSet].filter((folder) => folder !== '').sort();
+      // The maps as their Files, which the worker reads; of a folder without
+      // one, one of its files as an empty stand-in, so that the folder is
+      // there for the companion to look in.
+      const data = files.filter(({ path }) => isMapName(path.split('/').pop()));
+      for (const folder of folders) {
+        if (data.some(({ path }) => dirOf(path) === folder)) continue;
+        const other = files.find(({ path }) => dirOf(path) === folder);
+        if (other) data.push({ path: other.path, file: new Blob([]) });
       }
-      // The Files themselves: the worker reads them.
-      const data = maps;
       say(`Checking ${folders.length} folder${folders.length === 1 ? '' : 's'}…`);
       const run = await ask({ kind: 'folders', paths: folders, files: data });
       const reports = JSON.parse(run.json);
+      const inFolder = (folder) => data.filter(({ path }) => path.startsWith(`${folder}/`));
       if (reports.length === 1) {
-        await showOne(folders[0], data.filter(({ path }) => path.startsWith(`${folders[0]}/`)),
-          folders[0]);
+        await showOne(folders[0], inFolder(folders[0]), folders[0]);
         return;
       }
-      showFolders(reports, data, run.mapFiles);
+      showFolders(reports, inFolder);
     });
+  }
+  const dirOf = (path) => path.split('/').slice(0, -1).join('/');
+
+  // The entries of `folder` ('' for loose files) among the picked files'
+  // paths: [{name, isFolder}].
+  function entriesIn(folder) {
+    const prefix = folder === '' ? '' : `${folder}/`;
+    const seen = new Map();
+    for (const { path } of picked.files) {
+      if (!path.startsWith(prefix)) continue;
+      const [name, ...below] = path.slice(prefix.length).split('/');
+      seen.set(name, seen.get(name) || below.length > 0);
+    }
+    return [...seen].map(([name, isFolder]) => ({ name, isFolder }));
+  }
+
+  // Where the tool finds no map: what in the folder was meant to be it,
+  // and how to rename it.
+  function notFoundHints(folder) {
+    const hints = [];
+    for (const { name, isFolder } of entriesIn(folder)) {
+      const lower = name.toLowerCase();
+      if (isFolder && isMapName(name)) {
+        hints.push(`“${name}” is a folder, and the tool reads only a file of that name: put `
+          + 'the map file itself here, named MAIN.MAP');
+      } else if (!isFolder && !isMapName(name) && (lower.startsWith('main.') || lower === 'main')) {
+        const notepad = lower.endsWith('.txt') ? ' (an editor added “.txt”: in its Save As, '
+          + 'choose “All files” as the type and write the name as MAIN.MAP; in Windows '
+          + 'Explorer, turn on View › File name extensions to see it)' : '';
+        hints.push(`“${name}” is not named MAIN.MAP, so the tool does not read it: rename it `
+          + `to MAIN.MAP${notepad}`);
+      }
+    }
+    if (hints.length === 0)
+      hints.push('no file named MAIN.MAP, in any letter case, is here: the tool reads only that name');
+    return hints;
   }
 
   // A check's failure in words, its verdict (if shown) taken away.
@@ -198,16 +242,17 @@
       await check();
     } catch (error) {
       $('map').hidden = true;
-      say(error.refused ? error.message : `The check could not run: ${error.message}`);
+      say(error.refused ? error.message : `The check could not run: ${error.message}`
+        + (error.name === 'NotReadableError' || /NotReadable/.test(error.message)
+          ? ' This browser does not read a file again once it has changed: choose it again.'
+          : ''));
     }
   }
 
-  function verdictWords(report) {
-    if (report.passes) return `passes, checksum ${report.checksum}, return code ${report.return_code}`;
-    return `${telmcksumShown(report.message || 'fails, with no message')}, `
-      + `return code ${report.return_code}`;
-  }
-  const verdictLine = (report) => `${telmcksumShown(report.path)}: ${verdictWords(report)}`;
+  // The companion's own words for the verdict, as its text report gives
+  // them after the path.
+  const verdictLine = (report, name = report.path) =>
+    `${telmcksumShown(name)}: ${telmcksumShown(report.verdict)}`;
 
   const cell = (row, text, className) => {
     const td = document.createElement('td');
@@ -217,24 +262,23 @@
     return td;
   };
 
-  function showFolders(reports, data, mapFiles) {
+  function showFolders(reports, inFolder) {
     const rows = $('folder-rows');
     rows.replaceChildren();
     let passing = 0;
-    for (const [index, report] of reports.entries()) {
+    for (const report of reports) {
       passing += report.passes ? 1 : 0;
       const row = document.createElement('tr');
       cell(row, report.path);
-      cell(row, report.found ? mapFiles[index] : '—');
-      cell(row, report.passes ? `passes, checksum ${report.checksum}` : report.message || 'fails',
-        report.passes ? 'pass-word' : 'fail-word');
-      cell(row, String(report.return_code), 'number');
+      // The name the companion opened, not worked out again here.
+      cell(row, report.found ? report.map_file.split('/').pop() : '—');
+      cell(row, report.verdict, report.passes ? 'pass-word' : 'fail-word');
       const button = document.createElement('button');
       button.type = 'button';
       button.textContent = 'Details';
       button.setAttribute('aria-label', `Details of ${telmcksumShown(report.path)}`);
-      button.onclick = () => telling(() => showOne(report.path,
-        data.filter(({ path }) => path.startsWith(`${report.path}/`)), report.path));
+      button.onclick = () => telling(() => showOne(report.path, inFolder(report.path),
+        report.path));
       cell(row, '').append(button);
       rows.append(row);
     }
@@ -244,21 +288,24 @@
 
   let current = null;
 
-  function showVerdict(report) {
+  function showVerdict(report, name) {
     const verdict = $('verdict');
     verdict.className = `verdict ${report.passes ? 'pass' : 'fail'}`;
     verdict.replaceChildren();
     const strong = document.createElement('strong');
-    strong.textContent = verdictLine(report);
+    strong.textContent = verdictLine(report, name);
     verdict.append(strong);
+    $('checked').textContent = `Checked at ${new Date().toLocaleTimeString()}.`;
   }
 
-  // The verdict of the tool's own run, as soon as it is in, in the words
-  // the report gives it: the report follows, and the page says so.
-  function showEarly(early) {
+  // The verdict of the tool's own run, as soon as it is in: its message or
+  // checksum and its return code, which the companion's words replace when
+  // the report follows (the page says it follows).
+  function showEarly(early, name) {
     const message = early.stderr.replace(/\r?\n$/, '');
-    showVerdict({ path: early.path, passes: early.checksum !== null, checksum: early.checksum,
-      message, return_code: early.returnCode });
+    const said = early.checksum !== null ? `passes, checksum ${early.checksum}` : message;
+    showVerdict({ path: early.path, passes: early.checksum !== null,
+      verdict: `${said}, return code ${early.returnCode}` }, early.path || name);
     $('map').setAttribute('aria-busy', 'true');
     $('tool-disagrees').hidden = true;
     $('map-report').hidden = true;
@@ -267,13 +314,16 @@
 
   async function showOne(shownAs, files, path) {
     say(`Checking ${telmcksumShown(shownAs)}…`);
-    const run = await ask({ kind: 'one', path, files }, showEarly);
+    const run = await ask({ kind: 'one', path, files }, (early) => showEarly(early, shownAs));
     const report = JSON.parse(run.json)[0];
     current = { report, json: run.json, svg: run.svg, name: shownAs, files, path, text: null };
-    showVerdict(report);
+    // Loose files without a map: the companion names the MAIN.MAP it
+    // looked for; the page, the file that was picked.
+    const name = path === '' && !report.found ? shownAs : report.path;
+    showVerdict(report, name);
     $('copy-checksum').hidden = !report.passes;
     $('save-svg').hidden = !run.svg;
-    showFailure(report.failure);
+    showFailure(report, path);
     showWarnings(report.warnings || []);
     showBlocks(report);
     picture.show(run.svg, run.cells, failureReason(report));
@@ -283,8 +333,10 @@
     $('map-report').hidden = false;
     $('map').hidden = false;
     $('map').removeAttribute('aria-busy');
+    // At first sight the failing row and its label in the picture's frame.
+    picture.fitFailure();
     // Told once by the live region, shown once in the verdict box.
-    say(verdictLine(report));
+    say(verdictLine(report, name));
     status.classList.add('visually-hidden');
     $('map-heading').focus();
   }
@@ -293,30 +345,79 @@
   function failureReason(report) {
     const failure = report.failure;
     if (!failure || failure.row === null) return null;
-    const lengths = failure.expected_length === null ? ''
-      : `: length ${failure.expected_length} expected, ${failure.found_length} found`;
+    const lengths = failure.expected_length === null ? '' : `: length ${lengthWords(report)}`;
     return `line ${failure.line}, ${telmcksumShown(report.message)}${lengths}`;
   }
+  // As the text report gives it: the line end counts, which an editor's
+  // column does not.
+  const lengthWords = ({ failure, width }) => `${failure.expected_length} expected `
+    + `(W = ${width} and the line end), ${failure.found_length} found`;
 
-  function showFailure(failure) {
+  function showFailure(report, folder) {
+    const { failure } = report;
     const box = $('failure');
     box.replaceChildren();
+    if (!report.found) notes(box, 'Hints', notFoundHints(folder));
     if (!failure) return;
     const list = document.createElement('dl');
     const add = (term, value) => {
-      if (value === null || value === undefined) return;
+      if (value === null || value === undefined) return null;
       const dt = document.createElement('dt');
       dt.textContent = term;
       const dd = document.createElement('dd');
       dd.textContent = telmcksumShown(value);
       list.append(dt, dd);
+      return dd;
     };
     add('Where', `line ${failure.line}, offset ${failure.offset}: ${failure.where}`);
-    if (failure.expected_length !== null)
-      add('Length', `${failure.expected_length} expected, ${failure.found_length} found`);
-    if (failure.shown !== null) add('Line read', `"${failure.shown}"`);
+    if (failure.expected_length !== null) add('Length', lengthWords(report));
+    const read = add('Line read', `"${failure.shown}"`);
+    if (read) {
+      read.className = 'line-read';
+      if (failure.row !== null && failure.expected_length !== null)
+        read.append(rowStrip(failure.text, report.width, failure.expected_length));
+    }
     box.append(list);
     notes(box, 'Hints', failure.hints.map((hint) => hint.text));
+  }
+
+  // A row as the tool counts it, a byte a cell under a column ruler: a
+  // blank is a cell of its own, a byte that is not ASCII (or a control
+  // byte) is drawn as its value, the line end as its name; column W, the
+  // last hexagon, is marked, and the cells past the expected length too.
+  // The JSON's text holds a character for each byte.
+  function rowStrip(text, width, expected) {
+    const strip = document.createElement('div');
+    strip.className = 'row-strip';
+    strip.setAttribute('role', 'img');
+    const ruler = document.createElement('div');
+    const cells = document.createElement('div');
+    ruler.className = 'ruler';
+    cells.className = 'cells';
+    const names = { 9: 'TAB', 10: 'LF', 13: 'CR' };
+    const said = [];
+    [...text].forEach((character, index) => {
+      const code = character.charCodeAt(0);
+      const column = index + 1;
+      const cell = document.createElement('span');
+      let shown = character;
+      if (names[code]) shown = names[code];
+      else if (code < 32 || code >= 127) shown = code.toString(16).padStart(2, '0');
+      cell.textContent = code === 32 ? '\u00a0' : shown;
+      cell.className = code === 32 ? 'blank' : shown.length > 1 ? 'byte' : '';
+      if (column === width) cell.classList.add('w-th');
+      if (column > expected) cell.classList.add('over');
+      said.push(code === 32 ? 'blank' : shown.length > 1 && !names[code] ? `byte ${shown}` : shown);
+      const mark = document.createElement('span');
+      mark.textContent = column === width ? 'W' : column % 5 === 0 || column === 1 ? String(column) : '';
+      if (column === width) mark.className = 'w-th';
+      ruler.append(mark);
+      cells.append(cell);
+    });
+    strip.setAttribute('aria-label', `The row, a byte a column: ${said.join(', ')}; `
+      + `column ${width} is W`);
+    strip.append(ruler, cells);
+    return strip;
   }
 
   function showWarnings(warnings) {
@@ -339,8 +440,6 @@
     box.append(heading, list);
   }
 
-  const BLOCK_NAMES = { dimensions: 'W + H', terrain: 'hex terrain map', elevation: 'elevation map' };
-
   function showBlocks(report) {
     const table = $('blocks');
     table.replaceChildren();
@@ -356,14 +455,9 @@
     table.append(head);
     for (const block of blocks) {
       const row = document.createElement('tr');
-      const lines = block.first_line === null ? `${block.flag_line}`
-        : block.first_line === block.last_line ? `${block.first_line}`
-          : `${block.flag_line || block.first_line}–${block.last_line}`;
-      cell(row, lines);
-      const name = block.block === 'layer'
-        ? `layer ${block.layer}${block.present ? `, ${block.rows} rows` : ': absent'}`
-        : `${BLOCK_NAMES[block.block] || block.block}${block.rows ? `, ${block.rows} rows` : ''}`;
-      cell(row, name + (block.wraps ? ' (the sum wraps around)' : ''));
+      // The companion's words for the block, as its text report gives them.
+      cell(row, block.lines);
+      cell(row, block.title + (block.wraps ? ' (the 32-bit sum wraps around)' : ''));
       cell(row, String(block.adds), 'number');
       cell(row, String(block.sum_after), 'number');
       table.append(row);
@@ -480,10 +574,37 @@
   $('save-json').onclick = () => download(`${baseName()}.json`, 'application/json', current.json);
   $('save-svg').onclick = () => download(`${baseName()}.svg`, 'image/svg+xml', current.svg);
 
-  $('pick-file').onchange = (event) =>
-    take([...event.target.files].map((file) => ({ path: file.name, file })));
-  $('pick-folder').onchange = (event) =>
-    take([...event.target.files].map((file) => ({ path: file.webkitRelativePath || file.name, file })));
+  // The picker emptied once its files are taken, so that choosing the same
+  // file again (mended in an editor) is a change, and reads it anew.
+  $('pick-file').onchange = (event) => {
+    const files = [...event.target.files].map((file) => ({ path: file.name, file }));
+    event.target.value = '';
+    take(files);
+  };
+  $('pick-folder').onchange = (event) => {
+    const files = [...event.target.files]
+      .map((file) => ({ path: file.webkitRelativePath || file.name, file }));
+    event.target.value = '';
+    take(files);
+  };
+  // What was picked, read again: from its handles where the browser gave
+  // them (a drop in Chromium), which give the file as it is now; else the
+  // same Files, which some browsers refuse to read once the file changed.
+  $('check-again').onclick = async () => {
+    const { files, handles } = picked;
+    if (!handles) {
+      take(files, { again: true });
+      return;
+    }
+    const fresh = [];
+    try {
+      for (const handle of handles) await handlesOf(handle, '', fresh);
+    } catch (error) {
+      say(`What was dropped could not be read again (${error.message}): drop or choose it again.`);
+      return;
+    }
+    take(fresh, { handles });
+  };
 
   const zone = document.documentElement;
   zone.addEventListener('dragover', (event) => {
@@ -513,9 +634,11 @@
       .map((item) => item.webkitGetAsEntry && item.webkitGetAsEntry()).filter(Boolean);
     const plain = [...event.dataTransfer.files];
     const files = [];
+    const how = {};
     try {
       const opened = await Promise.all(handles);
       if (handles.length && opened.every(Boolean)) {
+        how.handles = opened;
         for (const handle of opened) await handlesOf(handle, '', files);
       } else if (entries.length) {
         for (const entry of entries) await entriesOf(entry, '', files);
@@ -526,6 +649,6 @@
       say(`What was dropped could not be read (${error.message}): choose it with the buttons instead.`);
       return;
     }
-    take(files);
+    take(files, how);
   });
 })();

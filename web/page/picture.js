@@ -7,7 +7,7 @@
 'use strict';
 
 function telmcksumPicture(parts) {
-  const { box, details, zoomIn, zoomOut, zoomFit, zoomLevel } = parts;
+  const { box, details, zoomIn, zoomOut, zoomFit, zoomLevel, goToFailure } = parts;
   const SVG = 'http://www.w3.org/2000/svg';
   // A 254 x 1000 map's picture, some 7.4 MB, draws in a quarter second.
   const DRAWN_AT_ONCE = 8e6;
@@ -245,6 +245,38 @@ function telmcksumPicture(parts) {
   zoomOut.onclick = () => stepZoom(false);
   zoomFit.onclick = () => setZoom(Math.min(1, box.clientWidth / baseWidth), 0, 0);
 
+  // The failing row and the label beside it brought into the frame: zoomed
+  // out as far as needed for both to fit across, but not below half size,
+  // where the letters on the hexagons stop being readable, nor above 100 %.
+  const READABLE = 0.5;
+  function failingParts() {
+    return svg ? ['#failure', '#failure-reason'].map((id) => svg.querySelector(id))
+      .filter(Boolean) : [];
+  }
+  function fitFailure() {
+    const parts = failingParts();
+    if (parts.length === 0 || box.getClientRects().length === 0) return;
+    const span = () => {
+      const rects = parts.map((part) => part.getBoundingClientRect());
+      return { left: Math.min(...rects.map((r) => r.left)), right: Math.max(...rects.map((r) => r.right)),
+        top: Math.min(...rects.map((r) => r.top)), bottom: Math.max(...rects.map((r) => r.bottom)) };
+    };
+    // From the picture's left edge, so that the line numbers show too.
+    const across = (span().right - svg.getBoundingClientRect().left) / zoom;
+    // A margin too: some engines measure SVG text narrower than they draw it.
+    setZoom(Math.max(READABLE, Math.min(1, (box.clientWidth - 48) / across)));
+    const at = span();
+    const frame = box.getBoundingClientRect();
+    const left = svg.getBoundingClientRect().left;
+    const row = parts[0].getBoundingClientRect();
+    box.scrollLeft = row.right - left <= box.clientWidth ? 0 : at.left - left - 8;
+    box.scrollTop += (at.top + at.bottom) / 2 - frame.top - box.clientHeight / 2;
+  }
+  goToFailure.onclick = () => {
+    box.scrollIntoView({ block: 'start' });
+    fitFailure();
+  };
+
   // The picture and the cells come as UTF-8 bytes, decoded when drawn.
   // `reason` is told until a hexagon is pointed at; `cellsBytes` may be
   // null (no hexagon then tells what it holds).
@@ -254,6 +286,7 @@ function telmcksumPicture(parts) {
     svg = grid = cells = marker = selected = null;
     told = undefined;
     box.style.height = '';
+    goToFailure.hidden = true;
     zoom = 1;
     zoomLevel.textContent = '100%';
     failureNote = reason ? `The failing row: ${reason}` : '';
@@ -299,8 +332,9 @@ function telmcksumPicture(parts) {
     box.append(svg);
     grid = svg.querySelector('#grid');
     cells = cellsBytes && grid ? JSON.parse(decode(cellsBytes)) : null;
+    goToFailure.hidden = failingParts().length === 0;
     tell(null);
   }
 
-  return { show };
+  return { show, fitFailure };
 }

@@ -88,7 +88,10 @@ function telmcksumWorker() {
   // by itself, whatever its name, or in a folder ('' is the top) the tool's
   // pick: main.map, MAIN.MAP, then the other letter cases in byte order
   // (names are ASCII, so code-unit order is byte order). A name with files
-  // below it is a folder, which never counts. The page's table shows it.
+  // below it is a folder, which never counts. This copy of the lookup
+  // stays because the tool's module is handed one map's bytes, before the
+  // companion runs and names the file it opened (map_file, which is what
+  // the page shows); the page test holds it to the native tool's choice.
   function mapPathFor(files, path) {
     if (files.some((file) => file.path === path)) return path;
     const prefix = path === '' ? '' : `${path}/`;
@@ -102,7 +105,7 @@ function telmcksumWorker() {
   }
 
   function toolMap(files, path) {
-    const found = mapPathFor(files, path);
+    const found = path === null ? null : mapPathFor(files, path);
     return found === null ? null : files.find((file) => file.path === found).data;
   }
 
@@ -144,21 +147,19 @@ function telmcksumWorker() {
       const files = await readFiles(event.data.files, tell('read'));
       const companionRun = (args, stage) => runWasi(companion, ['telmcksum-explain', ...args],
         files.map(({ path, data }) => [path, data]), reading(stage));
-      // '' stands for loose files, of which the tool takes one.
+      // '' stands for loose files, of which the tool takes one; where it
+      // takes none, the companion looks in "." and says so.
       const path = event.data.path === '' ? mapPathFor(files, '') : event.data.path;
+      const given = path === null ? [] : [path];
       if (kind === 'folders') {
         // One run over every folder: the verdict of each.
         const run = companionRun(['--json', ...event.data.paths], 'report');
-        const mapFiles = event.data.paths.map((folder) => {
-          const found = mapPathFor(files, folder);
-          return found === null ? null : found.split('/').pop();
-        });
         self.postMessage({ id, ok: true, status: run.status, json: decode(run.stdout),
-          stderr: decode(run.stderr), mapFiles });
+          stderr: decode(run.stderr) });
       } else if (kind === 'text') {
         // The report for people, made when it is asked for: it reads the
         // map once more, and the check should not wait for it.
-        self.postMessage({ id, ok: true, text: decode(companionRun([path], 'text').stdout) });
+        self.postMessage({ id, ok: true, text: decode(companionRun(given, 'text').stdout) });
       } else if (kind === 'one') {
         // One map: the tool's own runs first, whose verdict the page shows
         // at once, then in one run of the companion its report, its picture
@@ -175,7 +176,7 @@ function telmcksumWorker() {
             console: runOnMap(tool, map, { onConsole: true, ...reading('console') }) };
         }
         const json = companionRun(['--json', '--svg', '.picture.svg', '--cells', '.cells.json',
-          path], 'report');
+          ...given], 'report');
         // The picture and the cells as bytes of their own, handed over, not
         // copied: as text, the reply of a 30 MB picture held the page's
         // thread some 170 ms while it was read. The page decodes them when

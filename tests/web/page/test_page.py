@@ -69,9 +69,10 @@ BANNER = ["Corvanth Telm Series MAIN.MAP Checksum Generator v1.1",
           "Copyright (c) the telmcksum authors.",
           "Free to use, copy and change; no warranty.", ""]
 FOLDER_ROWS = [
-    ["maps/coast", "MAIN.MAP", "passes, checksum 364", "108"],
-    ["maps/river", "MAIN.MAP", "Elevation map error!", "255"],
-    ["maps/shore", "Main.map", "passes, checksum 364", "108"],
+    ["maps/coast", "MAIN.MAP", "passes, checksum 364, return code 108"],
+    ["maps/empty", "—", "Can't find MAIN.MAP file!, return code 255"],
+    ["maps/river", "MAIN.MAP", "Elevation map error!, return code 255"],
+    ["maps/shore", "Main.map", "passes, checksum 364, return code 108"],
 ]
 
 
@@ -667,7 +668,7 @@ class Checks:
         return texts
 
     def folder_rows(self):
-        return [[cell.text for cell in row.find_elements(By.TAG_NAME, "td")][:4]
+        return [[cell.text for cell in row.find_elements(By.TAG_NAME, "td")][:3]
                 for row in self.driver.find_elements(By.CSS_SELECTOR, "#folder-rows tr")]
 
     def test_drop_one_map(self):
@@ -694,14 +695,14 @@ class Checks:
         self.open(WIDTHS["desktop"])
         self.pick("pick-folder", self.tree, "folders")
         self.assertEqual(self.folder_rows(), FOLDER_ROWS)
-        self.driver.find_element(By.CSS_SELECTOR, "#folder-rows tr:nth-child(2) button").click()
+        self.driver.find_element(By.CSS_SELECTOR, "#folder-rows tr:nth-child(3) button").click()
         WebDriverWait(self.driver, 30).until(lambda d: shows(d, "map"))
         self.assertEqual(self.driver.find_element(By.ID, "verdict").text,
                          "maps/river: Elevation map error!, return code 255")
         self.assertEqual(self.tool_output()["result"], "Return code 255; no checksum.")
         self.screenshot(self.shot("folders", "desktop"), WIDTHS["desktop"])
         # The tool reads Main.map, not the broken mAIN.MAP beside it.
-        self.driver.find_element(By.CSS_SELECTOR, "#folder-rows tr:nth-child(3) button").click()
+        self.driver.find_element(By.CSS_SELECTOR, "#folder-rows tr:nth-child(4) button").click()
         WebDriverWait(self.driver, 30).until(
             lambda d: d.find_element(By.ID, "verdict").text.startswith("maps/shore"))
         output = self.tool_output()
@@ -772,8 +773,8 @@ class Checks:
         self.open(WIDTHS["desktop"])
         self.pick("pick-file", self.maps["fail"], "map")
         self.assertEqual(self.driver.find_element(By.ID, "hexagon-details").text,
-                         "The failing row: line 6, Elevation map error!: length 4 expected, "
-                         "3 found")
+                         "The failing row: line 6, Elevation map error!: length 4 expected "
+                         "(W = 3 and the line end), 3 found")
         self.assertOnlyLocal()
 
     def test_labels_and_live_verdict(self):
@@ -861,26 +862,31 @@ class Faults(Browser):
         # and a folder named with it in a folder of two.
         for character in FORMAT_CHARACTERS:
             with self.subTest(character=escaped(character)):
-                name = "a%sb.map" % character
+                # A file the tool would not read, named with it: the name
+                # in the verdict and the hint; then a MAIN.MAP whose row
+                # holds it.
+                name = "main.%s.map" % character
                 row = "w%sw" % character
-                path = self.write(os.path.join(self.work, "format", escaped(character)[1:], name),
-                                  b"h\r\n3 2\r\ns\r\n" + row.encode() + b"\r\nwww\r\n"
-                                  + b"0\r\n" * 12)
-                self.open(WIDTHS["desktop"])
-                self.pick("pick-file", path, "map")
-                shown_name = "a%sb.map" % escaped(character)
-                verdict = self.driver.find_element(By.ID, "verdict").text
-                self.assertEqual(verdict, "%s: Hex terrain map error!, return code 255"
-                                 % shown_name)
-                # The companion names a byte order mark in words.
-                if character != "\ufeff":
-                    self.assertIn(escaped(character),
-                                  self.driver.find_element(By.ID, "failure").text)
-                self.assertIn(shown_name, self.driver.find_element(By.ID, "status")
-                              .get_attribute("textContent"))
-                for part in ("verdict", "failure", "warnings", "blocks", "status"):
-                    self.assertNotIn(character, self.driver.find_element(By.ID, part)
-                                     .get_attribute("textContent"), part)
+                folder = os.path.join(self.work, "format", escaped(character)[1:])
+                data = b"h\r\n3 2\r\ns\r\n" + row.encode() + b"\r\nwww\r\n" + b"0\r\n" * 12
+                shown_name = "main.%s.map" % escaped(character)
+                for path, verdict in ((self.write(os.path.join(folder, name), data),
+                                       "%s: Can't find MAIN.MAP file!, return code 255"
+                                       % shown_name),
+                                      (self.write(os.path.join(folder, "MAIN.MAP"), data),
+                                       "MAIN.MAP: Hex terrain map error!, return code 255")):
+                    self.open(WIDTHS["desktop"])
+                    self.pick("pick-file", path, "map")
+                    self.assertEqual(self.driver.find_element(By.ID, "verdict").text, verdict)
+                    # The companion names a byte order mark in words.
+                    if character != "\ufeff" or path.endswith(".map"):
+                        self.assertIn(escaped(character),
+                                      self.driver.find_element(By.ID, "failure").text)
+                    self.assertIn(verdict.split(":")[0], self.driver.find_element(
+                        By.ID, "status").get_attribute("textContent"))
+                    for part in ("verdict", "failure", "warnings", "blocks", "status"):
+                        self.assertNotIn(character, self.driver.find_element(By.ID, part)
+                                         .get_attribute("textContent"), part)
                 if ENGINE != "chromium":
                     continue  # FOLDER_PICK
                 tree = os.path.join(self.work, "format-tree", escaped(character)[1:])
@@ -891,6 +897,172 @@ class Faults(Browser):
                 rows = self.driver.find_element(By.ID, "folder-rows").get_attribute("textContent")
                 self.assertIn("x%sy" % escaped(character), rows)
                 self.assertNotIn(character, rows)
+
+    def verdict_after(self, start, verdict):
+        """The verdict, once a check that `start` begins shows `verdict`,
+        and the time it says it was checked."""
+        self.driver.execute_script("document.getElementById('checked').textContent = '';")
+        start()
+        WebDriverWait(self.driver, 30).until(
+            lambda d: shows(d, "map") and d.find_element(By.ID, "verdict").text == verdict
+            and d.find_element(By.ID, "checked").text)
+        self.assertRegex(self.driver.find_element(By.ID, "checked").text, r"^Checked at .*\d")
+
+    def test_checks_again(self):
+        """The same file picked again after an edit is read anew, and so is
+        the last map at "Check again" (from a drop's handle in Chromium,
+        where the file changed)."""
+        path = os.path.join(self.work, "again", "MAIN.MAP")
+        passes = "MAIN.MAP: passes, checksum 364, return code 108"
+        fails = "MAIN.MAP: Elevation map error!, return code 255"
+        picker = self.driver.find_element
+        self.write(path, example())
+        self.open(WIDTHS["desktop"])
+        self.verdict_after(lambda: picker(By.ID, "pick-file").send_keys(path), passes)
+        self.write(path, example(b"12"))
+        self.verdict_after(lambda: picker(By.ID, "pick-file").send_keys(path), fails)
+        self.verdict_after(lambda: picker(By.ID, "check-again").click(), fails)
+        self.screenshot("checked-again-desktop-file.png", WIDTHS["desktop"])
+        if ENGINE != "chromium":
+            return  # drop
+        self.open(WIDTHS["desktop"])
+        self.drop(path, "map")
+        self.write(path, example())
+        self.verdict_after(lambda: picker(By.ID, "check-again").click(), passes)
+
+    def test_names_the_tool_does_not_take(self):
+        """A file named as the tool would not read it gets the tool's own
+        verdict and a hint to rename it; a folder check lists the folders
+        without a map."""
+        hint = "“%s” is not named MAIN.MAP, so the tool does not read it: rename it to MAIN.MAP"
+        for name in ("MAIN.MAP.txt", "main.map.map"):
+            with self.subTest(name=name):
+                path = self.write(os.path.join(self.work, "misnamed", name), example())
+                self.open(WIDTHS["desktop"])
+                self.pick("pick-file", path, "map")
+                self.assertEqual(self.driver.find_element(By.ID, "verdict").text,
+                                 "%s: Can't find MAIN.MAP file!, return code 255" % name)
+                self.assertIn(hint % name, self.driver.find_element(By.ID, "failure").text)
+                self.assertEqual(self.driver.find_elements(By.CSS_SELECTOR, "#blocks tr"), [])
+                output = Checks.tool_output(self)
+                self.assertEqual((output["result"], output["disagrees"]),
+                                 ("Return code 255; no checksum.", False))
+                if name.endswith(".txt"):
+                    self.screenshot("misnamed-phone-file.png", WIDTHS["phone"])
+        if ENGINE != "chromium":
+            return  # FOLDER_PICK
+        tree = os.path.join(self.work, "named")
+        self.write(os.path.join(tree, "coast", "MAIN.MAP"), example())
+        self.write(os.path.join(tree, "river", "MAIN.MAP.txt"), example())
+        self.write(os.path.join(tree, "cave", "MAIN.MAP", "notes.txt"), b"x")
+        self.open(WIDTHS["desktop"])
+        self.pick("pick-folder", tree, "folders")
+        missing = "Can't find MAIN.MAP file!, return code 255"
+        self.assertEqual(Checks.folder_rows(self), [
+            ["named/cave", "—", missing], ["named/cave/MAIN.MAP", "—", missing],
+            ["named/coast", "MAIN.MAP", "passes, checksum 364, return code 108"],
+            ["named/river", "—", missing]])
+        for row, said in ((1, "“MAIN.MAP” is a folder"), (4, hint % "MAIN.MAP.txt")):
+            self.driver.find_element(
+                By.CSS_SELECTOR, "#folder-rows tr:nth-child(%d) button" % row).click()
+            WebDriverWait(self.driver, 30).until(lambda d: shows(d, "map"))
+            self.assertIn(said, self.driver.find_element(By.ID, "failure").text)
+            self.driver.execute_script("document.getElementById('map').hidden = true;")
+
+    def test_rows_as_they_are(self):
+        """The failing row a byte a cell: blanks kept, a letter that is not
+        ASCII as its bytes' values, column W marked, and the cells past the
+        expected length."""
+        cases = {"accented": (b"w\xc3\xa9 ", '"w\\xc3\\xa9 \\n"',
+                              ["w", "c3", "a9", "\u00a0", "LF"]),
+                 "blanks": (b"w   ", '"w   \\n"', ["w", "\u00a0", "\u00a0", "\u00a0", "LF"])}
+        for name, (row, read, cells) in cases.items():
+            with self.subTest(row=name):
+                path = self.write(os.path.join(self.work, "rows", name, "MAIN.MAP"),
+                                  b"h\n3 2\ns\nwfo\n" + row + b"\n123\n456\n" + b"0\n" * 10)
+                self.open(WIDTHS["phone"] if name == "accented" else WIDTHS["desktop"])
+                self.pick("pick-file", path, "map")
+                strip = self.driver.execute_script(
+                    "const dd = document.querySelector('#failure dd.line-read');"
+                    "const cells = [...dd.querySelectorAll('.cells span')];"
+                    "return {read: dd.firstChild.textContent,"
+                    "  cells: cells.map((c) => c.textContent),"
+                    "  w: cells.findIndex((c) => c.classList.contains('w-th')),"
+                    "  over: cells.map((c) => c.classList.contains('over')),"
+                    "  font: getComputedStyle(dd).fontFamily};")
+                self.assertEqual(strip["read"], read)
+                self.assertEqual(strip["cells"], cells)
+                self.assertEqual(strip["w"], 2)
+                self.assertEqual(strip["over"], [False] * 4 + [True])
+                self.assertIn("monospace", strip["font"])
+                self.assertIn("5 found", self.driver.find_element(By.ID, "failure").text)
+                self.screenshot("row-%s-%s-file.png" % (name, "phone" if name == "accented"
+                                                       else "desktop"),
+                                WIDTHS["phone"] if name == "accented" else WIDTHS["desktop"])
+
+    def test_go_to_the_failing_row(self):
+        """A failing row far down a map, on a phone and a desktop: in the
+        picture's frame after "Go to the failing row", with the label
+        beside it (where it fits across; on a phone, its start), at a zoom
+        where letters stay readable."""
+        rows = [b"wfowfowfowfowfowfowfowfowfowfowfowfowfow"] * 30
+        rows[24] = rows[24][:-1]
+        path = self.write(os.path.join(self.work, "far", "MAIN.MAP"),
+                          b"h\r\n40 30\r\ns\r\n" + b"\r\n".join(rows) + b"\r\n")
+        in_frame = ("const box = document.getElementById('picture').getBoundingClientRect();"
+                    "return ['#failure', '#failure-reason'].map((id, label) => {"
+                    "  const r = document.querySelector('#picture ' + id).getBoundingClientRect();"
+                    "  return r.left >= box.left - 1 && r.bottom > box.top && r.top < box.bottom"
+                    "    && (r.right <= box.right + 1 || label && arguments[0]); });")
+        for device in ("phone", "desktop"):
+            with self.subTest(device=device):
+                width = 390 if device == "phone" else WIDTHS["desktop"]
+                self.open(width)
+                self.pick("pick-file", path, "map")
+                box = self.driver.find_element(By.ID, "picture")
+                self.driver.execute_script("arguments[0].scrollTop = 0;"
+                                           "arguments[0].scrollLeft = 0;", box)
+                self.driver.find_element(By.ID, "go-to-failure").click()
+                self.driver.save_screenshot(os.path.join(
+                    SHOTS, "failing-row-%s-file.png" % device))
+                self.assertEqual(self.driver.execute_script(in_frame, device == "phone"),
+                                 [True, True])
+                zoom = int(self.driver.find_element(By.ID, "zoom-level").text.rstrip("%"))
+                self.assertGreaterEqual(zoom, 50)
+                # Nothing past the window's right edge but inside a frame
+                # that scrolls (the picture, the row's cells, the tool's
+                # lines).
+                self.assertEqual(self.driver.execute_script(
+                    "const scrolls = (e) => { for (let p = e.parentElement; p; p = p.parentElement)"
+                    "  if (['auto', 'scroll'].includes(getComputedStyle(p).overflowX)) return true;"
+                    "  return false; };"
+                    "return [...document.querySelectorAll('body *')].filter((e) =>"
+                    "  e.getBoundingClientRect().right > window.innerWidth + 1"
+                    "  && !e.closest('.visually-hidden') && !scrolls(e))"
+                    "  .map((e) => e.outerHTML.slice(0, 80))"), [])
+                self.assertTrue(self.driver.execute_script(
+                    "return document.documentElement.scrollWidth <= window.innerWidth"))
+
+    def test_print(self):
+        """On paper (Chromium's print media, A4's width): the verdict, the
+        failure, the blocks and the whole picture, not the pickers."""
+        if ENGINE != "chromium":
+            self.skipTest("the print media is emulated through Chromium's DevTools")
+        self.open(794)
+        self.pick("pick-file", self.write(os.path.join(self.work, "print", "MAIN.MAP"),
+                                          example(b"12")), "map")
+        self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
+        try:
+            shown = self.driver.execute_script(
+                "const seen = (id) => document.getElementById(id).getClientRects().length > 0;"
+                "const svg = document.querySelector('#picture svg').getBoundingClientRect();"
+                "return {seen: ['drop', 'verdict', 'failure', 'blocks', 'picture', 'zoom-in',"
+                "  'save-json'].filter(seen), fits: svg.right <= window.innerWidth};")
+            self.assertEqual(shown, {"seen": ["verdict", "failure", "blocks", "picture"],
+                                     "fits": True})
+            self.screenshot("print-a4-file.png", 794)
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
 
     def test_a_map_over_what_the_page_holds(self):
         # 4.5 GB, sparse: refused on its size, before a byte is read.
@@ -952,6 +1124,154 @@ class Faults(Browser):
                 self.assertEqual(self.driver.find_element(By.ID, "tool-result").text,
                                  "Return code 108; checksum 364.")
 
+
+
+# Maps whose words once drifted between the page and the text report: a
+# one-row layer ("lines 6-7", not "7"; "1 row", not "1 rows"), a sum of
+# exactly -1 (the tool's failure without a message), a short row, a
+# trailing blank and the example with its warning.
+WORDED_MAPS = {
+    "example": example(),
+    "short-row": example(b"12"),
+    "one-row": b"h\n3 1\ns\nwfo\n123\n1\nabc\n" + b"0\n" * 9,
+    "sum-minus-one": b"h\n2147483647 -2147483648\ns\n" + b"0\n" * 10,
+    "trailing-blank": b"h\r\n3 2\r\ns\r\nwfo\r\nwf \r\n123\r\n456 \r\n" + b"0\r\n" * 10,
+}
+
+# Folders whose map the page's own lookup (in worker.js, for the tool's
+# module) must choose as the native tool does: letter cases in byte order,
+# main.map before MAIN.MAP, Notepad's MAIN.MAP.txt and a folder named
+# MAIN.MAP, which are no map. Each candidate has a checksum of its own, so
+# that the one read shows.
+def terrain(row):
+    """The example with its first terrain row changed: "www" sums to 361,
+    "ooo" to 367, "ttt" to 373."""
+    return example().replace(b"\r\nwfo\r\n", b"\r\n" + row + b"\r\n", 1)
+
+
+LOOKUP_FOLDERS = {
+    "cases": {"mAIN.MAP": terrain(b"www"), "MaIn.MaP": terrain(b"ooo"), "Main.map": example()},
+    "lower-first": {"MAIN.MAP": terrain(b"www"), "main.map": terrain(b"ooo")},
+    "upper": {"MAIN.MAP": terrain(b"ttt"), "Main.map": terrain(b"ooo")},
+    "notepad": {"MAIN.MAP.txt": example()},
+    "folder-named": {"MAIN.MAP/MAIN.MAP": example(), "notes.txt": b"x"},
+}
+
+
+class NativeWords(Browser):
+    maxDiff = None
+    """What the page says of a map, sentence by sentence, against the
+    native companion's text report on the same file; and the map the
+    page's tool module reads, against the native tool's choice."""
+
+    @classmethod
+    def setUpClass(cls):
+        if not NATIVE:
+            raise unittest.SkipTest("needs --native")
+        super().setUpClass()
+
+    def native(self, folder, program, *arguments):
+        return subprocess.run([os.path.join(NATIVE, program), *arguments], cwd=folder,
+                              stdin=subprocess.DEVNULL, capture_output=True)
+
+    def page_words(self):
+        return self.driver.execute_script(
+            "const texts = (selector) => [...document.querySelectorAll(selector)]"
+            "  .map((e) => e.textContent);"
+            "const rows = [...document.querySelectorAll('#blocks tr')].slice(1)"
+            "  .map((row) => [...row.cells].slice(0, 2).map((c) => c.textContent));"
+            "const items = {}; for (const dt of document.querySelectorAll('#failure dt'))"
+            "  items[dt.textContent] = dt.nextElementSibling.textContent;"
+            "return {verdict: document.querySelector('#verdict strong').textContent, rows, items,"
+            "  notes: texts('#failure li'), warnings: texts('#warnings li')};")
+
+    @staticmethod
+    def text_words(text):
+        lines = text.rstrip("\n").split("\n")
+        words = {"verdict": lines[0], "rows": [], "items": {}, "notes": [], "warnings": []}
+        labels = {"where": "Where", "length": "Length"}
+        for line in lines[1:]:
+            item = re.match(r"^  (where|length|hint|warning) +(.*)$", line)
+            # A block's lines, which a block without rows leaves blank; not
+            # the terrain's characters, nor the sum.
+            block = re.match(r"^  (lines? [\d-]+)? +([^' ].*?)(?: {2,}-?\d+)?(?:  \(.*\))?$",
+                             line)
+            if block and block.group(2).startswith("the sum"):
+                block = None
+            if item and item.group(1) in labels:
+                words["items"][labels[item.group(1)]] = item.group(2)
+            elif item:
+                words["notes" if item.group(1) == "hint" else "warnings"].append(item.group(2))
+            elif block:
+                words["rows"].append([block.group(1) or "", block.group(2)])
+        return words
+
+    def test_the_page_says_what_the_text_report_says(self):
+        for name, data in WORDED_MAPS.items():
+            with self.subTest(map=name):
+                path = os.path.join(self.work, "worded", name, "MAIN.MAP")
+                os.makedirs(os.path.dirname(path))
+                with open(path, "wb") as f:
+                    f.write(data)
+                self.open(WIDTHS["desktop"])
+                self.pick("pick-file", path, "map")
+                text = self.native(os.path.dirname(path), "telmcksum-explain",
+                                   "MAIN.MAP").stdout.decode()
+                page = self.page_words()
+                words = self.text_words(text)
+                # Only the two items the page shows of the failure; the
+                # blocks read before it, which only the page shows.
+                page["items"] = {key: page["items"][key] for key in words["items"]}
+                if words["items"]:
+                    page["rows"] = []
+                self.assertEqual(page, words, text)
+
+    def test_the_tools_map_is_the_native_tools_choice(self):
+        tree = os.path.join(self.work, "lookup")
+        for folder, files in LOOKUP_FOLDERS.items():
+            for name, data in files.items():
+                path = os.path.join(tree, folder, name)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "wb") as f:
+                    f.write(data)
+        for folder in LOOKUP_FOLDERS:
+            with self.subTest(folder=folder):
+                tool = self.native(os.path.join(tree, folder), "telmcksum")
+                checksum = re.search(rb"Checksum: +(-?\d+)", tool.stdout)
+                expected = "Return code %d; %s." % (tool.returncode, "checksum %s" % int(
+                    checksum.group(1)) if checksum else "no checksum")
+                # Dropped together as loose files, in every engine.
+                loose = [os.path.join(tree, folder, name) for name in sorted(
+                    os.listdir(os.path.join(tree, folder)))
+                         if os.path.isfile(os.path.join(tree, folder, name))]
+                if len(loose) > 1:
+                    self.open(WIDTHS["desktop"])
+                    self.drop(loose[0], "map", *loose[1:])
+                    output = Checks.tool_output(self)
+                    self.assertEqual((output["result"], output["disagrees"]), (expected, False))
+        if ENGINE != "chromium":
+            return  # FOLDER_PICK
+        # Picked as a folder: each folder's Details.
+        self.open(WIDTHS["desktop"])
+        self.pick("pick-folder", tree, "folders")
+        rows = self.driver.find_elements(By.CSS_SELECTOR, "#folder-rows tr")
+        for index, row in enumerate(rows):
+            folder = row.find_element(By.TAG_NAME, "td").text.split("/", 1)[1]
+            with self.subTest(picked=folder):
+                if folder not in LOOKUP_FOLDERS:
+                    continue
+                tool = self.native(os.path.join(tree, folder), "telmcksum")
+                if tool.returncode == 255 and b"find" in tool.stderr:
+                    continue
+                self.driver.find_element(
+                    By.CSS_SELECTOR, "#folder-rows tr:nth-child(%d) button" % (index + 1)).click()
+                WebDriverWait(self.driver, 30).until(
+                    lambda d: d.find_element(By.ID, "verdict").text.startswith("lookup/" + folder))
+                checksum = re.search(rb"Checksum: +(-?\d+)", tool.stdout)
+                expected = "Return code %d; %s." % (tool.returncode, "checksum %s" % int(
+                    checksum.group(1)) if checksum else "no checksum")
+                output = Checks.tool_output(self)
+                self.assertEqual((output["result"], output["disagrees"]), (expected, False))
 
 FAILING_WORKER = r"""
 const post = self.postMessage.bind(self);
