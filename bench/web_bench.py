@@ -39,7 +39,6 @@ Usage: bench/web_bench.py [--web-build build-web] [--build build] [--runs 7]
 All figures come from one run on one machine; compare ratios, not seconds.
 """
 import argparse
-import base64
 import json
 import os
 import re
@@ -101,7 +100,7 @@ PAGE_PROBE = r"""
   const here = (absolute) => absolute - performance.timeOrigin;
   const workerProbe = () => {
     const now = () => performance.timeOrigin + performance.now();
-    // Each module is decoded from base64 just before its compile: the time
+    // Each module is decoded from its string just before its compile: the time
     // between the start message, or the last compile, and a compile.
     const marks = { script: now(), compile: [] };
     // A proxy keeps Module's own functions (imports, exports...).
@@ -305,7 +304,7 @@ def bench_page(args, found):
     line("  the page's scripts run, worker made", "worker made")
     line("  the worker's script running", "worker script")
     line("  the start message in the worker", "start got")
-    line("  base64 decode of both modules (duration)", "decode")
+    line("  decode of both modules (duration)", "decode")
     line("  compile of the companion (duration)", "compile companion")
     line("  compile of the tool's module (duration)", "compile tool")
     print("     (V8 compiles a module's functions at their first call: most of it is in the check)")
@@ -628,14 +627,19 @@ def bench_size(args, found):
     print("   %-16s %12s %12s" % ("file", "bytes", "gzip -9"))
     for name in names:
         print("   %-16s %12d %12d" % (name, *sizes[name]))
-    # pack.py writes each module as a line `  NAME: 'BASE64',`.
-    with open(os.path.join(folder, "modules.js"), encoding="ascii", errors="replace") as f:
-        for found_module in re.finditer(r"^  (\w+): '([A-Za-z0-9+/=]*)',$", f.read(), re.M):
-            text = found_module.group(2).encode()
-            print("     in modules.js, %-10s %8d bytes as base64 (gzip -9 %d), %d as a module "
+    # pack.py writes each module as a line `  NAME: 'STRING',`, a character
+    # a byte, with the few escapes of pack.ESCAPES.
+    unescaped = {"x00": 0, "n": 0x0A, "r": 0x0D, "'": 0x27, "\\": 0x5C}
+    with open(os.path.join(folder, "modules.js"), encoding="utf-8") as f:
+        for found_module in re.finditer(r"^  (\w+): '((?:[^'\\\n]|\\(?:x00|.))*)',$", f.read(),
+                                        re.M):
+            literal = found_module.group(2)
+            text = literal.encode("utf-8")
+            module = bytes(re.sub(r"\\(x00|.)", lambda m: chr(unescaped[m.group(1)]),
+                                  literal).encode("latin-1"))
+            print("     in modules.js, %-12s %8d bytes as text (gzip -9 %d), %d as a module "
                   "(gzip -9 %d)" % (found_module.group(1) + ":", len(text), gzip_size(text),
-                                     len(base64.b64decode(text)),
-                                     gzip_size(base64.b64decode(text))))
+                                     len(module), gzip_size(module)))
     for what, size in (("sum of each file's gzip -9", summed),
                        ("tar | gzip -9 of the folder", tar_gz),
                        ("telmcksum-web.zip", zip_size)):

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Packs the page: the companion's .wasm (and the tool's two, when given) into
-modules.js as base64, since a page opened from disk may not fetch a .wasm,
+modules.js as strings of one character a byte, since a page opened from disk
+may not fetch a .wasm,
 beside the page's own files, and all of them into telmcksum-web.zip.
 modules.js also gets the runners that the node package and the page share,
 web/npm/lib/module.js (the tool's module) and web/npm/lib/wasi.js (the
@@ -11,7 +12,6 @@ Usage: pack.py TELMCKSUM-EXPLAIN.wasm OUT-FOLDER [TELMCKSUM.wasm TELMCKSUM-SIMD1
 The page's worker runs the simd128 module where the engine validates it,
 and the plain one elsewhere.
 """
-import base64
 import os
 import shutil
 import sys
@@ -20,6 +20,18 @@ import zipfile
 PAGE_FILES = ["index.html", "page.css", "page.js", "worker.js", "picture.js", "text.js"]
 # Each runner of the package as the function that gives its exports.
 RUNNERS = {"telmcksumRunModule": "module.js", "telmcksumRunWasi": "wasi.js"}
+
+
+# The few bytes that a string literal cannot hold as they are, and NUL,
+# which some tools take for the end of a text.
+ESCAPES = {0x00: "\\x00", 0x0A: "\\n", 0x0D: "\\r", 0x27: "\\'", 0x5C: "\\\\"}
+
+
+def byte_string(data):
+    """A module as a JavaScript string whose character codes are its bytes.
+    Compressed it stays near the module's own size; base64 made the
+    companion's some 40 KB larger than that."""
+    return "".join(ESCAPES.get(byte, chr(byte)) for byte in data)
 
 
 def main():
@@ -32,11 +44,11 @@ def main():
     if len(sys.argv) == 5:
         modules["tool"] = sys.argv[3]
         modules["toolSimd128"] = sys.argv[4]
-    lines = ["// Made by pack.py: the WebAssembly modules, base64, and their runners.",
+    lines = ["// Made by pack.py: the WebAssembly modules, a character a byte, and their runners.",
              "'use strict';", "const TELMCKSUM_MODULES = {"]
     for name, path in modules.items():
         with open(path, "rb") as f:
-            lines.append("  %s: '%s'," % (name, base64.b64encode(f.read()).decode()))
+            lines.append("  %s: '%s'," % (name, byte_string(f.read())))
     lines.append("};")
     # Wrapped, not edited: each file's own `module.exports` fills in the
     # stand-in object, so the files need no change to run here.
@@ -46,7 +58,7 @@ def main():
         lines += ["function %s() {" % function, "const module = { exports: {} };",
                   runner.rstrip("\n"), "return module.exports;", "}"]
     lines.append("")
-    with open(os.path.join(out, "page", "modules.js"), "w") as f:
+    with open(os.path.join(out, "page", "modules.js"), "w", encoding="utf-8") as f:
         f.write("\n".join(lines))
     for name in PAGE_FILES:
         shutil.copyfile(os.path.join(here, name), os.path.join(out, "page", name))

@@ -21,12 +21,12 @@ function telmcksumWorker() {
   let tool = null;
   let toolBuild = null;
   const decode = (data) => new TextDecoder().decode(data);
-  // A plain loop: Uint8Array.from with a function per character took some
+  // Each module comes as a string whose character codes are its bytes. A
+  // plain loop: Uint8Array.from with a function per character took some
   // 100 ms for the companion.
-  function fromBase64(text) {
-    const binary = atob(text);
-    const bytes = new Uint8Array(binary.length);
-    for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+  function fromByteString(text) {
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
     return bytes;
   }
 
@@ -124,21 +124,21 @@ function telmcksumWorker() {
     const reading = (stage) => ({ onRead: tell(stage) });
     try {
       if (kind === 'start') {
-        companion = new WebAssembly.Module(fromBase64(event.data.companion));
+        companion = new WebAssembly.Module(fromByteString(event.data.companion));
         // The tool's simd128 module where this engine takes it, as the
         // package chooses, else the plain one. Compiled, not validated
         // first: a compile validates it, and refuses it where it is not
         // valid here, at the cost of one pass over it, not two.
         try {
           if (event.data.toolSimd128) {
-            tool = new WebAssembly.Module(fromBase64(event.data.toolSimd128));
+            tool = new WebAssembly.Module(fromByteString(event.data.toolSimd128));
             toolBuild = 'simd128';
           }
         } catch (error) {
           if (!(error instanceof WebAssembly.CompileError)) throw error;
         }
         if (!tool && event.data.tool) {
-          tool = new WebAssembly.Module(fromBase64(event.data.tool));
+          tool = new WebAssembly.Module(fromByteString(event.data.tool));
           toolBuild = 'plain';
         }
         self.postMessage({ id, ok: true, toolBuild });
