@@ -316,7 +316,7 @@ def bench_page(args, found):
     line("the check: the later of pick and ready to text", "check")
     line("  the file read and handed to the worker", "asked")
     line("  in the worker, to the whole report (the tool's", "in worker")
-    print("     verdict shows before it; the report for people is made when opened)")
+    print("     verdict shows before it; the report for people comes in the same run)")
     line("total: navigation start to verdict text", "total",
          "  (less the driver's wait, where any)")
     line("total to the frame that shows it", "frame")

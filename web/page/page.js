@@ -316,7 +316,7 @@
     say(`Checking ${telmcksumShown(shownAs)}…`);
     const run = await ask({ kind: 'one', path, files }, (early) => showEarly(early, shownAs));
     const report = JSON.parse(run.json)[0];
-    current = { report, json: run.json, svg: run.svg, name: shownAs, files, path, text: null };
+    current = { report, json: run.json, svg: run.svg, name: shownAs, files, path, text: run.text ?? null };
     // Loose files without a map: the companion names the MAIN.MAP it
     // looked for; the page, the file that was picked.
     const name = path === '' && !report.found ? shownAs : report.path;
@@ -555,21 +555,13 @@
       say(`The checksum is ${text}; this browser did not let the page copy it.`);
     }
   };
-  // The report for people is made when it is first opened: it reads the
-  // map once more, which the verdict need not wait for.
+  // The report for people comes from the same run as the rest, and is
+  // laid out when it is first opened.
   $('report-details').addEventListener('toggle', () => {
     const shown = current;
-    if (!$('report-details').open || !shown || shown.text !== null) return;
-    shown.text = '';
-    $('report-text').textContent = 'Making the report…';
-    ask({ kind: 'text', path: shown.path, files: shown.files }).then((run) => {
-      shown.text = run.text;
-      if (current === shown) $('report-text').textContent = telmcksumShown(run.text);
-    }, (error) => {
-      shown.text = null;
-      if (current !== shown) return;
-      $('report-text').textContent = `The report could not be made: ${error.message}`;
-    });
+    if (!$('report-details').open || !shown) return;
+    $('report-text').textContent = shown.text === null
+      ? 'The report for people was not made.' : telmcksumShown(shown.text);
   });
   $('save-json').onclick = () => download(`${baseName()}.json`, 'application/json', current.json);
   $('save-svg').onclick = () => download(`${baseName()}.svg`, 'image/svg+xml', current.svg);

@@ -156,14 +156,11 @@ function telmcksumWorker() {
         const run = companionRun(['--json', ...event.data.paths], 'report');
         self.postMessage({ id, ok: true, status: run.status, json: decode(run.stdout),
           stderr: decode(run.stderr) });
-      } else if (kind === 'text') {
-        // The report for people, made when it is asked for: it reads the
-        // map once more, and the check should not wait for it.
-        self.postMessage({ id, ok: true, text: decode(companionRun(given, 'text').stdout) });
       } else if (kind === 'one') {
         // One map: the tool's own runs first, whose verdict the page shows
-        // at once, then in one run of the companion its report, its picture
-        // and what each hexagon of it holds. The tool runs twice, since
+        // at once, then in one run of the companion, from one read of the
+        // map, its report, its report for people, its picture and what each
+        // hexagon of it holds. The tool runs twice, since
         // whether its output is a console decides how it buffers, and the
         // order of the two streams is the tool's to tell.
         const map = tool && toolMap(files, path);
@@ -175,8 +172,8 @@ function telmcksumWorker() {
           toolRuns = { build: toolBuild, redirected,
             console: runOnMap(tool, map, { onConsole: true, ...reading('console') }) };
         }
-        const json = companionRun(['--json', '--svg', '.picture.svg', '--cells', '.cells.json',
-          ...given], 'report');
+        const json = companionRun(['--json', '--format=text:.report.txt', '--svg', '.picture.svg',
+          '--cells', '.cells.json', ...given], 'report');
         // The picture and the cells as bytes of their own, handed over, not
         // copied: as text, the reply of a 30 MB picture held the page's
         // thread some 170 ms while it was read. The page decodes them when
@@ -184,8 +181,9 @@ function telmcksumWorker() {
         const own = (name) => (json.files.has(name) ? json.files.get(name).slice() : null);
         const svg = own('.picture.svg');
         const cells = own('.cells.json');
+        const text = json.files.has('.report.txt') ? decode(json.files.get('.report.txt')) : null;
         self.postMessage({ id, ok: true, status: json.status, json: decode(json.stdout),
-          stderr: decode(json.stderr), svg, cells, tool: toolRuns },
+          stderr: decode(json.stderr), text, svg, cells, tool: toolRuns },
         [svg, cells].filter(Boolean).map((bytes) => bytes.buffer));
       } else {
         throw new Error(`no request "${kind}"`);
