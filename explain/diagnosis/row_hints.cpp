@@ -25,7 +25,6 @@ void Diagnosis::describe_row(Failure& failure) {
     failure.found_length = static_cast<uint32_t>(read.text.size());
     failure.text = read.text;
     failure.nul = read.has_nul();
-    if (read.section == MapPart::kTerrain) report_.failing_terrain_row = read.visible();
     row_hints(read, failure);
 }
 

@@ -19,7 +19,7 @@ class Writer {
     virtual ~Writer() = default;
     virtual void begin(std::FILE*) {}
     // One map's report, made whole before any of it is written.
-    virtual void map(std::FILE* out, const Report& report) = 0;
+    virtual void map(std::FILE* out, const Explained& map) = 0;
     virtual void end(std::FILE*) {}
 };
 
@@ -28,6 +28,8 @@ struct Format {
     // Its help, in lines of at most 60 characters.
     const char* help;
     std::unique_ptr<Writer> (*make)();
+    // It draws the picture of one map, and is written to a file.
+    bool picture = false;
 };
 
 // The formats, the default first.
@@ -41,5 +43,7 @@ std::string formats_help();
 std::unique_ptr<Writer> make_text_writer();
 std::unique_ptr<Writer> make_json_writer();
 std::unique_ptr<Writer> make_gnu_writer();
+std::unique_ptr<Writer> make_svg_writer();
+std::unique_ptr<Writer> make_cells_writer();
 
 }  // namespace explain

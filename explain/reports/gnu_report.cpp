@@ -54,7 +54,7 @@ namespace {
 
 class GnuWriter : public Writer {
   public:
-    void map(std::FILE* out, const Report& report) override { write_gnu(out, report); }
+    void map(std::FILE* out, const Explained& map) override { write_gnu(out, map.report); }
 };
 
 }  // namespace

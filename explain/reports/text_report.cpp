@@ -126,10 +126,10 @@ namespace {
 // A blank line between maps.
 class TextWriter : public Writer {
   public:
-    void map(std::FILE* out, const Report& report) override {
+    void map(std::FILE* out, const Explained& map) override {
         if (!first_) std::fputs("\n", out);
         first_ = false;
-        write_text(out, report);
+        write_text(out, map.report);
     }
 
   private:
