@@ -38,12 +38,17 @@ constexpr char kUsage[] =
     "folder.\n"
     "\n";
 
-constexpr char kOptions[] =
-    "  --json         the same as --format=json\n"
+constexpr char kOptions[] = "  --json         the same as --format=json\n";
+
+// Then the formats for a file, from the table.
+constexpr char kMoreOptions[] =
+
     "  --strict       any warning makes the exit status 1\n"
-    "  --svg FILE     draw the hex terrain map of the one PATH in FILE (SVG)\n"
+    "  --svg FILE     draw the hex terrain map of the one PATH in FILE (SVG);\n"
+    "                 the same as --format=svg:FILE\n"
     "  --cells FILE   write what each hexagon of that picture holds in FILE\n"
-    "                 (JSON: its terrain, elevation and layer characters)\n"
+    "                 (JSON: its terrain, elevation and layer characters);\n"
+    "                 the same as --format=cells:FILE\n"
     "  --help         show this help and exit\n"
     "  --version      show the version and exit\n"
     "\n"
@@ -76,14 +81,14 @@ struct Options {
     std::vector<FileOutput> files;
     std::vector<std::string> paths;
 
-    // The option that gives the file of this format, in the order given.
-    void write_to(const char* option, const char* format, std::string file) {
+    // The file of this format: the one given last.
+    void write_to(std::string option, const explain::Format* format, std::string file) {
         for (FileOutput& output : files)
-            if (output.option == option) {
-                output.file = std::move(file);
+            if (output.format == format) {
+                output = {std::move(option), format, std::move(file)};
                 return;
             }
-        files.push_back({option, explain::format_named(format), std::move(file)});
+        files.push_back({std::move(option), format, std::move(file)});
     }
     bool needs_picture() const {
         return std::any_of(files.begin(), files.end(),
@@ -104,6 +109,13 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
             std::fputs(kUsage, stdout);
             std::fputs(explain::formats_help().c_str(), stdout);
             std::fputs(kOptions, stdout);
+            std::fputs(("  --format=NAME:FILE\n"
+                        "                 write the one PATH's report in the format NAME to FILE\n"
+                        "                 too, as many as wanted; NAME is " +
+                        explain::format_names(true) + "\n")
+                           .c_str(),
+                       stdout);
+            std::fputs(kMoreOptions, stdout);
             return kAllPass;
         } else if (argument == "--version") {
             std::printf("%s (telmcksum) %s\n", kProgram, TELMCKSUM_VERSION);
@@ -111,29 +123,29 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
         } else if (argument == "--json") {
             options.format = explain::format_named("json");
         } else if (argument.rfind("--format=", 0) == 0) {
-            options.format = explain::format_named(std::string_view(argument).substr(9));
+            // NAME, or NAME:FILE; a format's name holds no colon.
+            const std::size_t colon = argument.find(':');
+            const bool to_file = colon != std::string::npos;
+            const std::string name = argument.substr(9, to_file ? colon - 9 : std::string::npos);
+            const explain::Format* format = explain::format_named(name);
             // A picture goes to a file of its own.
-            if (options.format == nullptr || options.format->picture) {
-                std::string names;
-                std::vector<const char*> shown;
-                for (const explain::Format& format : explain::formats())
-                    if (!format.picture) shown.push_back(format.name);
-                for (const char* name : shown)
-                    names += (names.empty()          ? ""
-                              : name == shown.back() ? " or "
-                                                     : ", ") +
-                             std::string(name);
-                return usage_error(argument, "unknown format: " + names);
-            }
+            if (format != nullptr && format->picture && !to_file)
+                return usage_error(argument, "is written to a file: " + argument + ":FILE");
+            if (format == nullptr)
+                return usage_error(argument, "unknown format: " + explain::format_names(to_file));
+            if (to_file)
+                options.write_to("--format=" + name, format, argument.substr(colon + 1));
+            else
+                options.format = format;
         } else if (argument == "--strict") {
             options.strict = true;
         } else if (argument == "--svg" || argument == "--cells") {
             if (i + 1 == argc) return usage_error(argument, "needs a file name");
-            options.write_to(argument.c_str(), argument.c_str() + 2, argv[++i]);
+            options.write_to(argument, explain::format_named(argument.substr(2)), argv[++i]);
         } else if (argument.rfind("--svg=", 0) == 0) {
-            options.write_to("--svg", "svg", argument.substr(6));
+            options.write_to("--svg", explain::format_named("svg"), argument.substr(6));
         } else if (argument.rfind("--cells=", 0) == 0) {
-            options.write_to("--cells", "cells", argument.substr(8));
+            options.write_to("--cells", explain::format_named("cells"), argument.substr(8));
         } else {
             return usage_error(argument, "unknown option");
         }

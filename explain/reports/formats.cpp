@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace explain {
 
@@ -34,6 +35,16 @@ const Format* format_named(std::string_view name) {
     for (const Format& format : kFormats)
         if (name == format.name) return &format;
     return nullptr;
+}
+
+std::string format_names(bool every) {
+    std::vector<const char*> shown;
+    for (const Format& format : kFormats)
+        if (every || !format.picture) shown.push_back(format.name);
+    std::string names;
+    for (const char* name : shown)
+        names += (names.empty() ? "" : name == shown.back() ? " or " : ", ") + std::string(name);
+    return names;
 }
 
 std::string formats_help() {

@@ -36,7 +36,10 @@ struct Format {
 std::span<const Format> formats();
 // The format named so, or null.
 const Format* format_named(std::string_view name);
-// The help lines of every format, as --help shows them.
+// The names of the formats for standard output, or of every format (for a
+// file): "text, json or gnu".
+std::string format_names(bool every);
+// The help lines of the formats for standard output, as --help shows them.
 std::string formats_help();
 
 // The writers of the rows.

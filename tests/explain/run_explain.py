@@ -725,7 +725,7 @@ class CommandLine(unittest.TestCase):
         self.assertEqual((err, status), (b"", 0))
         self.assertEqual(run(["--version"]), (b"telmcksum-explain (telmcksum) 1.1\n", b"", 0))
         # The help is made from the table of formats: each it names runs.
-        names = re.findall(rb"^  --format=(\w+)", out, re.M)
+        names = re.findall(rb"^  --format=(\w+)  ", out, re.M)
         self.assertEqual(names, [b"text", b"json", b"gnu"])
         with tempfile.TemporaryDirectory() as root:
             folder, = in_folders(root, [run_cases.EXAMPLE])
@@ -744,10 +744,44 @@ class CommandLine(unittest.TestCase):
                  b"--cells: draws one map, and 2 were given"),
                 (["--cells"], b"--cells: needs a file name"),
                 (["--svg", "x", "--cells=x", coast], b"--cells: names the file of --svg"),
-                (["--svg", "x", "--cells=./x", coast], b"--cells: names the file of --svg")]:
+                (["--svg", "x", "--cells=./x", coast], b"--cells: names the file of --svg"),
+                (["--format=svg", coast], b"--format=svg: is written to a file: --format=svg:FILE"),
+                (["--format=xml:x", coast],
+                 b"--format=xml:x: unknown format: text, json, gnu, svg or cells"),
+                (["--format=text:", coast], b"--format=text: needs a file name"),
+                (["--format=json:x", coast, coast],
+                 b"--format=json: draws one map, and 2 were given"),
+                (["--svg", "x", "--format=text:./x", coast],
+                 b"--svg: names the file of --format=text")]:
             with self.subTest(arguments=arguments):
                 self.assertEqual(run(arguments),
                                  (b"", b"telmcksum-explain: " + message + b"\n" + TRY_HELP, 2))
+
+    def test_one_run_writes_every_format(self):
+        """--format=NAME:FILE writes the one map's report in each format to
+        a file of its own, byte for byte what a run of that format alone
+        writes, beside standard output's; the last file of a format counts."""
+        river = self.folder("river", example(l6=b"12"))
+        files = {name: os.path.join(self.root, "out." + name)
+                 for name in ["text", "json", "gnu", "svg", "cells"]}
+        out, err, status = run(["--json", "--format=svg:" + os.path.join(self.root, "first"),
+                                "--format=text:" + files["text"], "--format=json:" + files["json"],
+                                "--format=gnu:" + files["gnu"], "--svg", files["svg"],
+                                "--format=cells:" + files["cells"], river])
+        self.assertEqual((err, status), (b"", 1))
+        self.assertFalse(os.path.exists(os.path.join(self.root, "first")))
+        self.assertEqual(out, run(["--json", river])[0])
+        alone = {"text": [], "json": ["--json"], "gnu": ["--format=gnu"]}
+        for name, file in files.items():
+            with self.subTest(format=name), open(file, "rb") as written:
+                if name in alone:
+                    expected = run(alone[name] + [river])[0]
+                else:
+                    picture = os.path.join(self.root, "alone")
+                    run(["--" + name, picture, river])
+                    with open(picture, "rb") as drawn:
+                        expected = drawn.read()
+                self.assertEqual(written.read(), expected)
 
     def test_gnu_format_and_strict(self):
         coast = self.folder("coast", run_cases.EXAMPLE)
