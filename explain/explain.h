@@ -105,6 +105,8 @@ struct Report {
     // More kinds of them than are told.
     bool odd_characters_left_out = false;
     std::optional<Failure> failure;
+    // Where no map was found: why, as the hints of a failure give it.
+    std::vector<Hint> not_found_hints;
     std::vector<Hint> warnings;
 };
 

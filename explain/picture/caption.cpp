@@ -49,6 +49,7 @@ std::vector<std::string> caption(const Report& report, const PictureData& pictur
             add(say("{} after it, in the dashed frame: read on past the failure",
                     count_of(picture.rows_past_failure.size(), "row", "rows")));
     }
+    if (!report.not_found_hints.empty()) add("hint: " + report.not_found_hints.front().text);
     if (picture.rows_left_out != 0)
         add(say("the first {} of {} rows: a picture holds at most {} hexagons", picture.cell_rows,
                 picture.cell_rows + picture.rows_left_out, kMostHexagons));

@@ -30,10 +30,10 @@ std::string joined(const std::vector<Hint>& hints) {
 void write_gnu(std::FILE* out, const Report& report) {
     const std::string file = shown_name(report.map_file);
     if (!report.found) {
-        std::fputs((file + ": error: " + report.message +
-                    ": no regular file main.map, in any letter case, can be read in this folder\n")
-                       .c_str(),
-                   out);
+        std::fputs(
+            (file + ": error: " + report.message + ": " + joined(report.not_found_hints) + "\n")
+                .c_str(),
+            out);
         return;
     }
     if (const auto& failure = report.failure) {

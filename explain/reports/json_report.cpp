@@ -105,6 +105,24 @@ std::string failure_object(const Report& report, const Failure& failure, int dep
     return object.str();
 }
 
+// Where no map was found: a failure of the folder's files, with no place in
+// a map, whose hints say why.
+std::string not_found_object(const Report& report, int depth) {
+    Object object(depth);
+    object.text("block", "file");
+    for (const char* key : {"layer", "row", "rows"})
+        object.raw(key, "null");
+    object.text("where", "the files of the folder");
+    for (const char* key : {"line", "offset", "expected_length", "found_length", "text", "shown",
+                            "file_line", "scanned"})
+        object.raw(key, "null");
+    object.flag("nul", false);
+    for (const char* key : {"numbers", "flag", "data_end"})
+        object.raw(key, "null");
+    object.raw("hints", hints(report.not_found_hints, depth + 1));
+    return object.str();
+}
+
 }  // namespace
 
 std::string json_object(const Report& report) {
@@ -132,8 +150,9 @@ std::string json_object(const Report& report) {
                            : std::optional<int64_t>(report.blocks.back().sum_after))
         .number("exact_sum", failing ? std::nullopt : std::optional<int64_t>(report.exact_sum))
         .flag("wrapped", report.wrapped)
-        .raw("failure",
-             report.failure ? failure_object(report, *report.failure, kDepth + 1) : "null")
+        .raw("failure", report.failure  ? failure_object(report, *report.failure, kDepth + 1)
+                        : !report.found ? not_found_object(report, kDepth + 1)
+                                        : "null")
         .raw("warnings", hints(report.warnings, kDepth + 1, true));
     return object.str();
 }

@@ -287,6 +287,9 @@ Explained explain_map(const std::string& path, const MapSource& source, uint64_t
                                       : textin::open_map(source.folder, source.name)};
     if (map.stream == nullptr) {
         report.message = message_of(Message::kCantFind);
+        report.not_found_hints.push_back(
+            {HintKind::kNoMapFile,
+             "no regular file main.map, in any letter case, can be read in this folder"});
         return explained;
     }
     report.found = true;

@@ -515,8 +515,10 @@ class JsonAndPicture(unittest.TestCase):
 
     def test_sentences_are_the_same_everywhere(self):
         """The JSON carries the sentences a person reads, and the text
-        report and the picture say the same."""
-        maps = [data for _, data, *_ in FAULTY_MAPS + PASSING_MAPS]
+        report and the picture say the same; each hint of a failure, the
+        advice where no map is found among them, stands in the text, the
+        GNU line and (the first) the picture's caption."""
+        maps = [data for _, data, *_ in FAULTY_MAPS + PASSING_MAPS] + [{}]
         with tempfile.TemporaryDirectory() as root:
             folders = in_folders(root, maps)
             for folder in folders:
@@ -528,6 +530,16 @@ class JsonAndPicture(unittest.TestCase):
                     title = ElementTree.parse(picture).getroot().find(SVG + "title").text
                     self.assertEqual(text.splitlines()[0], folder + ": " + report["verdict"])
                     self.assertEqual(title, folder + ": " + report["verdict"])
+                    hints = [hint["text"] for hint in (report["failure"] or {"hints": []})["hints"]]
+                    gnu = run(["--format=gnu", folder])[0].decode()
+                    for hint in hints:
+                        self.assertIn("\n  hint    " + hint + "\n", text)
+                    if hints:
+                        self.assertIn(": " + "; ".join(hints) + "\n", gnu)
+                        caption = " ".join(" ".join(node.itertext()) for node in
+                                           ElementTree.parse(picture).getroot().iter(SVG + "text"))
+                        self.assertIn(" ".join(("hint: " + hints[0]).split()),
+                                      " ".join(caption.split()))
                     # The text lists the blocks of a map that passes.
                     for block in report["blocks"] if report["failure"] is None else []:
                         self.assertTrue(re.search(r"^  %s +%s\b" % (re.escape(block["lines"]),
