@@ -280,12 +280,13 @@ void Diagnosis::describe_dimensions(Failure& failure) {
     failure.text = record_.skipped.text;
     whole_line(scan, record_.skipped, failure);
     if (auto hint = missing_header_hint()) failure.hints.push_back(*hint);
+    // Lone CRs are why a header runs on past 255 characters: said first.
+    if (auto hint = lone_cr_hint(record_.header)) failure.hints.push_back(*hint);
     if (scan.after_piece)
         failure.hints.push_back({HintKind::kLineInPieces,
                                  "the header line is longer than 255 characters: the line "
                                  "read took 255 of them, and the rest was read as the "
                                  "dimension line"});
-    if (auto hint = lone_cr_hint(record_.header)) failure.hints.push_back(*hint);
     const std::string found = shown(record_.skipped.visible());
     failure.hints.push_back(
         {HintKind::kNumberMissing,

@@ -172,6 +172,17 @@ void Diagnosis::row_hints(const Read& read, Failure& failure) const {
             explained = true;
         }
     }
+    // A character of two bytes before a blank is taken for a trailing
+    // blank by a byte count: removing the blank would keep the character
+    // and remove a hexagon. So it is told first where it explains the row.
+    if (!explained && ends) {
+        bool counted = false;
+        const std::optional<Hint> hint = non_ascii_hint(visible, width, counted);
+        if (hint && counted) {
+            hints.push_back(*hint);
+            explained = true;
+        }
+    }
     if (!explained && ends && visible.size() > width &&
         visible.find_first_not_of(kWhiteSpace, width) == std::string::npos) {
         hints.push_back({HintKind::kTrailingBlank,

@@ -296,6 +296,25 @@ class WhereFaultyMapsFail(unittest.TestCase):
                 found = [hint["kind"] for hint in failure["hints"]]
                 self.assertEqual([kind for kind in kinds if kind not in found], [], found)
 
+    def test_first_hint_is_the_likely_cause(self):
+        """Where two hints fit, the likely cause comes first, and doing what
+        it says mends the map: a letter of two bytes before a blank is no
+        trailing blank (removing the blank would keep its two bytes and pass
+        with a hexagon lost); lone CRs are why a header runs past 255
+        characters."""
+        accented = example(l4=b"w\xc3\xa9 ")
+        cr_only = b"Example\r40 30\rnotes\r" + (b"w" * 40 + b"\r") * 30 + \
+            (b"0" * 40 + b"\r") * 30 + b"0\r" * 10
+        # (name, map, the first hint's kind, the map mended as it says)
+        for name, data, kind, mended in [
+                ("non_ascii_before_a_blank", accented, "non_ascii", example(l4=b"wo ")),
+                ("lone_crs_before_a_long_header", cr_only, "lone_cr",
+                 cr_only.replace(b"\r", b"\r\n"))]:
+            with self.subTest(name):
+                hints = explain_one(data)["failure"]["hints"]
+                self.assertEqual(hints[0]["kind"], kind, hints)
+                self.assertTrue(explain_one(mended)["passes"])
+
     def test_mixed_line_ends(self):
         """Each line's own read tells how it ended: a row saved with another
         line end than the rest is judged by its own, never by a vote."""
