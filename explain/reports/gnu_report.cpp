@@ -39,8 +39,15 @@ void write_gnu(std::FILE* out, const Report& report) {
     if (const auto& failure = report.failure) {
         // A scan stopped after what it took of its line; a row is wrong as
         // a whole.
-        const uint64_t column = failure->scanned ? failure->scanned->size() + 1 : 1;
-        std::string line = place(file, failure->line, column) + ": error: " + report.message;
+        uint64_t at = failure->line;
+        uint64_t column = failure->scanned ? failure->scanned->size() + 1 : 1;
+        // The editor opens the map where the first hint's edit belongs.
+        if (!failure->hints.empty() && failure->hints.front().line != 0 &&
+            failure->hints.front().line != at) {
+            at = failure->hints.front().line;
+            column = 1;
+        }
+        std::string line = place(file, at, column) + ": error: " + report.message;
         if (!failure->hints.empty()) line += ": " + joined(failure->hints);
         std::fputs((line + "\n").c_str(), out);
     }

@@ -101,7 +101,7 @@ std::string failure_object(const Report& report, const Failure& failure, int dep
         .number("numbers", optional_number(failure.numbers))
         .number("flag", optional_number(failure.flag))
         .number("data_end", optional_number(failure.data_end))
-        .raw("hints", hints(failure.hints, depth + 1));
+        .raw("hints", hints(failure.hints, depth + 1, true));
     return object.str();
 }
 
@@ -119,7 +119,7 @@ std::string not_found_object(const Report& report, int depth) {
     object.flag("nul", false);
     for (const char* key : {"numbers", "flag", "data_end"})
         object.raw(key, "null");
-    object.raw("hints", hints(report.not_found_hints, depth + 1));
+    object.raw("hints", hints(report.not_found_hints, depth + 1, true));
     return object.str();
 }
 

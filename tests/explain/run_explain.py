@@ -315,6 +315,42 @@ class WhereFaultyMapsFail(unittest.TestCase):
                 self.assertEqual(hints[0]["kind"], kind, hints)
                 self.assertTrue(explain_one(mended)["passes"])
 
+    def test_each_hint_names_the_line_to_change(self):
+        """The first hint names the line where the edit belongs, which may
+        differ from where the read failed; the JSON gives it as the hint's
+        line and the GNU line as its place; the edit there mends the map."""
+        lf = join(LINES, b"\n")
+
+        def line_set(number, text):
+            lines = list(LINES)
+            lines[number - 1] = text
+            return join(lines, b"\n")
+
+        cut_at = lf.index(b"\n456\n") + 1
+        # (name, map, first kind, line it names, the map edited at that line)
+        for name, data, kind, line, mended in [
+                ("text_after_dimensions", line_set(2, b"3 2 notes"), "text_after_dimensions",
+                 2, lf),
+                ("width_height_swapped", line_set(2, b"2 3"), "width_height_swapped", 2, lf),
+                ("flag_without_rows", line_set(11, b"1"), "flag_value", 11, lf),
+                ("empty_skipped_line", line_set(3, b""), "empty_skipped_line", 3, lf),
+                ("cut_after_a_row", lf[:cut_at], "file_ends_in_block", 7, lf),
+                ("cut_inside_a_row", lf[:cut_at + 2], "file_ends_in_block", 7, lf),
+                ("non_ascii_before_a_blank", line_set(4, b"w\xc3\xa9 "), "non_ascii", 4, lf)]:
+            with self.subTest(name):
+                hint = explain_one(data)["failure"]["hints"][0]
+                self.assertEqual((hint["kind"], hint["line"]), (kind, line), hint)
+                with tempfile.TemporaryDirectory() as root:
+                    folder, = in_folders(root, [data])
+                    gnu = run(["--format=gnu", folder])[0].decode()
+                self.assertTrue(gnu.startswith("%s/MAIN.MAP:%d:" % (folder, line)), gnu)
+                # The mend begins at that line: it changes it, or writes on
+                # from it where the file is cut.
+                changed = [number for number, (one, two) in enumerate(
+                    zip(data.split(b"\n"), mended.split(b"\n")), 1) if one != two]
+                self.assertEqual(changed[0], line)
+                self.assertTrue(explain_one(mended)["passes"])
+
     def test_mixed_line_ends(self):
         """Each line's own read tells how it ended: a row saved with another
         line end than the rest is judged by its own, never by a vote."""
