@@ -412,16 +412,22 @@ class WhereFaultyMapsFail(unittest.TestCase):
         self.assertEqual(report["failure"]["text"], "w\tf\u00e9\r\n")
 
     def test_readme_output(self):
-        """The README's two faulty maps, with the output it shows."""
-        command = "$ telmcksum-explain river shore"
-        shown = run_cases.readme_block(command).splitlines()
-        with tempfile.TemporaryDirectory() as root:
-            for name, data in (("river", example(l6=b"12")), ("shore", example(l2=b"3 3"))):
-                os.mkdir(os.path.join(root, name))
-                run_cases.populate(os.path.join(root, name), {"MAIN.MAP": data})
-            out, err, status = run(command.split()[2:], cwd=root)
-        self.assertEqual((err, status), (b"", 1))
-        self.assertEqual(out.decode().splitlines(), shown[shown.index(command) + 1:])
+        """The README's faulty maps, with the output it shows."""
+        cut = run_cases.EXAMPLE[:run_cases.EXAMPLE.index(b"456") + 2]
+        for command, maps in [
+                ("$ telmcksum-explain river shore",
+                 (("river", example(l6=b"12")), ("shore", example(l2=b"3 3")))),
+                ("$ telmcksum-explain trailing accent cut",
+                 (("trailing", example(l4=b"wfo ")), ("accent", example(l4=b"w\xc3\xa9 ")),
+                  ("cut", cut)))]:
+            with self.subTest(command), tempfile.TemporaryDirectory() as root:
+                shown = run_cases.readme_block(command).splitlines()
+                for name, data in maps:
+                    os.mkdir(os.path.join(root, name))
+                    run_cases.populate(os.path.join(root, name), {"MAIN.MAP": data})
+                out, err, status = run(command.split()[2:], cwd=root)
+                self.assertEqual((err, status), (b"", 1))
+                self.assertEqual(out.decode().splitlines(), shown[shown.index(command) + 1:])
 
 
 def example_blocks():
