@@ -61,22 +61,21 @@ void write_cells(std::ostream& out, const Report& report, const PictureData& pic
         codes.push_back(c);
     const auto row_line = [](const PictureRow& row) { return number(row.line); };
     const auto row_cells = [](const PictureRow& row) { return hex_string(row.cells); };
-    out << Object(Object::Layout::kTight)
-               .raw("path", json_name(report.path))
-               .raw("hexagon", Object(0, true)
-                                   .number("width", kHexWidth)
-                                   .number("row_step", kRowStep)
-                                   .number("height", kHexHeight)
-                                   .number("odd_row_shift", kHexWidth / 2)
-                                   .str())
-               .raw("lines", list(grid.rows, row_line))
-               .raw("terrain", list(grid.rows, row_cells))
-               .number("failing_row",
-                       grid.failing ? std::optional<int64_t>(*grid.failing) : std::nullopt)
-               .raw("under", list(picture.under, under_object, "\n  "))
-               .raw("characters", list(codes, character_object, "\n  "))
-               .str()
-        << "\n";
+    Object(Object::Layout::kTight)
+        .raw("path", json_name(report.path))
+        .raw("hexagon", Object(0, true)
+                            .number("width", kHexWidth)
+                            .number("row_step", kRowStep)
+                            .number("height", kHexHeight)
+                            .number("odd_row_shift", kHexWidth / 2)
+                            .str())
+        .raw("lines", list(grid.rows, row_line))
+        .raw("terrain", list(grid.rows, row_cells))
+        .number("failing_row", grid.failing ? std::optional<int64_t>(*grid.failing) : std::nullopt)
+        .raw("under", list(picture.under, under_object, "\n  "))
+        .raw("characters", list(codes, character_object, "\n  "))
+        .write(out);
+    out << "\n";
 }
 
 }  // namespace explain

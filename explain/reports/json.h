@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,7 +32,7 @@ class Object {
     explicit Object(Layout layout) : depth_(0), layout_(layout) {}
 
     Object& raw(const char* key, std::string value) {
-        members_.push_back(json_string(key) + ": " + std::move(value));
+        members_.emplace_back(json_string(key) + ": ", std::move(value));
         return *this;
     }
     Object& text(const char* key, std::string_view value) { return raw(key, json_string(value)); }
@@ -41,7 +43,17 @@ class Object {
     Object& flag(const char* key, bool value) { return raw(key, value ? "true" : "false"); }
 
     std::string str() const {
-        if (members_.empty()) return "{}";
+        std::ostringstream out;
+        write(out);
+        return std::move(out).str();
+    }
+
+    // The same, streamed: a large document is never held twice.
+    void write(std::ostream& out) const {
+        if (members_.empty()) {
+            out << "{}";
+            return;
+        }
         std::string open = "{";
         std::string between = ", ";
         std::string close = "}";
@@ -52,16 +64,17 @@ class Object {
         } else if (layout_ == Layout::kTight) {
             between = ",\n ";
         }
-        std::string text = open;
+        out << open;
         for (std::size_t i = 0; i < members_.size(); ++i)
-            text += (i == 0 ? "" : between) + members_[i];
-        return text + close;
+            out << (i == 0 ? "" : between) << members_[i].first << members_[i].second;
+        out << close;
     }
 
   private:
     int depth_;
     Layout layout_;
-    std::vector<std::string> members_;
+    // Each member's key, then its value.
+    std::vector<std::pair<std::string, std::string>> members_;
 };
 
 // An array with an item a line at `depth`.
