@@ -9,6 +9,7 @@
 
 #include "checksum/TelmCkSum.h"
 #include "explain/diagnosis/hint_kind.h"
+#include "explain/picture/picture_data.h"
 #include "platform/platform.h"
 
 namespace explain {
@@ -80,41 +81,6 @@ struct Failure {
     std::vector<Hint> hints;
 };
 
-// The line of each row of a picture's block: one line a row from the
-// first, or, once a row is a piece of a longer line, each row's own; so
-// that a narrow map of a million rows costs no more than its bytes.
-class RowLines {
-  public:
-    void add(uint64_t line) {
-        if (count_ == 0) first_ = line;
-        if (lines_.empty() && line != first_ + count_)
-            for (uint64_t row = 0; row < count_; ++row)
-                lines_.push_back(first_ + row);
-        if (!lines_.empty()) lines_.push_back(line);
-        ++count_;
-    }
-    uint64_t operator[](uint64_t row) const { return lines_.empty() ? first_ + row : lines_[row]; }
-    uint64_t size() const { return count_; }
-
-  private:
-    uint64_t first_ = 0;
-    uint64_t count_ = 0;
-    std::vector<uint64_t> lines_;
-};
-
-// The rows of a block that lies under the hex terrain map's hexagons, the
-// elevation map or a present layer: those that passed, no more of them
-// than the picture keeps terrain rows, one byte a hexagon.
-struct UnderRows {
-    MapPart part = MapPart::kElevation;
-    int32_t layer = 0;  // from 0, for a layer
-    RowLines lines;
-    std::vector<unsigned char> cells;
-
-    uint64_t rows() const { return lines.size(); }
-    uint64_t width() const { return rows() == 0 ? 0 : cells.size() / rows(); }
-};
-
 struct Report {
     std::string path;
     bool found = false;  // the map could be opened
@@ -139,23 +105,9 @@ struct Report {
     // More kinds of them than are told.
     bool odd_characters_left_out = false;
     std::optional<Failure> failure;
+    // Where no map was found: why, as the hints of a failure give it.
+    std::vector<Hint> not_found_hints;
     std::vector<Hint> warnings;
-    // For the picture: one byte per hex of the terrain rows that passed, and
-    // the characters of a failing terrain row.
-    std::vector<unsigned char> cells;
-    uint32_t cell_rows = 0;
-    RowLines cell_lines;
-    // Terrain rows that passed but are not kept: the picture is full.
-    uint64_t rows_left_out = 0;
-    std::optional<std::string> failing_terrain_row;
-    // The terrain rows that the file holds after a failing one, as read on
-    // past the failure (each line up to its line end or a NUL), while the
-    // picture has room.
-    std::vector<std::string> rows_past_failure;
-    RowLines lines_past_failure;
-    // What lies under each kept terrain row: the elevation map, then each
-    // present layer, in the order read.
-    std::vector<UnderRows> under;
 };
 
 // So many kinds of odd character are told, so that a map of random bytes
@@ -170,9 +122,16 @@ struct MapSource {
     bool exact;
 };
 
+// A map's report, and what its picture needs where one is asked for.
+struct Explained {
+    Report report;
+    std::optional<PictureData> picture;
+};
+
 // Reads the map once through the tool's own checksum. `most_cells` is how
-// many terrain characters to keep for a picture, in whole rows.
-Report explain_map(const std::string& path, const MapSource& source, uint64_t most_cells);
+// many terrain characters to keep for a picture, in whole rows: with 0 no
+// picture is kept, and no code of the picture runs.
+Explained explain_map(const std::string& path, const MapSource& source, uint64_t most_cells);
 
 // The tool's message without its line end.
 std::string message_of(Message message);

@@ -38,12 +38,17 @@ constexpr char kUsage[] =
     "folder.\n"
     "\n";
 
-constexpr char kOptions[] =
-    "  --json         the same as --format=json\n"
+constexpr char kOptions[] = "  --json         the same as --format=json\n";
+
+// Then the formats for a file, from the table.
+constexpr char kMoreOptions[] =
+
     "  --strict       any warning makes the exit status 1\n"
-    "  --svg FILE     draw the hex terrain map of the one PATH in FILE (SVG)\n"
+    "  --svg FILE     draw the hex terrain map of the one PATH in FILE (SVG);\n"
+    "                 the same as --format=svg:FILE\n"
     "  --cells FILE   write what each hexagon of that picture holds in FILE\n"
-    "                 (JSON: its terrain, elevation and layer characters)\n"
+    "                 (JSON: its terrain, elevation and layer characters);\n"
+    "                 the same as --format=cells:FILE\n"
     "  --help         show this help and exit\n"
     "  --version      show the version and exit\n"
     "\n"
@@ -63,20 +68,31 @@ int usage_error(const std::string& subject, const std::string& reason) {
     return kTrouble;
 }
 
+// A format written to a file of its own, for the one PATH.
+struct FileOutput {
+    std::string option;  // as it is given: "--svg"
+    const explain::Format* format;
+    std::string file;
+};
+
 struct Options {
     const explain::Format* format = &explain::formats().front();
     bool strict = false;
-    std::optional<std::string> svg;
-    std::optional<std::string> cells;
+    std::vector<FileOutput> files;
     std::vector<std::string> paths;
 
-    // The files drawn for the one PATH, each with what writes it.
-    using Writer = void (*)(std::ostream&, const explain::Report&);
-    std::vector<std::pair<std::string, Writer>> pictures() const {
-        std::vector<std::pair<std::string, Writer>> all;
-        if (svg) all.emplace_back(*svg, explain::write_svg);
-        if (cells) all.emplace_back(*cells, explain::write_cells);
-        return all;
+    // The file of this format: the one given last.
+    void write_to(std::string option, const explain::Format* format, std::string file) {
+        for (FileOutput& output : files)
+            if (output.format == format) {
+                output = {std::move(option), format, std::move(file)};
+                return;
+            }
+        files.push_back({std::move(option), format, std::move(file)});
+    }
+    bool needs_picture() const {
+        return std::any_of(files.begin(), files.end(),
+                           [](const FileOutput& output) { return output.format->picture; });
     }
 };
 
@@ -93,6 +109,13 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
             std::fputs(kUsage, stdout);
             std::fputs(explain::formats_help().c_str(), stdout);
             std::fputs(kOptions, stdout);
+            std::fputs(("  --format=NAME:FILE\n"
+                        "                 write the one PATH's report in the format NAME to FILE\n"
+                        "                 too, as many as wanted; NAME is " +
+                        explain::format_names(true) + "\n")
+                           .c_str(),
+                       stdout);
+            std::fputs(kMoreOptions, stdout);
             return kAllPass;
         } else if (argument == "--version") {
             std::printf("%s (telmcksum) %s\n", kProgram, TELMCKSUM_VERSION);
@@ -100,36 +123,45 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
         } else if (argument == "--json") {
             options.format = explain::format_named("json");
         } else if (argument.rfind("--format=", 0) == 0) {
-            options.format = explain::format_named(std::string_view(argument).substr(9));
-            if (options.format == nullptr) {
-                std::string names;
-                for (const explain::Format& format : explain::formats())
-                    names += (names.empty()                           ? ""
-                              : &format == &explain::formats().back() ? " or "
-                                                                      : ", ") +
-                             std::string(format.name);
-                return usage_error(argument, "unknown format: " + names);
-            }
+            // NAME, or NAME:FILE; a format's name holds no colon.
+            const std::size_t colon = argument.find(':');
+            const bool to_file = colon != std::string::npos;
+            const std::string name = argument.substr(9, to_file ? colon - 9 : std::string::npos);
+            const explain::Format* format = explain::format_named(name);
+            // A picture goes to a file of its own.
+            if (format != nullptr && format->picture && !to_file)
+                return usage_error(argument, "is written to a file: " + argument + ":FILE");
+            if (format == nullptr)
+                return usage_error(argument, "unknown format: " + explain::format_names(to_file));
+            if (to_file)
+                options.write_to("--format=" + name, format, argument.substr(colon + 1));
+            else
+                options.format = format;
         } else if (argument == "--strict") {
             options.strict = true;
         } else if (argument == "--svg" || argument == "--cells") {
             if (i + 1 == argc) return usage_error(argument, "needs a file name");
-            (argument == "--svg" ? options.svg : options.cells) = argv[++i];
+            options.write_to(argument, explain::format_named(argument.substr(2)), argv[++i]);
         } else if (argument.rfind("--svg=", 0) == 0) {
-            options.svg = argument.substr(6);
+            options.write_to("--svg", explain::format_named("svg"), argument.substr(6));
         } else if (argument.rfind("--cells=", 0) == 0) {
-            options.cells = argument.substr(8);
+            options.write_to("--cells", explain::format_named("cells"), argument.substr(8));
         } else {
             return usage_error(argument, "unknown option");
         }
     }
-    for (const auto& [option, file] :
-         {std::pair{"--svg", options.svg}, {"--cells", options.cells}}) {
-        if (!file) continue;
-        if (file->empty()) return usage_error(option, "needs a file name");
+    // Checked in the order that the usage names them.
+    std::stable_sort(options.files.begin(), options.files.end(),
+                     [](const FileOutput& one, const FileOutput& two) {
+                         return one.format - explain::formats().data() <
+                                two.format - explain::formats().data();
+                     });
+    for (const FileOutput& output : options.files) {
+        if (output.file.empty()) return usage_error(output.option, "needs a file name");
         if (options.paths.size() > 1)
-            return usage_error(option, "draws one map, and " +
-                                           std::to_string(options.paths.size()) + " were given");
+            return usage_error(
+                output.option,
+                "draws one map, and " + std::to_string(options.paths.size()) + " were given");
     }
     return std::nullopt;
 }
@@ -142,24 +174,26 @@ int explain_path(const Options& options, const char* path, explain::Writer& writ
         return kTrouble;
     }
     const explain::Target& target = *resolved.target;
-    // Each picture's folder is held from before the map is read.
-    const auto pictures = options.pictures();
-    std::vector<explain::PictureFile> files(pictures.size());
-    for (std::size_t i = 0; i < pictures.size(); ++i) {
-        const std::string& file = pictures[i].first;
-        std::optional<std::string> refusal = files[i].open(file);
+    // Each file's folder is held from before the map is read.
+    const std::vector<FileOutput>& outputs = options.files;
+    std::vector<explain::PictureFile> files(outputs.size());
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        std::optional<std::string> refusal = files[i].open(outputs[i].file);
         if (!refusal) refusal = files[i].refusal(target);
         if (refusal) {
-            complain(file, *refusal);
+            complain(outputs[i].file, *refusal);
             return kTrouble;
         }
     }
-    if (files.size() == 2 && files[0].same_file_as(files[1]))
-        return usage_error("--cells", "names the file of --svg");
+    for (std::size_t i = 0; i < files.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (files[i].same_file_as(files[j]))
+                return usage_error(outputs[i].option, "names the file of " + outputs[j].option);
     const explain::MapSource source = {target.in_current_folder ? nullptr : target.folder.c_str(),
                                        target.name.c_str(), !target.is_folder};
-    explain::Report report = explain::explain_map(target.shown_as, source,
-                                                  pictures.empty() ? 0 : explain::kMostHexagons);
+    explain::Explained map = explain::explain_map(
+        target.shown_as, source, options.needs_picture() ? explain::kMostHexagons : 0);
+    explain::Report& report = map.report;
     if (!report.found) report.map_file = explain::map_file_of(target);
     // With no PATH, the map read is named: "./main.map" as the lookup found it.
     if (path == nullptr) report.path = "./" + report.map_file;
@@ -169,17 +203,20 @@ int explain_path(const Options& options, const char* path, explain::Writer& writ
     }
     int status =
         report.passes && !(options.strict && !report.warnings.empty()) ? kAllPass : kSomeFail;
-    writer.map(stdout, report);
-    for (std::size_t i = 0; i < pictures.size(); ++i) {
-        const auto& [file, write] = pictures[i];
-        if (std::optional<std::string> error = files[i].write(report, write)) {
+    writer.map(stdout, map);
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const std::string& file = outputs[i].file;
+        const std::unique_ptr<explain::Writer> file_writer = outputs[i].format->make();
+        if (std::optional<std::string> error = files[i].write(map, *file_writer)) {
             complain(file, *error);
             status = kTrouble;
-        } else if (report.rows_left_out != 0) {
-            complain(file, explain::say("holds the first {} rows of {}: a picture holds at most {} "
-                                        "hexagons",
-                                        report.cell_rows, report.cell_rows + report.rows_left_out,
-                                        explain::kMostHexagons));
+        } else if (outputs[i].format->picture && map.picture && map.picture->rows_left_out != 0) {
+            const explain::PictureData& picture = *map.picture;
+            complain(file,
+                     explain::say("holds the first {} rows of {}: a picture holds at most {} "
+                                  "hexagons",
+                                  picture.cell_rows, picture.cell_rows + picture.rows_left_out,
+                                  explain::kMostHexagons));
         }
     }
     return status;

@@ -153,6 +153,7 @@ Failure Diagnosis::describe_failure() {
             failure.hints.insert(failure.hints.begin(), *hint);
     // Every other hint would be about NULs that the file does not mean.
     if (auto hint = utf16_hint()) failure.hints = {*hint};
+    place_hints(failure);
     return failure;
 }
 
@@ -255,20 +256,13 @@ void Diagnosis::describe_end(Failure& failure) {
     }
     failure.has_row = true;
     failure.row = read.row;
-    hints.push_back(
-        {HintKind::kFileEndsInBlock, say("the data end after {} of the H = {} rows of {}", read.row,
-                                         record_.height, section_name(read.section, read.layer))});
+    if (at_mark())
+        hints.push_back({HintKind::kFileEndsInBlock,
+                         say("the data end after {} of the H = {} rows of {}", read.row,
+                             record_.height, section_name(read.section, read.layer))});
+    else
+        hints.push_back(cut_short_hint(read));
     if (auto hint = flag_like_hint()) hints.push_back(*hint);
-}
-
-std::optional<Hint> Diagnosis::flag_like_hint() const {
-    if (!record_.flag_like_row) return std::nullopt;
-    return Hint{HintKind::kHeightTooLarge,
-                say("row {} of {} looks like a flag line: the blocks may hold fewer rows "
-                    "than H = {}",
-                    record_.flag_like_row->row + 1,
-                    section_name(record_.flag_like_row->section, record_.flag_like_row->layer),
-                    record_.height)};
 }
 
 void Diagnosis::describe_dimensions(Failure& failure) {
@@ -280,12 +274,13 @@ void Diagnosis::describe_dimensions(Failure& failure) {
     failure.text = record_.skipped.text;
     whole_line(scan, record_.skipped, failure);
     if (auto hint = missing_header_hint()) failure.hints.push_back(*hint);
+    // Lone CRs are why a header runs on past 255 characters: said first.
+    if (auto hint = lone_cr_hint(record_.header)) failure.hints.push_back(*hint);
     if (scan.after_piece)
         failure.hints.push_back({HintKind::kLineInPieces,
                                  "the header line is longer than 255 characters: the line "
                                  "read took 255 of them, and the rest was read as the "
                                  "dimension line"});
-    if (auto hint = lone_cr_hint(record_.header)) failure.hints.push_back(*hint);
     const std::string found = shown(record_.skipped.visible());
     failure.hints.push_back(
         {HintKind::kNumberMissing,

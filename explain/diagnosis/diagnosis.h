@@ -69,6 +69,11 @@ class Diagnosis {
     void describe_flag(Failure& failure);
 
     void describe_row(Failure& failure);
+    // Where a block's rows end with the file.
+    Hint cut_short_hint(const Read& read) const;
+    // The line that holds the dimension numbers.
+    uint64_t dimension_line() const;
+    void place_hints(Failure& failure) const;
 
     static constexpr const char* kWhiteSpace = " \t\v\f";
 

@@ -26,6 +26,7 @@ constexpr KindKey kKeys[] = {
     {HintKind::kMissingHeader, "missing_header"},
     {HintKind::kMissingLineEnd, "missing_line_end"},
     {HintKind::kMissingSkippedLine, "missing_skipped_line"},
+    {HintKind::kNoMapFile, "no_map_file"},
     {HintKind::kNonAscii, "non_ascii"},
     {HintKind::kNul, "nul"},
     {HintKind::kNulOrCr, "nul_or_cr"},

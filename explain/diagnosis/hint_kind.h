@@ -22,6 +22,7 @@ enum class HintKind {
     kMissingHeader,
     kMissingLineEnd,
     kMissingSkippedLine,
+    kNoMapFile,
     kNonAscii,
     kNul,
     kNulOrCr,

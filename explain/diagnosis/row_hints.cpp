@@ -25,7 +25,6 @@ void Diagnosis::describe_row(Failure& failure) {
     failure.found_length = static_cast<uint32_t>(read.text.size());
     failure.text = read.text;
     failure.nul = read.has_nul();
-    if (read.section == MapPart::kTerrain) report_.failing_terrain_row = read.visible();
     row_hints(read, failure);
 }
 
@@ -161,6 +160,11 @@ void Diagnosis::row_hints(const Read& read, Failure& failure) const {
                                                      read.lone_crs() == 1 ? "does" : "do")});
             explained = true;
         } else {
+            // Only the map's last row may be the last line: before it, the
+            // file is cut short, and a line end alone does not mend it.
+            const bool last_row = read.section == MapPart::kHexside && read.layer == 9 &&
+                                  read.row + 1 == static_cast<uint32_t>(record_.height);
+            if (!last_row) hints.push_back(cut_short_hint(read));
             hints.push_back({HintKind::kMissingLineEnd,
                              "the last line has no line end: every row needs one, the last "
                              "row of the last layer included"});
@@ -169,6 +173,17 @@ void Diagnosis::row_hints(const Read& read, Failure& failure) const {
     }
     if (ends) {
         if (auto hint = lone_cr_hint(read)) {
+            hints.push_back(*hint);
+            explained = true;
+        }
+    }
+    // A character of two bytes before a blank is taken for a trailing
+    // blank by a byte count: removing the blank would keep the character
+    // and remove a hexagon. So it is told first where it explains the row.
+    if (!explained && ends) {
+        bool counted = false;
+        const std::optional<Hint> hint = non_ascii_hint(visible, width, counted);
+        if (hint && counted) {
             hints.push_back(*hint);
             explained = true;
         }
@@ -211,7 +226,9 @@ void Diagnosis::row_hints(const Read& read, Failure& failure) const {
     if (skipped_like_row) {
         const bool blank_lines_after =
             record_.dimensions.end.lines_ended - record_.dimensions.begin.lines_ended >= 2;
-        hints.push_back(
+        // The cause of the shift comes before what it made of this row.
+        hints.insert(
+            hints.begin(),
             blank_lines_after
                 ? Hint{HintKind::kEmptySkippedLine,
                        say("the line read as the skipped line (line {}) looks like a row: if "
@@ -225,6 +242,19 @@ void Diagnosis::row_hints(const Read& read, Failure& failure) const {
                            "without a skipped line the first row is read as it, and every "
                            "block begins one line late",
                            record_.skipped.line())});
+        return;
+    }
+    // The first row of a layer that looks like a flag line: the flag
+    // before it should have said the layer is absent.
+    if (read.section == MapPart::kHexside && read.row == 0) {
+        const uint64_t flag_line = record_.flag.line_at_end();
+        hints.insert(hints.begin(),
+                     {HintKind::kFlagValue,
+                      say("this line looks like a flag line: if {} has no rows, its flag "
+                          "on line {} should read 0, as a flag of 1 takes the H = {} rows "
+                          "after it",
+                          layer_name(read.layer), flag_line, record_.height),
+                      flag_line, 0});
         return;
     }
     hints.push_back({HintKind::kHeightTooLarge,

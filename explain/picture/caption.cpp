@@ -33,7 +33,7 @@ std::vector<std::string> wrapped(const std::string& text) {
 
 }  // namespace
 
-std::vector<std::string> caption(const Report& report) {
+std::vector<std::string> caption(const Report& report, const PictureData& picture) {
     std::vector<std::string> lines = {report.path + ": " + verdict_words(report)};
     const auto add = [&](const std::string& text) {
         for (std::string& line : wrapped(text))
@@ -45,13 +45,14 @@ std::vector<std::string> caption(const Report& report) {
             add(say("length {} expected (W = {} and the line end), {} found",
                     *failure->expected_length, report.width, *failure->found_length));
         if (!failure->hints.empty()) add("hint: " + failure->hints.front().text);
-        if (!report.rows_past_failure.empty())
+        if (!picture.rows_past_failure.empty())
             add(say("{} after it, in the dashed frame: read on past the failure",
-                    count_of(report.rows_past_failure.size(), "row", "rows")));
+                    count_of(picture.rows_past_failure.size(), "row", "rows")));
     }
-    if (report.rows_left_out != 0)
-        add(say("the first {} of {} rows: a picture holds at most {} hexagons", report.cell_rows,
-                report.cell_rows + report.rows_left_out, kMostHexagons));
+    if (!report.not_found_hints.empty()) add("hint: " + report.not_found_hints.front().text);
+    if (picture.rows_left_out != 0)
+        add(say("the first {} of {} rows: a picture holds at most {} hexagons", picture.cell_rows,
+                picture.cell_rows + picture.rows_left_out, kMostHexagons));
     return lines;
 }
 

@@ -10,6 +10,6 @@
 namespace explain {
 
 // The verdict first, then the failure: where, the lengths, the first hint.
-std::vector<std::string> caption(const Report& report);
+std::vector<std::string> caption(const Report& report, const PictureData& picture);
 
 }  // namespace explain

@@ -8,6 +8,8 @@
 #include <random>
 #include <streambuf>
 
+#include "explain/reports/file_buffer.h"
+#include "explain/reports/formats.h"
 #include "explain/reports/reports.h"
 #include "explain/reports/text.h"
 
@@ -16,25 +18,6 @@ namespace explain {
 namespace fs = std::filesystem;
 
 namespace {
-
-// An output stream's buffer over a C stream, which reports its own errors.
-class FileBuffer : public std::streambuf {
-  public:
-    explicit FileBuffer(std::FILE* file) : file_(file) {}
-
-  protected:
-    int_type overflow(int_type c) override {
-        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-        return std::fputc(c, file_) == EOF ? traits_type::eof() : c;
-    }
-    std::streamsize xsputn(const char* bytes, std::streamsize count) override {
-        return static_cast<std::streamsize>(
-            std::fwrite(bytes, 1, static_cast<std::size_t>(count), file_));
-    }
-
-  private:
-    std::FILE* file_;
-};
 
 std::string error_text(const char* otherwise) {
     return errno != 0 ? std::strerror(errno) : otherwise;
@@ -153,16 +136,16 @@ bool PictureFile::same_file_as(const PictureFile& other) const {
            two->kind != host::Entry::Kind::kNothing && one->id == two->id;
 }
 
-std::optional<std::string> PictureFile::write(const Report& report,
-                                              void (*draw)(std::ostream&, const Report&)) const {
+std::optional<std::string> PictureFile::write(const Explained& map, Writer& writer) const {
+    const Report& report = map.report;
     PendingFile pending(folder_);
     if (std::optional<std::string> error = pending.create(name_)) return error;
-    FileBuffer buffer(pending.file());
-    std::ostream out(&buffer);
     errno = 0;
-    draw(out, report);
-    out.flush();
-    if (!out) return error_text("cannot be written");
+    writer.begin(pending.file());
+    writer.map(pending.file(), map);
+    writer.end(pending.file());
+    if (std::fflush(pending.file()) != 0 || std::ferror(pending.file()))
+        return error_text("cannot be written");
     // A picture that is replaced keeps its mode.
     const std::optional<host::Entry> before = folder_.entry(name_);
     if (before && before->kind == host::Entry::Kind::kRegularFile)

@@ -13,6 +13,8 @@
 
 namespace explain {
 
+class Writer;
+
 // The most hexagons a picture holds: rows past them are left out, so that
 // neither the picture nor the memory it takes grows with the map.
 constexpr uint64_t kMostHexagons = 1000000;
@@ -38,11 +40,10 @@ class PictureFile {
     // the name once it is whole, so that what stood there (a file, or a
     // link, which is replaced and never followed) is replaced only by a
     // complete picture, which keeps a replaced picture's mode; nothing is
-    // left behind on a failure or when the run is interrupted. `draw`
-    // writes it: the SVG, or what each hexagon holds. Why it failed, or
-    // nothing.
-    std::optional<std::string> write(const Report& report,
-                                     void (*draw)(std::ostream&, const Report&)) const;
+    // left behind on a failure or when the run is interrupted. `writer`
+    // writes it: the SVG, what each hexagon holds, or a report. Why it
+    // failed, or nothing.
+    std::optional<std::string> write(const Explained& map, Writer& writer) const;
 
   private:
     // Why what stands at the name now may not be replaced by the picture of

@@ -8,22 +8,22 @@
 
 namespace explain {
 
-PictureGrid picture_grid(const Report& report) {
+PictureGrid picture_grid(const Report& report, const PictureData& picture) {
     PictureGrid grid;
     grid.width = report.width > 0 && report.width <= rows::kMaxRowWidth
                      ? static_cast<uint32_t>(report.width)
                      : 0;
-    const std::string_view cells(reinterpret_cast<const char*>(report.cells.data()),
-                                 report.cells.size());
+    const std::string_view cells(reinterpret_cast<const char*>(picture.cells.data()),
+                                 picture.cells.size());
     if (grid.width != 0)
         for (std::size_t row = 0; (row + 1) * grid.width <= cells.size(); ++row)
             grid.rows.push_back(
-                {cells.substr(row * grid.width, grid.width), report.cell_lines[row]});
-    if (report.failing_terrain_row && report.rows_left_out == 0) {
+                {cells.substr(row * grid.width, grid.width), picture.cell_lines[row]});
+    if (picture.failing_terrain_row && picture.rows_left_out == 0) {
         grid.failing = grid.rows.size();
-        grid.rows.push_back({*report.failing_terrain_row, report.failure->line});
-        for (std::size_t row = 0; row < report.rows_past_failure.size(); ++row)
-            grid.rows.push_back({report.rows_past_failure[row], report.lines_past_failure[row]});
+        grid.rows.push_back({*picture.failing_terrain_row, report.failure->line});
+        for (std::size_t row = 0; row < picture.rows_past_failure.size(); ++row)
+            grid.rows.push_back({picture.rows_past_failure[row], picture.lines_past_failure[row]});
     }
     return grid;
 }
@@ -42,9 +42,9 @@ int hexside_value(unsigned char c) {
     return static_cast<int32_t>(rows::row_value(&c, 1, rows::RowKind::kHexside));
 }
 
-std::string under_words(const Report& report, uint64_t row, uint64_t column) {
+std::string under_words(const PictureData& picture, uint64_t row, uint64_t column) {
     std::string words;
-    for (const UnderRows& under : report.under) {
+    for (const UnderRows& under : picture.under) {
         if (row >= under.rows()) continue;
         const uint64_t width = under.width();
         if (column >= width) continue;

@@ -36,7 +36,7 @@ struct PictureGrid {
     uint32_t width = 0;
 };
 
-PictureGrid picture_grid(const Report& report);
+PictureGrid picture_grid(const Report& report, const PictureData& picture);
 
 // "'w'", "a blank".
 std::string character_label(unsigned char c);
@@ -48,6 +48,6 @@ int hexside_value(unsigned char c);
 // What lies under the hexagon of a kept row: the elevation character and
 // each present layer's, "; elevation (line 6): '1'; layer 1 (line 9): '1',
 // adds 17"; empty where nothing was kept under it.
-std::string under_words(const Report& report, uint64_t row, uint64_t column);
+std::string under_words(const PictureData& picture, uint64_t row, uint64_t column);
 
 }  // namespace explain

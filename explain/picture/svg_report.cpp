@@ -72,8 +72,8 @@ std::string colour(unsigned char c) {
 
 class Picture {
   public:
-    explicit Picture(const Report& report) : report_(report) {
-        PictureGrid grid = picture_grid(report);
+    Picture(const Report& report, const PictureData& picture) : report_(report), picture_(picture) {
+        PictureGrid grid = picture_grid(report, picture);
         rows_ = std::move(grid.rows);
         failing_ = grid.failing;
         const uint32_t width = grid.width;
@@ -89,7 +89,7 @@ class Picture {
                 ++counts_[static_cast<unsigned char>(c)];
         }
         titled_ = hexagons_ + strip_.size() <= kMostTitledHexagons;
-        caption_ = caption(report);
+        caption_ = caption(report, picture);
         const uint64_t units_wide =
             columns_ == 0 ? 0 : uint64_t{kHexWidth} * columns_ + kHexWidth / 2;
         scale_ =
@@ -159,7 +159,7 @@ class Picture {
     std::string hexagon_title(uint64_t row, uint64_t column, unsigned char c) const {
         return say("line {}, column {}: {}, {}", rows_[row].line, column + 1, character_label(c),
                    weight_words(c)) +
-               under_words(report_, row, column);
+               under_words(picture_, row, column);
     }
 
     void write_caption(std::ostream& out) const {
@@ -360,6 +360,7 @@ class Picture {
     }
 
     const Report& report_;
+    const PictureData& picture_;
     std::vector<PictureRow> rows_;
     std::string strip_;
     std::optional<std::size_t> failing_;
@@ -377,8 +378,8 @@ class Picture {
 
 }  // namespace
 
-void write_svg(std::ostream& out, const Report& report) {
-    Picture(report).write(out);
+void write_svg(std::ostream& out, const Report& report, const PictureData& picture) {
+    Picture(report, picture).write(out);
 }
 
 }  // namespace explain

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace explain {
 
@@ -17,6 +18,11 @@ constexpr Format kFormats[] = {
      "one line for each failure and warning, PATH:LINE:COLUMN:\n"
      "error: MESSAGE: HINT, as editors' error lists read them",
      make_gnu_writer},
+    {"svg", "the picture of the hex terrain map (SVG)", make_svg_writer, true},
+    {"cells",
+     "what each hexagon of that picture holds (JSON: its\n"
+     "terrain, elevation and layer characters)",
+     make_cells_writer, true},
 };
 
 }  // namespace
@@ -31,13 +37,24 @@ const Format* format_named(std::string_view name) {
     return nullptr;
 }
 
+std::string format_names(bool every) {
+    std::vector<const char*> shown;
+    for (const Format& format : kFormats)
+        if (every || !format.picture) shown.push_back(format.name);
+    std::string names;
+    for (const char* name : shown)
+        names += (names.empty() ? "" : name == shown.back() ? " or " : ", ") + std::string(name);
+    return names;
+}
+
 std::string formats_help() {
     std::size_t widest = 0;
     for (const Format& format : kFormats)
-        widest = std::max(widest, std::strlen(format.name));
+        if (!format.picture) widest = std::max(widest, std::strlen(format.name));
     const std::size_t column = 2 + std::strlen("--format=") + widest + 2;
     std::string help;
     for (const Format& format : kFormats) {
+        if (format.picture) continue;
         std::string line = std::string("  --format=") + format.name;
         line.append(column - line.size(), ' ');
         for (const char* c = format.help; *c != '\0'; ++c) {

@@ -19,7 +19,7 @@ class Writer {
     virtual ~Writer() = default;
     virtual void begin(std::FILE*) {}
     // One map's report, made whole before any of it is written.
-    virtual void map(std::FILE* out, const Report& report) = 0;
+    virtual void map(std::FILE* out, const Explained& map) = 0;
     virtual void end(std::FILE*) {}
 };
 
@@ -28,18 +28,25 @@ struct Format {
     // Its help, in lines of at most 60 characters.
     const char* help;
     std::unique_ptr<Writer> (*make)();
+    // It draws the picture of one map, and is written to a file.
+    bool picture = false;
 };
 
 // The formats, the default first.
 std::span<const Format> formats();
 // The format named so, or null.
 const Format* format_named(std::string_view name);
-// The help lines of every format, as --help shows them.
+// The names of the formats for standard output, or of every format (for a
+// file): "text, json or gnu".
+std::string format_names(bool every);
+// The help lines of the formats for standard output, as --help shows them.
 std::string formats_help();
 
 // The writers of the rows.
 std::unique_ptr<Writer> make_text_writer();
 std::unique_ptr<Writer> make_json_writer();
 std::unique_ptr<Writer> make_gnu_writer();
+std::unique_ptr<Writer> make_svg_writer();
+std::unique_ptr<Writer> make_cells_writer();
 
 }  // namespace explain

@@ -30,17 +30,24 @@ std::string joined(const std::vector<Hint>& hints) {
 void write_gnu(std::FILE* out, const Report& report) {
     const std::string file = shown_name(report.map_file);
     if (!report.found) {
-        std::fputs((file + ": error: " + report.message +
-                    ": no regular file main.map, in any letter case, can be read in this folder\n")
-                       .c_str(),
-                   out);
+        std::fputs(
+            (file + ": error: " + report.message + ": " + joined(report.not_found_hints) + "\n")
+                .c_str(),
+            out);
         return;
     }
     if (const auto& failure = report.failure) {
         // A scan stopped after what it took of its line; a row is wrong as
         // a whole.
-        const uint64_t column = failure->scanned ? failure->scanned->size() + 1 : 1;
-        std::string line = place(file, failure->line, column) + ": error: " + report.message;
+        uint64_t at = failure->line;
+        uint64_t column = failure->scanned ? failure->scanned->size() + 1 : 1;
+        // The editor opens the map where the first hint's edit belongs.
+        if (!failure->hints.empty() && failure->hints.front().line != 0 &&
+            failure->hints.front().line != at) {
+            at = failure->hints.front().line;
+            column = 1;
+        }
+        std::string line = place(file, at, column) + ": error: " + report.message;
         if (!failure->hints.empty()) line += ": " + joined(failure->hints);
         std::fputs((line + "\n").c_str(), out);
     }
@@ -54,7 +61,7 @@ namespace {
 
 class GnuWriter : public Writer {
   public:
-    void map(std::FILE* out, const Report& report) override { write_gnu(out, report); }
+    void map(std::FILE* out, const Explained& map) override { write_gnu(out, map.report); }
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "explain/reports/formats.h"
+#include "explain/reports/json.h"
 #include "explain/reports/names.h"
 #include "explain/reports/reports.h"
 #include "explain/reports/text.h"
@@ -14,49 +15,8 @@ namespace explain {
 
 namespace {
 
-std::string indent(int depth) {
-    return std::string(2 * static_cast<std::size_t>(depth), ' ');
-}
-
-// The members of one JSON object, laid out on lines of their own at
-// `depth`, or on one line.
-class Object {
-  public:
-    explicit Object(int depth, bool one_line = false) : depth_(depth), one_line_(one_line) {}
-
-    Object& raw(const char* key, std::string value) {
-        members_.push_back(json_string(key) + ": " + std::move(value));
-        return *this;
-    }
-    Object& text(const char* key, std::string_view value) { return raw(key, json_string(value)); }
-    Object& number(const char* key, int64_t value) { return raw(key, std::to_string(value)); }
-    Object& number(const char* key, std::optional<int64_t> value) {
-        return raw(key, value ? std::to_string(*value) : "null");
-    }
-    Object& flag(const char* key, bool value) { return raw(key, value ? "true" : "false"); }
-
-    std::string str() const {
-        if (members_.empty()) return "{}";
-        const std::string between = one_line_ ? ", " : ",\n" + indent(depth_ + 1);
-        std::string text = one_line_ ? "{" : "{\n" + indent(depth_ + 1);
-        for (std::size_t i = 0; i < members_.size(); ++i)
-            text += (i == 0 ? "" : between) + members_[i];
-        return text + (one_line_ ? "}" : "\n" + indent(depth_) + "}");
-    }
-
-  private:
-    int depth_;
-    bool one_line_;
-    std::vector<std::string> members_;
-};
-
-std::string array(const std::vector<std::string>& items, int depth) {
-    if (items.empty()) return "[]";
-    std::string text = "[\n";
-    for (std::size_t i = 0; i < items.size(); ++i)
-        text += indent(depth + 1) + items[i] + (i + 1 < items.size() ? ",\n" : "\n");
-    return text + indent(depth) + "]";
-}
+using json::array;
+using json::Object;
 
 std::optional<int64_t> line_or_null(uint64_t line) {
     if (line == 0) return std::nullopt;
@@ -141,7 +101,25 @@ std::string failure_object(const Report& report, const Failure& failure, int dep
         .number("numbers", optional_number(failure.numbers))
         .number("flag", optional_number(failure.flag))
         .number("data_end", optional_number(failure.data_end))
-        .raw("hints", hints(failure.hints, depth + 1));
+        .raw("hints", hints(failure.hints, depth + 1, true));
+    return object.str();
+}
+
+// Where no map was found: a failure of the folder's files, with no place in
+// a map, whose hints say why.
+std::string not_found_object(const Report& report, int depth) {
+    Object object(depth);
+    object.text("block", "file");
+    for (const char* key : {"layer", "row", "rows"})
+        object.raw(key, "null");
+    object.text("where", "the files of the folder");
+    for (const char* key : {"line", "offset", "expected_length", "found_length", "text", "shown",
+                            "file_line", "scanned"})
+        object.raw(key, "null");
+    object.flag("nul", false);
+    for (const char* key : {"numbers", "flag", "data_end"})
+        object.raw(key, "null");
+    object.raw("hints", hints(report.not_found_hints, depth + 1, true));
     return object.str();
 }
 
@@ -172,8 +150,9 @@ std::string json_object(const Report& report) {
                            : std::optional<int64_t>(report.blocks.back().sum_after))
         .number("exact_sum", failing ? std::nullopt : std::optional<int64_t>(report.exact_sum))
         .flag("wrapped", report.wrapped)
-        .raw("failure",
-             report.failure ? failure_object(report, *report.failure, kDepth + 1) : "null")
+        .raw("failure", report.failure  ? failure_object(report, *report.failure, kDepth + 1)
+                        : !report.found ? not_found_object(report, kDepth + 1)
+                                        : "null")
         .raw("warnings", hints(report.warnings, kDepth + 1, true));
     return object.str();
 }
@@ -184,8 +163,8 @@ namespace {
 class JsonWriter : public Writer {
   public:
     void begin(std::FILE* out) override { std::fputs("[", out); }
-    void map(std::FILE* out, const Report& report) override {
-        const std::string object = json_object(report);
+    void map(std::FILE* out, const Explained& map) override {
+        const std::string object = json_object(map.report);
         std::fputs(first_ ? "\n  " : ",\n  ", out);
         std::fputs(object.c_str(), out);
         first_ = false;

@@ -19,9 +19,9 @@ std::string json_object(const Report& report);
 // report's map_file, the file that holds the map.
 void write_gnu(std::FILE* out, const Report& report);
 
-void write_svg(std::ostream& out, const Report& report);
+void write_svg(std::ostream& out, const Report& report, const PictureData& picture);
 
 // What each hexagon of the picture holds, as one JSON object.
-void write_cells(std::ostream& out, const Report& report);
+void write_cells(std::ostream& out, const Report& report, const PictureData& picture);
 
 }  // namespace explain

@@ -107,10 +107,8 @@ void write_failure(std::FILE* out, const Report& report, const Failure& failure)
 void write_text(std::FILE* out, const Report& report) {
     std::fputs((shown_name(report.path) + ": " + verdict_words(report) + "\n").c_str(), out);
     if (!report.found) {
-        std::fputs(
-            "  hint    no regular file main.map, in any letter case, can be read in this "
-            "folder\n",
-            out);
+        for (const Hint& hint : report.not_found_hints)
+            std::fputs(("  hint    " + hint.text + "\n").c_str(), out);
         return;
     }
     if (report.failure)
@@ -126,10 +124,10 @@ namespace {
 // A blank line between maps.
 class TextWriter : public Writer {
   public:
-    void map(std::FILE* out, const Report& report) override {
+    void map(std::FILE* out, const Explained& map) override {
         if (!first_) std::fputs("\n", out);
         first_ = false;
-        write_text(out, report);
+        write_text(out, map.report);
     }
 
   private:

@@ -12,6 +12,7 @@
 #include "explain/diagnosis/diagnose.h"
 #include "explain/explain.h"
 #include "explain/host/host.h"
+#include "explain/picture/keeper.h"
 #include "explain/reports/text.h"
 #include "textin/map_stream.h"
 
@@ -35,8 +36,8 @@ class Recorder : public QuietObserver {
     // Every row comes as a line, with its text.
     static constexpr bool kTakesPlainRows = false;
 
-    Recorder(textin::MapStream* map, Record& record, Report& report, uint64_t most_cells)
-        : map_(map), record_(record), report_(report), most_cells_(most_cells) {
+    Recorder(textin::MapStream* map, Record& record, Report& report)
+        : map_(map), record_(record), report_(report) {
         map_->set_tap(&Recorder::took, this);
     }
 
@@ -89,10 +90,7 @@ class Recorder : public QuietObserver {
         block_.adds += static_cast<int32_t>(added);
         if (!record_.flag_like_row && looks_like_flag_line(read.text))
             record_.flag_like_row = RowPlace{section, layer, row};
-        if (section == MapPart::kTerrain)
-            keep_terrain(read);
-        else
-            keep_under(section, layer, row, read);
+        if (section == MapPart::kTerrain) count_terrain(read);
         if (section == MapPart::kHexside) note_control_bytes(read);
     }
 
@@ -131,25 +129,6 @@ class Recorder : public QuietObserver {
             record_.data_end = now;
         else
             textin::ungetc(next, map_);
-    }
-
-    // For the picture: the terrain rows after a failing one, read on as the
-    // checksum would have read them.
-    void read_past_failure() {
-        const Read& failed = record_.last;
-        if (most_cells_ == 0 || failed.section != MapPart::kTerrain || !failed.delivered ||
-            record_.height <= 0)
-            return;
-        char line[map_checksum::kLineCapacity];
-        for (uint32_t row = failed.row + 1; row < static_cast<uint32_t>(record_.height); ++row) {
-            const uint64_t line_number = map_->position().lines_ended + 1;
-            if (textin::fgets(line, sizeof line, map_) == nullptr) return;
-            std::string text = line;
-            if (!text.empty() && text.back() == '\n') text.pop_back();
-            if (!take_room(text.size())) return;
-            report_.rows_past_failure.push_back(std::move(text));
-            report_.lines_past_failure.add(line_number);
-        }
     }
 
   private:
@@ -228,15 +207,6 @@ class Recorder : public QuietObserver {
         return record_.width > 0 ? static_cast<uint32_t>(record_.width) : 0;
     }
 
-    // Room in the picture for a row of `cells` hexagons: an empty row takes
-    // the room of one, so that the rows kept are bounded too.
-    bool take_room(uint64_t cells) {
-        const uint64_t takes = std::max<uint64_t>(cells, 1);
-        if (picture_room_used_ + takes > most_cells_) return false;
-        picture_room_used_ += takes;
-        return true;
-    }
-
     void note_control_bytes(const Read& read) {
         const uint32_t cells = cells_per_row();
         for (std::size_t i = 0; i < cells; ++i) {
@@ -248,7 +218,7 @@ class Recorder : public QuietObserver {
         }
     }
 
-    void keep_terrain(const Read& read) {
+    void count_terrain(const Read& read) {
         const auto* bytes = reinterpret_cast<const unsigned char*>(read.text.data());
         const uint32_t cells = cells_per_row();
         bool odd = false;
@@ -257,30 +227,6 @@ class Recorder : public QuietObserver {
             odd = odd || rows::kTerrainWeights.of[bytes[i]] == 0;
         }
         if (odd) note_odd_terrain(read, cells);
-        if (most_cells_ == 0) return;
-        if (report_.rows_left_out == 0 && take_room(cells)) {
-            report_.cells.insert(report_.cells.end(), bytes, bytes + cells);
-            report_.cell_lines.add(read.line());
-            ++report_.cell_rows;
-        } else {
-            ++report_.rows_left_out;
-        }
-    }
-
-    // Only under the terrain rows that the picture keeps, so that these
-    // take no more room than they do.
-    void keep_under(MapPart section, int32_t layer, uint32_t row, const Read& read) {
-        if (row >= report_.cell_rows || cells_per_row() == 0) return;
-        std::vector<UnderRows>& under = report_.under;
-        if (row == 0) {
-            UnderRows block;
-            block.part = section;
-            block.layer = layer;
-            under.push_back(std::move(block));
-        }
-        const auto* bytes = reinterpret_cast<const unsigned char*>(read.text.data());
-        under.back().cells.insert(under.back().cells.end(), bytes, bytes + cells_per_row());
-        under.back().lines.add(read.line());
     }
 
     void add(BlockSum sum, uint32_t added) {
@@ -296,8 +242,6 @@ class Recorder : public QuietObserver {
     textin::MapStream* map_;
     Record& record_;
     Report& report_;
-    uint64_t most_cells_;
-    uint64_t picture_room_used_ = 0;
     BlockSum block_;
     // The file's bytes from window_offset_ on, up to the end of the block
     // last read.
@@ -333,26 +277,40 @@ std::string message_of(Message message) {
     return without_line_end(message_text(message));
 }
 
-Report explain_map(const std::string& path, const MapSource& source, uint64_t most_cells) {
-    Report report;
+Explained explain_map(const std::string& path, const MapSource& source, uint64_t most_cells) {
+    Explained explained;
+    Report& report = explained.report;
+    // A map that cannot be read is drawn too: as an empty picture.
+    if (most_cells != 0) explained.picture.emplace();
     report.path = path;
     const OpenMap map = {source.exact ? textin::open_map_exactly(source.folder, source.name)
                                       : textin::open_map(source.folder, source.name)};
     if (map.stream == nullptr) {
         report.message = message_of(Message::kCantFind);
-        return report;
+        report.not_found_hints.push_back(
+            {HintKind::kNoMapFile,
+             "no regular file main.map, in any letter case, can be read in this folder"});
+        return explained;
     }
     report.found = true;
     report.map_file = source.exact ? path : opened_in(source.folder, platform::opened_name());
     platform::FileIdentity identity;
     if (map.stream->identify(&identity)) report.map_identity = identity;
     Record record;
-    Recorder recorder(map.stream, record, report, most_cells);
-    const int32_t result = calculate(map.stream, recorder);
-    recorder.finish();
-    recorder.read_past_failure();
+    Recorder recorder(map.stream, record, report);
+    int32_t result;
+    if (most_cells == 0) {
+        result = calculate(map.stream, recorder);
+        recorder.finish();
+    } else {
+        PictureKeeper keeper(map.stream, record, most_cells);
+        Tee<Recorder, PictureKeeper> both = {recorder, keeper};
+        result = calculate(map.stream, both);
+        recorder.finish();
+        explained.picture = keeper.finish();
+    }
     diagnose(record, result, report);
-    return report;
+    return explained;
 }
 
 }  // namespace explain

@@ -296,6 +296,61 @@ class WhereFaultyMapsFail(unittest.TestCase):
                 found = [hint["kind"] for hint in failure["hints"]]
                 self.assertEqual([kind for kind in kinds if kind not in found], [], found)
 
+    def test_first_hint_is_the_likely_cause(self):
+        """Where two hints fit, the likely cause comes first, and doing what
+        it says mends the map: a letter of two bytes before a blank is no
+        trailing blank (removing the blank would keep its two bytes and pass
+        with a hexagon lost); lone CRs are why a header runs past 255
+        characters."""
+        accented = example(l4=b"w\xc3\xa9 ")
+        cr_only = b"Example\r40 30\rnotes\r" + (b"w" * 40 + b"\r") * 30 + \
+            (b"0" * 40 + b"\r") * 30 + b"0\r" * 10
+        # (name, map, the first hint's kind, the map mended as it says)
+        for name, data, kind, mended in [
+                ("non_ascii_before_a_blank", accented, "non_ascii", example(l4=b"wo ")),
+                ("lone_crs_before_a_long_header", cr_only, "lone_cr",
+                 cr_only.replace(b"\r", b"\r\n"))]:
+            with self.subTest(name):
+                hints = explain_one(data)["failure"]["hints"]
+                self.assertEqual(hints[0]["kind"], kind, hints)
+                self.assertTrue(explain_one(mended)["passes"])
+
+    def test_each_hint_names_the_line_to_change(self):
+        """The first hint names the line where the edit belongs, which may
+        differ from where the read failed; the JSON gives it as the hint's
+        line and the GNU line as its place; the edit there mends the map."""
+        lf = join(LINES, b"\n")
+
+        def line_set(number, text):
+            lines = list(LINES)
+            lines[number - 1] = text
+            return join(lines, b"\n")
+
+        cut_at = lf.index(b"\n456\n") + 1
+        # (name, map, first kind, line it names, the map edited at that line)
+        for name, data, kind, line, mended in [
+                ("text_after_dimensions", line_set(2, b"3 2 notes"), "text_after_dimensions",
+                 2, lf),
+                ("width_height_swapped", line_set(2, b"2 3"), "width_height_swapped", 2, lf),
+                ("flag_without_rows", line_set(11, b"1"), "flag_value", 11, lf),
+                ("empty_skipped_line", line_set(3, b""), "empty_skipped_line", 3, lf),
+                ("cut_after_a_row", lf[:cut_at], "file_ends_in_block", 7, lf),
+                ("cut_inside_a_row", lf[:cut_at + 2], "file_ends_in_block", 7, lf),
+                ("non_ascii_before_a_blank", line_set(4, b"w\xc3\xa9 "), "non_ascii", 4, lf)]:
+            with self.subTest(name):
+                hint = explain_one(data)["failure"]["hints"][0]
+                self.assertEqual((hint["kind"], hint["line"]), (kind, line), hint)
+                with tempfile.TemporaryDirectory() as root:
+                    folder, = in_folders(root, [data])
+                    gnu = run(["--format=gnu", folder])[0].decode()
+                self.assertTrue(gnu.startswith("%s/MAIN.MAP:%d:" % (folder, line)), gnu)
+                # The mend begins at that line: it changes it, or writes on
+                # from it where the file is cut.
+                changed = [number for number, (one, two) in enumerate(
+                    zip(data.split(b"\n"), mended.split(b"\n")), 1) if one != two]
+                self.assertEqual(changed[0], line)
+                self.assertTrue(explain_one(mended)["passes"])
+
     def test_mixed_line_ends(self):
         """Each line's own read tells how it ended: a row saved with another
         line end than the rest is judged by its own, never by a vote."""
@@ -357,16 +412,22 @@ class WhereFaultyMapsFail(unittest.TestCase):
         self.assertEqual(report["failure"]["text"], "w\tf\u00e9\r\n")
 
     def test_readme_output(self):
-        """The README's two faulty maps, with the output it shows."""
-        command = "$ telmcksum-explain river shore"
-        shown = run_cases.readme_block(command).splitlines()
-        with tempfile.TemporaryDirectory() as root:
-            for name, data in (("river", example(l6=b"12")), ("shore", example(l2=b"3 3"))):
-                os.mkdir(os.path.join(root, name))
-                run_cases.populate(os.path.join(root, name), {"MAIN.MAP": data})
-            out, err, status = run(command.split()[2:], cwd=root)
-        self.assertEqual((err, status), (b"", 1))
-        self.assertEqual(out.decode().splitlines(), shown[shown.index(command) + 1:])
+        """The README's faulty maps, with the output it shows."""
+        cut = run_cases.EXAMPLE[:run_cases.EXAMPLE.index(b"456") + 2]
+        for command, maps in [
+                ("$ telmcksum-explain river shore",
+                 (("river", example(l6=b"12")), ("shore", example(l2=b"3 3")))),
+                ("$ telmcksum-explain trailing accent cut",
+                 (("trailing", example(l4=b"wfo ")), ("accent", example(l4=b"w\xc3\xa9 ")),
+                  ("cut", cut)))]:
+            with self.subTest(command), tempfile.TemporaryDirectory() as root:
+                shown = run_cases.readme_block(command).splitlines()
+                for name, data in maps:
+                    os.mkdir(os.path.join(root, name))
+                    run_cases.populate(os.path.join(root, name), {"MAIN.MAP": data})
+                out, err, status = run(command.split()[2:], cwd=root)
+                self.assertEqual((err, status), (b"", 1))
+                self.assertEqual(out.decode().splitlines(), shown[shown.index(command) + 1:])
 
 
 def example_blocks():
@@ -515,8 +576,10 @@ class JsonAndPicture(unittest.TestCase):
 
     def test_sentences_are_the_same_everywhere(self):
         """The JSON carries the sentences a person reads, and the text
-        report and the picture say the same."""
-        maps = [data for _, data, *_ in FAULTY_MAPS + PASSING_MAPS]
+        report and the picture say the same; each hint of a failure, the
+        advice where no map is found among them, stands in the text, the
+        GNU line and (the first) the picture's caption."""
+        maps = [data for _, data, *_ in FAULTY_MAPS + PASSING_MAPS] + [{}]
         with tempfile.TemporaryDirectory() as root:
             folders = in_folders(root, maps)
             for folder in folders:
@@ -528,6 +591,16 @@ class JsonAndPicture(unittest.TestCase):
                     title = ElementTree.parse(picture).getroot().find(SVG + "title").text
                     self.assertEqual(text.splitlines()[0], folder + ": " + report["verdict"])
                     self.assertEqual(title, folder + ": " + report["verdict"])
+                    hints = [hint["text"] for hint in (report["failure"] or {"hints": []})["hints"]]
+                    gnu = run(["--format=gnu", folder])[0].decode()
+                    for hint in hints:
+                        self.assertIn("\n  hint    " + hint + "\n", text)
+                    if hints:
+                        self.assertIn(": " + "; ".join(hints) + "\n", gnu)
+                        caption = " ".join(" ".join(node.itertext()) for node in
+                                           ElementTree.parse(picture).getroot().iter(SVG + "text"))
+                        self.assertIn(" ".join(("hint: " + hints[0]).split()),
+                                      " ".join(caption.split()))
                     # The text lists the blocks of a map that passes.
                     for block in report["blocks"] if report["failure"] is None else []:
                         self.assertTrue(re.search(r"^  %s +%s\b" % (re.escape(block["lines"]),
@@ -725,7 +798,7 @@ class CommandLine(unittest.TestCase):
         self.assertEqual((err, status), (b"", 0))
         self.assertEqual(run(["--version"]), (b"telmcksum-explain (telmcksum) 1.1\n", b"", 0))
         # The help is made from the table of formats: each it names runs.
-        names = re.findall(rb"^  --format=(\w+)", out, re.M)
+        names = re.findall(rb"^  --format=(\w+)  ", out, re.M)
         self.assertEqual(names, [b"text", b"json", b"gnu"])
         with tempfile.TemporaryDirectory() as root:
             folder, = in_folders(root, [run_cases.EXAMPLE])
@@ -744,10 +817,44 @@ class CommandLine(unittest.TestCase):
                  b"--cells: draws one map, and 2 were given"),
                 (["--cells"], b"--cells: needs a file name"),
                 (["--svg", "x", "--cells=x", coast], b"--cells: names the file of --svg"),
-                (["--svg", "x", "--cells=./x", coast], b"--cells: names the file of --svg")]:
+                (["--svg", "x", "--cells=./x", coast], b"--cells: names the file of --svg"),
+                (["--format=svg", coast], b"--format=svg: is written to a file: --format=svg:FILE"),
+                (["--format=xml:x", coast],
+                 b"--format=xml:x: unknown format: text, json, gnu, svg or cells"),
+                (["--format=text:", coast], b"--format=text: needs a file name"),
+                (["--format=json:x", coast, coast],
+                 b"--format=json: draws one map, and 2 were given"),
+                (["--svg", "x", "--format=text:./x", coast],
+                 b"--svg: names the file of --format=text")]:
             with self.subTest(arguments=arguments):
                 self.assertEqual(run(arguments),
                                  (b"", b"telmcksum-explain: " + message + b"\n" + TRY_HELP, 2))
+
+    def test_one_run_writes_every_format(self):
+        """--format=NAME:FILE writes the one map's report in each format to
+        a file of its own, byte for byte what a run of that format alone
+        writes, beside standard output's; the last file of a format counts."""
+        river = self.folder("river", example(l6=b"12"))
+        files = {name: os.path.join(self.root, "out." + name)
+                 for name in ["text", "json", "gnu", "svg", "cells"]}
+        out, err, status = run(["--json", "--format=svg:" + os.path.join(self.root, "first"),
+                                "--format=text:" + files["text"], "--format=json:" + files["json"],
+                                "--format=gnu:" + files["gnu"], "--svg", files["svg"],
+                                "--format=cells:" + files["cells"], river])
+        self.assertEqual((err, status), (b"", 1))
+        self.assertFalse(os.path.exists(os.path.join(self.root, "first")))
+        self.assertEqual(out, run(["--json", river])[0])
+        alone = {"text": [], "json": ["--json"], "gnu": ["--format=gnu"]}
+        for name, file in files.items():
+            with self.subTest(format=name), open(file, "rb") as written:
+                if name in alone:
+                    expected = run(alone[name] + [river])[0]
+                else:
+                    picture = os.path.join(self.root, "alone")
+                    run(["--" + name, picture, river])
+                    with open(picture, "rb") as drawn:
+                        expected = drawn.read()
+                self.assertEqual(written.read(), expected)
 
     def test_gnu_format_and_strict(self):
         coast = self.folder("coast", run_cases.EXAMPLE)

@@ -98,8 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The same file and reads again, for the companion to open.
     textin::fclose(test_support::open_map(map, read_size, failing_read));
-    const explain::Report report =
+    const explain::Explained explained =
         explain::explain_map(path, {nullptr, "main.map", false}, explain::kMostHexagons);
+    const explain::Report& report = explained.report;
+    check(explained.picture.has_value(), "no picture was kept");
     check(report.found, "the map was not found");
     if (!message.empty()) {
         check(message.size() >= 2 && message.substr(message.size() - 2) == "\r\n",
@@ -123,14 +125,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           document_check::json_fault(json) + "\n" + json);
     check(shows_nothing_hidden(json, false), "a raw invisible character in the JSON", json);
     std::ostringstream picture;
-    explain::write_svg(picture, report);
+    explain::write_svg(picture, report, *explained.picture);
     check(is_clean(picture.str()), "a raw control byte in the picture", picture.str());
     check(shows_nothing_hidden(picture.str(), marked), "a raw invisible character in the picture",
           picture.str());
     check(document_check::xml_fault(picture.str()).empty(), "a picture that is not XML",
           document_check::xml_fault(picture.str()) + "\n" + picture.str());
     std::ostringstream cells;
-    explain::write_cells(cells, report);
+    explain::write_cells(cells, report, *explained.picture);
     check(document_check::json_fault(cells.str()).empty(), "a cells list that does not parse",
           document_check::json_fault(cells.str()) + "\n" + cells.str());
     return 0;
