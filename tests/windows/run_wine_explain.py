@@ -45,7 +45,9 @@ MAPS = {
                 (True, "EOF error!", None, 255, [], (1, "dimensions", None),
                  ["lone_cr", "file_ends_early"])),
     "mixed": ({"Main.Map": run_cases.EXAMPLE}, PASSES),
-    "empty": ({}, (False, "Can't find MAIN.MAP file!", None, 255, [], None, [])),
+    # No map: the advice is the failure's hint, as in the text report.
+    "empty": ({}, (False, "Can't find MAIN.MAP file!", None, 255, [], (None, "file", None),
+                   ["no_map_file"])),
     # Names that no ANSI code page spells.
     "\u5730\u56f3": (run_cases.EXAMPLE, PASSES),
     "\U0001f5fa\ufe0f map": ({"Main.Map": run_cases.example(l6=b"12")}, ELEVATION_ERROR),

@@ -51,22 +51,25 @@ export function chosenBuild(): Build;
 
 /**
  * A likely cause of a failure. `kind` stays, for scripts (row_shorter,
- * blank_line, non_ascii, file_ends_early, ...: see telmcksum-explain(1),
- * HINTS); `text` says it for people.
+ * blank_line, non_ascii, file_ends_early, no_map_file, ...: see
+ * telmcksum-explain(1), HINTS); `text` says it for people. `line` and
+ * `column` (in bytes, from 1) are where the edit that mends it belongs,
+ * which may be another line than the one whose read failed; null where no
+ * line of the file is to change (no map found).
  */
 export interface Hint {
     kind: string;
     text: string;
+    line: number | null;
+    column: number | null;
 }
 
 /**
  * A hint about a map that does not fail with a message (terrain_upper_case,
- * sum_minus_one, ...), with the line and column (in bytes, from 1) of the
- * first character it is about, or null.
+ * sum_minus_one, ...), with the line and column of the first character it
+ * is about, or null.
  */
 export interface Warning extends Hint {
-    line: number | null;
-    column: number | null;
 }
 
 /** A character of the hex terrain map and what it adds. */
@@ -120,7 +123,8 @@ export interface Block {
  * a number that does not apply is null.
  */
 export interface Failure {
-    block: "header" | "dimensions" | "skipped" | "terrain" | "elevation" | "flag" | "hexside";
+    /** "file" where no map is found: then every place and length is null. */
+    block: "file" | "header" | "dimensions" | "skipped" | "terrain" | "elevation" | "flag" | "hexside";
     /** The layer, the row within the block and the block's count of rows H. */
     layer: number | null;
     row: number | null;
@@ -132,8 +136,8 @@ export interface Failure {
      * flag line after blank lines, of the byte where the read stopped;
      * where the data end, of their end).
      */
-    line: number;
-    offset: number;
+    line: number | null;
+    offset: number | null;
     /** For a row: W + 1, and the length of the line as read. */
     expected_length: number | null;
     found_length: number | null;

@@ -231,8 +231,6 @@
           + `to MAIN.MAP${notepad}`);
       }
     }
-    if (hints.length === 0)
-      hints.push('no file named MAIN.MAP, in any letter case, is here: the tool reads only that name');
     return hints;
   }
 
@@ -357,7 +355,13 @@
     const { failure } = report;
     const box = $('failure');
     box.replaceChildren();
-    if (!report.found) notes(box, 'Hints', notFoundHints(folder));
+    // No map: the files the page can name first, then the companion's
+    // hints; no line or offset stands in such a failure.
+    if (!report.found) {
+      const told = failure ? failure.hints.map((hint) => hint.text) : [];
+      notes(box, 'Hints', [...notFoundHints(folder), ...told]);
+      return;
+    }
     if (!failure) return;
     const list = document.createElement('dl');
     const add = (term, value) => {
