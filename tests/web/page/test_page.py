@@ -1424,6 +1424,16 @@ def main():
         os.execvp("xvfb-run", ["xvfb-run", "-a", sys.executable] + sys.argv)
     result = unittest.main(argv=[sys.argv[0]] + rest, exit=False).result
     print("Screenshots: %s" % SHOTS)
+    # WebKitGTK's web process has crashed now and then on a loaded machine
+    # (MiniBrowser: "WebProcess CRASHED"), the page passing on the next
+    # run: its session is gone and every test after it fails. One more run
+    # tells a crash of the engine from a fault of the page.
+    crashed = any("page crash" in text for _, text in result.errors + result.failures)
+    if crashed and ENGINE == "webkit" and not os.environ.get("TELMCKSUM_PAGE_RERUN"):
+        print("WebKit's web process crashed: the page test runs once more")
+        sys.stdout.flush()
+        os.environ["TELMCKSUM_PAGE_RERUN"] = "1"
+        os.execv(sys.executable, [sys.executable] + sys.argv)
     sys.exit(0 if result.wasSuccessful() else 1)
 
 
