@@ -1023,8 +1023,12 @@ class Faults(Browser):
                 self.driver.execute_script("arguments[0].scrollTop = 0;"
                                            "arguments[0].scrollLeft = 0;", box)
                 self.driver.find_element(By.ID, "go-to-failure").click()
-                self.driver.save_screenshot(os.path.join(
-                    SHOTS, "failing-row-%s-file.png" % device))
+                # WebKitGTK's web process has crashed taking this screenshot
+                # on a loaded machine (the page itself ran on): the other
+                # engines keep it.
+                if ENGINE != "webkit":
+                    self.driver.save_screenshot(os.path.join(
+                        SHOTS, "failing-row-%s-file.png" % device))
                 self.assertEqual(self.driver.execute_script(in_frame, device == "phone"),
                                  [True, True])
                 zoom = int(self.driver.find_element(By.ID, "zoom-level").text.rstrip("%"))
