@@ -292,6 +292,34 @@ def start_driver(downloads):
     return driver
 
 
+class Recorded:
+    """A test result that keeps what a run reported, to hand on to the
+    real result or drop."""
+
+    def __init__(self):
+        self.calls = []
+        self.failed = False
+
+    def __getattr__(self, name):
+        if name.startswith("__"):
+            raise AttributeError(name)
+
+        def record(*arguments):
+            if name in ("addError", "addFailure") or (
+                    name == "addSubTest" and arguments[2] is not None):
+                self.failed = True
+            self.calls.append((name, arguments))
+        return record
+
+    def ok(self):
+        return not self.failed
+
+    def replay(self, result):
+        for name, arguments in self.calls:
+            getattr(result, name)(*arguments)
+        return result
+
+
 class Browser(unittest.TestCase):
     """The engine on the page from `origin`: "file" or "http", the latter a
     server on 127.0.0.1 that this class starts and stops, beside a canary
@@ -316,7 +344,35 @@ class Browser(unittest.TestCase):
             cls.url = "file://" + os.path.join(os.path.abspath(PAGE), "index.html")
             cls.local = "^(file|blob|data):"
         cls.driver = start_driver(cls.downloads)
-        cls.addClassCleanup(cls.driver.quit)
+        cls.addClassCleanup(lambda: cls.driver.quit())
+
+    def run(self, result=None):
+        # WebKitGTK's web process has crashed now and then on a loaded
+        # machine (MiniBrowser: "WebProcess CRASHED"), the same test
+        # passing when run again: the session is gone, and every later
+        # test would fail with it. A test that fails with its session lost
+        # runs once more in a new session; only that run counts.
+        if ENGINE != "webkit" or result is None:
+            return super().run(result)
+        first = Recorded()
+        super().run(first)
+        if first.ok() or self.session_alive():
+            return first.replay(result)
+        print("\nWebKit's web process crashed in %s: it runs once more in a new session"
+              % self.id(), file=sys.stderr)
+        try:
+            type(self).driver.quit()
+        except Exception:
+            pass
+        type(self).driver = start_driver(type(self).downloads)
+        return super().run(result)
+
+    def session_alive(self):
+        try:
+            self.driver.execute_script("return 1")
+            return True
+        except Exception:
+            return False
 
     @classmethod
     def serve(cls, folder, handler_class):
@@ -1428,16 +1484,6 @@ def main():
         os.execvp("xvfb-run", ["xvfb-run", "-a", sys.executable] + sys.argv)
     result = unittest.main(argv=[sys.argv[0]] + rest, exit=False).result
     print("Screenshots: %s" % SHOTS)
-    # WebKitGTK's web process has crashed now and then on a loaded machine
-    # (MiniBrowser: "WebProcess CRASHED"), the page passing on the next
-    # run: its session is gone and every test after it fails. One more run
-    # tells a crash of the engine from a fault of the page.
-    crashed = any("page crash" in text for _, text in result.errors + result.failures)
-    if crashed and ENGINE == "webkit" and not os.environ.get("TELMCKSUM_PAGE_RERUN"):
-        print("WebKit's web process crashed: the page test runs once more")
-        sys.stdout.flush()
-        os.environ["TELMCKSUM_PAGE_RERUN"] = "1"
-        os.execv(sys.executable, [sys.executable] + sys.argv)
     sys.exit(0 if result.wasSuccessful() else 1)
 
 
