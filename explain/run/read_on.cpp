@@ -66,14 +66,11 @@ class ReadOn {
     }
 
     // The row to go on from once the failing row `failed` is mended: a
-    // blank line taken out, so that its row comes next; a line too long
-    // for one read read to its end. False where the data end first.
+    // blank line taken out, and the rest of a line that the row before
+    // took, so that its row comes next; a line too long for one read read
+    // to its end. False where the data end first.
     bool mend(const Read& failed, uint32_t& row) {
-        row = failed.row + 1;
-        if (failed.text == "\n" && !failed.after_piece) {
-            row = failed.row;
-            return true;
-        }
+        row = failed.text == "\n" || failed.after_piece ? failed.row : failed.row + 1;
         for (bool piece = failed.is_piece(); piece;) {
             const Read& rest = read_line(failed.section, failed.layer, failed.row);
             if (!rest.delivered) return false;

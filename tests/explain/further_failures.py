@@ -47,6 +47,11 @@ CASES = [
                                             lines_changed()[5:13] + [b"x=x "] + LINES[14:]),
      6, [(15, "trailing_blank", None)], False),
     ("blank_line_alone", with_example_lines(6, [b""]), 6, [], False),
+    # W = 254: a blank after the row makes the first read pass as row 1 and
+    # the rest of the line fail as row 2; line 5 is row 2 again.
+    ("rest_of_a_long_line_taken_out", join([b"h", b"254 2", b"s", b"w" * 254 + b" ", b"w" * 254,
+                                            b"1" * 254, b"1" * 253] + [b"0"] * 10),
+     4, [(7, "row_shorter", None)], False),
     ("one_failure", example(l6=b"12"), 6, [], False),
     ("bound_reached", TALL, 4, [(line, "trailing_blank", None) for line in range(5, 55)], True),
 ]
