@@ -93,10 +93,20 @@ FurtherFailures::FurtherFailures(const Report& report, const std::vector<Picture
         const Failure& failure = further.failure;
         const bool row = failure.expected_length.has_value();
         std::optional<std::size_t> at;
-        // The rows after a failing terrain row are those read on past it.
+        // The rows after a failing terrain row are those read on past it, a
+        // row for each read of a line in pieces: the rest of a line fails
+        // after its first piece passed, a piece too long fails itself.
+        const bool rest =
+            std::any_of(failure.hints.begin(), failure.hints.end(),
+                        [](const Hint& hint) { return hint.kind == HintKind::kLineInPieces; });
         if (row && failure.section == MapPart::kTerrain && failing)
-            for (std::size_t i = *failing + 1; i < rows.size() && !at; ++i)
-                if (rows[i].line == failure.line) at = i;
+            for (std::size_t i = *failing + 1; i < rows.size(); ++i) {
+                if (rows[i].line == failure.line)
+                    at = i;
+                else if (at)
+                    break;
+                if (at && !rest) break;
+            }
         const std::string number = say("{}: ", further.number);
         if (at) {
             in_grid_.push_back(

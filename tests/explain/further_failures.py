@@ -140,6 +140,24 @@ class FurtherFailures(unittest.TestCase):
             self.assertEqual(run_explain.hexagon_count(group), 4)
 
 
+    def test_picture_outlines_the_piece_that_fails(self):
+        """Where W is 254, a row with a blank after it passes its first read
+        and the rest of its line fails: that rest, a row of its own in the
+        picture, is the one outlined."""
+        data = join([b"h", b"254 4", b"s", b"w" * 253, b"f" * 254, b"o" * 254 + b" ",
+                     b"t" * 254] + [b"1" * 254] * 4 + [b"0"] * 10)
+        with tempfile.TemporaryDirectory() as root:
+            folder, = in_folders(root, [data])
+            picture = os.path.join(root, "map.svg")
+            run(["--svg", picture, folder])
+            group = ElementTree.parse(picture).getroot().find(".//" + SVG + "g[@id='failure-2']")
+        # Row 4 of the picture (its first piece is row 3), holding nothing
+        # but its line end: the place of one hexagon.
+        outline, = [e for e in group.iter() if e.get("stroke") == "#000000"]
+        self.assertEqual((outline.tag, outline.get("y"), outline.get("width")),
+                         (SVG + "rect", "36", "25"))
+
+
 def main():
     run_explain.EXPLAIN, run_explain.TOOL = (os.path.abspath(path) for path in sys.argv[1:3])
     unittest.main(argv=sys.argv[:1], verbosity=1)
