@@ -34,11 +34,17 @@ class ReadOn {
         feeding_ = static_cast<bool>(hooks_.past_failure);
         if (can_go_on()) {
             const Read failed = record_.last;
-            shift_ = shift_of(*report_.failure);
             // Rows that look like flag lines are counted anew from here.
             record_.flag_like_row.reset();
-            uint32_t row = 0;
-            if (mend(failed, row)) go_on(failed.section, failed.layer, row);
+            if (*record_.failure == Message::kFlag) {
+                // A row where a flag line belongs, taken out: the flag is
+                // read from the next line.
+                go_on(MapPart::kFlag, record_.flag.layer, 0);
+            } else {
+                shift_ = shift_of(*report_.failure);
+                uint32_t row = 0;
+                if (mend(failed, row)) go_on(failed.section, failed.layer, row);
+            }
         }
         // The picture's rows past a failing terrain row, where the reading
         // stopped before them.
@@ -49,12 +55,19 @@ class ReadOn {
   private:
     using Shift = FurtherFailure::Shift;
 
-    // Only a row of the wrong length is mended: after a flag that is not 0
-    // or 1, or where the data end, nothing tells how the map goes on.
+    // A row of the wrong length is mended, and a flag line that looks like
+    // a row taken out; after another flag that is not 0 or 1, or where the
+    // data end, nothing tells how the map goes on.
     bool can_go_on() const {
-        return record_.failure && report_.failure && record_.more_data &&
-               is_row_message(*record_.failure) && record_.width >= 0 &&
-               record_.width <= rows::kMaxRowWidth && record_.height > 0;
+        if (!record_.failure || !report_.failure || !record_.more_data || record_.width < 0 ||
+            record_.width > rows::kMaxRowWidth || record_.height <= 0)
+            return false;
+        const std::vector<Hint>& hints = report_.failure->hints;
+        return is_row_message(*record_.failure) ||
+               (*record_.failure == Message::kFlag &&
+                std::any_of(hints.begin(), hints.end(), [](const Hint& hint) {
+                    return hint.kind == HintKind::kHeightTooSmall;
+                }));
     }
 
     const Read& read_line(MapPart section, int32_t layer, uint32_t row) {
@@ -79,7 +92,8 @@ class ReadOn {
         return true;
     }
 
-    // From `row` of the block of `section` to the last layer.
+    // From `row` of the block of `section` (or the flag line of `layer`)
+    // to the last layer.
     void go_on(MapPart section, int32_t layer, uint32_t row) {
         if (section == MapPart::kTerrain) {
             if (!rows(map_checksum::kTerrainBlock, 0, row)) return;
@@ -89,7 +103,7 @@ class ReadOn {
         if (section == MapPart::kElevation) {
             if (!rows(map_checksum::kElevationBlock, 0, row)) return;
             layer = 0;
-        } else {
+        } else if (section == MapPart::kHexside) {
             if (!rows(map_checksum::kHexsideBlock, layer, row)) return;
             ++layer;
         }

@@ -47,6 +47,12 @@ CASES = [
                                             lines_changed()[5:13] + [b"x=x "] + LINES[14:]),
      6, [(15, "trailing_blank", None)], False),
     ("blank_line_alone", with_example_lines(6, [b""]), 6, [], False),
+    # A row too many: the elevation map's last row is read as the flag line
+    # of layer 1, taken out; the rows after it are in step again.
+    ("extra_row", join(lines_changed(l14=b"x=x ")[:5] + [b"www"] +
+                       lines_changed(l14=b"x=x ")[5:]), 8, [(15, "trailing_blank", None)], False),
+    # H too small: the next line is no flag line either.
+    ("height_too_small", example(l2=b"3 1"), 6, [(7, "flag_value", 7)], False),
     # W = 254: a blank after the row makes the first read pass as row 1 and
     # the rest of the line fail as row 2; line 5 is row 2 again.
     ("rest_of_a_long_line_taken_out", join([b"h", b"254 2", b"s", b"w" * 254 + b" ", b"w" * 254,
