@@ -16,6 +16,7 @@
 #include "explain/picture/caption.h"
 #include "explain/picture/picture_file.h"
 #include "explain/picture/picture_grid.h"
+#include "explain/picture/svg_parts.h"
 #include "explain/reports/names.h"
 #include "explain/reports/reports.h"
 #include "explain/reports/text.h"
@@ -25,10 +26,14 @@ namespace explain {
 
 namespace {
 
-constexpr int kMargin = 10;
-constexpr int kTextLine = 18;
+using svg::hexagon;
+using svg::kCharacterWidth;
+using svg::kHexagon;
+using svg::kMargin;
+using svg::kOutline;
+using svg::kTextLine;
+
 constexpr int kLegendStep = 20;
-constexpr int kCharacterWidth = 8;  // of the monospace text, roughly
 // Room for the line numbers on the left and the column numbers on top.
 constexpr int kNumbersLeft = 56;
 constexpr int kNumbersTop = 18;
@@ -36,9 +41,6 @@ constexpr int kNumbersTop = 18;
 // be seen.
 constexpr int kSmallGrid = 400;
 constexpr int kLargestScale = 4;
-// A pointy-top hexagon from its top corner.
-constexpr char kHexagon[] = "l7 4v8l-7 4-7-4v-8z";
-constexpr char kOutline[] = "#000000";
 constexpr char kStroke[] = "#606060";
 
 // The terrain letters in the colours of the Okabe-Ito palette, which people
@@ -72,10 +74,14 @@ std::string colour(unsigned char c) {
 
 class Picture {
   public:
-    Picture(const Report& report, const PictureData& picture) : report_(report), picture_(picture) {
-        PictureGrid grid = picture_grid(report, picture);
-        rows_ = std::move(grid.rows);
-        failing_ = grid.failing;
+    Picture(const Report& report, const PictureData& picture)
+        : report_(report),
+          picture_(picture),
+          grid_(picture_grid(report, picture)),
+          rows_(grid_.rows),
+          failing_(grid_.failing),
+          further_(report, rows_, failing_) {
+        const PictureGrid& grid = grid_;
         const uint32_t width = grid.width;
         const Failure* failure = report.failure ? &*report.failure : nullptr;
         if (failure && failure->has_row && failure->section != MapPart::kTerrain && failure->text)
@@ -106,7 +112,8 @@ class Picture {
         // and the legend.
         const uint64_t reason_width = kCharacterWidth * reason_length() + kMargin;
         const uint64_t legend_x =
-            grid_left_ + grid_width_ + 2 * kMargin + (has_reason_beside_row() ? reason_width : 0);
+            grid_left_ + grid_width_ + 2 * kMargin +
+            std::max(has_reason_beside_row() ? reason_width : 0, further_.label_width());
         std::size_t longest = 0;
         for (const std::string& line : caption_)
             longest = std::max(longest, line.size());
@@ -119,10 +126,13 @@ class Picture {
         const uint64_t width =
             std::max({legend_x + kHexWidth + 8 + kCharacterWidth * legend_longest,
                       uint64_t{2 * kMargin + kCharacterWidth * longest},
-                      strip_.empty() ? 0 : strip_reason_x() + reason_width}) +
+                      strip_.empty() ? 0 : strip_reason_x() + reason_width,
+                      further_.right(frame())}) +
             kMargin;
         const uint64_t height =
-            grid_top_ + std::max(grid_height_ + strip_height, legend_height) + 2 * kMargin;
+            grid_top_ +
+            std::max(grid_height_ + strip_height + further_.strips_height(scale_), legend_height) +
+            2 * kMargin;
 
         out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\""
@@ -141,7 +151,9 @@ class Picture {
         if (has_reason_beside_row())
             write_reason(out, grid_left_ + grid_width_ + kMargin,
                          grid_top_ + scale_ * (kRowStep * *failing_ + kHexHeight / 2));
+        further_.write_in_grid(out, frame(), grid_width_, titled_);
         write_strip(out, strip_top());
+        further_.write_strips(out, frame(), strip_top() + strip_height);
         write_legend(out, legend_x);
         out << "</svg>\n";
     }
@@ -149,12 +161,6 @@ class Picture {
   private:
     // Past so many hexagons, a hexagon has no title of its own.
     static constexpr uint64_t kMostTitledHexagons = 20000;
-
-    static void hexagon(std::ostream& out, uint64_t row, uint64_t column) {
-        const uint64_t x =
-            kHexWidth / 2 + uint64_t{kHexWidth} * column + (row % 2 == 1 ? kHexWidth / 2 : 0);
-        out << 'M' << x << ' ' << uint64_t{kRowStep} * row << kHexagon;
-    }
 
     std::string hexagon_title(uint64_t row, uint64_t column, unsigned char c) const {
         return say("line {}, column {}: {}, {}", rows_[row].line, column + 1, character_label(c),
@@ -297,32 +303,21 @@ class Picture {
                kMargin;
     }
 
+    svg::Frame frame() const { return {grid_left_, grid_top_, scale_}; }
+
     // The failing row of the elevation map or a layer, as it was read,
     // beside the terrain map and in the same columns.
     void write_strip(std::ostream& out, uint64_t top) const {
         if (strip_.empty()) return;
         const Failure& failure = *report_.failure;
-        out << "<g id=\"strip\" font-family=\"monospace\">\n"
-            << "<text x=\"" << kMargin << "\" y=\"" << top + 4 << "\" font-size=\"13\">"
-            << xml_text(strip_caption()) << "</text>\n"
-            << "<g transform=\"translate(" << grid_left_ << ' ' << top + kTextLine / 2 << ") scale("
-            << scale_ << ")\" font-size=\"9\" text-anchor=\"middle\">\n";
-        for (std::size_t column = 0; column < strip_.size(); ++column) {
-            const auto c = static_cast<unsigned char>(strip_[column]);
-            const std::string name = character_label(c);
-            out << "<path fill=\"#f2f2f2\" stroke=\"" << kOutline << "\" stroke-width=\"0.5\" d=\"";
-            hexagon(out, 0, column);
-            out << "\"><title>"
-                << xml_text(say("line {}, column {}: {}", failure.line, column + 1, name))
-                << "</title></path>\n";
-            if (c > 0x20 && c < 0x7f)
-                out << "<text x=\"" << kHexWidth / 2 + kHexWidth * column << "\" y=\"11\">"
-                    << xml_text(std::string(1, static_cast<char>(c))) << "</text>\n";
-        }
-        out << "</g>\n";
-        if (failure.expected_length)
-            write_reason(out, strip_reason_x(), top + kTextLine / 2 + scale_ * kHexHeight / 2);
-        out << "</g>\n";
+        svg::Strip strip;
+        strip.id = "strip";
+        strip.caption = strip_caption();
+        strip.cells = strip_;
+        strip.line = failure.line;
+        if (failure.expected_length) strip.reason = reason();
+        strip.reason_id = "failure-reason";
+        svg::write_strip(out, frame(), top, strip);
     }
 
     std::string legend_text(unsigned c) const {
@@ -361,9 +356,11 @@ class Picture {
 
     const Report& report_;
     const PictureData& picture_;
-    std::vector<PictureRow> rows_;
+    const PictureGrid grid_;
+    const std::vector<PictureRow>& rows_;
     std::string strip_;
-    std::optional<std::size_t> failing_;
+    const std::optional<std::size_t> failing_;
+    const svg::FurtherFailures further_;
     std::vector<std::string> caption_;
     uint64_t counts_[256] = {};
     std::size_t columns_ = 0;
