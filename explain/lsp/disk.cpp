@@ -73,7 +73,9 @@ std::vector<std::string> hidden_differences(const std::string& buffer, const std
         out.push_back(
             "the file on disk ends its lines in CR alone, which the editor shows as line "
             "ends: DOS drops a CR that is read, so those lines run together for the tool");
-    if (!disk.empty() && disk.back() != '\n' && !buffer.empty() && buffer.back() == '\n')
+    // Said of a file whose lines the tool reads at all as the editor shows them.
+    if (out.empty() && !disk.empty() && disk.back() != '\n' && !buffer.empty() &&
+        buffer.back() == '\n')
         out.push_back(
             "the file on disk has no line end after its last line, which the editor adds "
             "only when it saves: every row needs one, the last row of the last layer "

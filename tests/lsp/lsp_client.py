@@ -78,6 +78,16 @@ class Server:
                     raise TimeoutError("no matching message; have %r" % self.messages[-3:])
                 self.lock.wait(min(left, 0.5))
 
+    def wait_count(self, count, timeout=30):
+        """Until `count` messages have come."""
+        deadline = time.monotonic() + timeout
+        with self.lock:
+            while len(self.messages) < count:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise TimeoutError("%d of %d messages" % (len(self.messages), count))
+                self.lock.wait(min(left, 0.5))
+
     def diagnostics(self, uri, version=None, timeout=30):
         return self.wait(lambda m: m.get("method") == "textDocument/publishDiagnostics"
                          and m["params"]["uri"] == uri
