@@ -80,7 +80,8 @@ MessageReader::Outcome MessageReader::next(std::string& body, std::string& error
         return Outcome::kBadHeader;
     }
     const bool too_large = length > kMostBody;
-    if (!too_large) body.reserve(static_cast<std::size_t>(length));
+    // Room for the body as it comes, not as the header claims it.
+    if (!too_large) body.reserve(static_cast<std::size_t>(std::min<uint64_t>(length, kChunk)));
     while (length != 0) {
         if (at_ == buffer_.size() && !fill()) return Outcome::kEnd;
         const std::size_t take =
