@@ -3,7 +3,8 @@
 client sends and the answers it must get, each a fresh server; then the
 quick fixes, each applied as a client applies it and the map checked again.
 
-Usage: run_transcripts.py COMPANION"""
+Usage: run_transcripts.py COMPANION [--large]
+With --large, a document of 200 MB instead."""
 import json
 import os
 import sys
@@ -367,8 +368,46 @@ def run_disk(failures):
             server.close()
 
 
+def run_large(failures):
+    """A document of 200 MB: checked, hovered and changed as a small one is."""
+    width, height = 250, 400_000
+    row = b"wfostdr " * 31 + b"ww\n"
+    # The last elevation row one short: the failure is at the very end.
+    text = (b"Large map\n%d %d\nNotes\n" % (width, height) + row * height
+            + (b"1" * width + b"\n") * (height - 1) + b"1" * (width - 1) + b"\n" + b"0\n" * 10)
+    line = 3 + 2 * height - 1  # the failing row, from 0
+    server = lsp_client.Server(COMPANION)
+    server.initialize()
+    body = (b'{"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":'
+            b'{"uri":"%s","languageId":"telmmap","version":1,"text":"' % URI.encode()
+            + text.replace(b"\n", b"\\n") + b'"}}}')
+    server.send_bytes(b"Content-Length: %d\r\n\r\n" % len(body) + body)
+    del body
+    found = server.diagnostics(URI, 1, timeout=240)
+    if [(d["code"], d["range"]["start"]["line"]) for d in found] != [("row_shorter", line)]:
+        failures.append("200 MB: %r" % found)
+    hover = server.request("textDocument/hover", {"textDocument": {"uri": URI},
+                                                  "position": at(3 + height // 2, 7)}, 240)
+    if "a blank: terrain, weight 1" not in hover["result"]["contents"]["value"]:
+        failures.append("200 MB: the hover %r" % hover)
+    server.notify("textDocument/didChange", {"textDocument": {"uri": URI, "version": 2},
+                                             "contentChanges": [{"range": span(line, 0, line, 0),
+                                                                 "text": "1"}]})
+    if server.diagnostics(URI, 2, timeout=240):
+        failures.append("200 MB: the mended map still fails")
+    status, error = server.close(240)
+    if len(text) < 100_000_000 or status != 1 or error:
+        failures.append("200 MB: %d bytes, status %r, %r" % (len(text), status, error))
+
+
 def main():
     failures = []
+    if sys.argv[2:] == ["--large"]:
+        run_large(failures)
+        for failure in failures:
+            print(failure)
+        print("the 200 MB document failed" if failures else "the 200 MB document passed")
+        return 1 if failures else 0
     for case in TRANSCRIPTS:
         run_transcript(*case, failures)
     for case in REPAIRS:
