@@ -9,6 +9,7 @@ import json
 import os
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import lsp_client  # noqa: E402
@@ -390,11 +391,23 @@ def run_large(failures):
                                                   "position": at(3 + height // 2, 7)}, 240)
     if "a blank: terrain, weight 1" not in hover["result"]["contents"]["value"]:
         failures.append("200 MB: the hover %r" % hover)
+    # The map mended, and while that is checked (a second or so), a blank
+    # put at the end of row 2: the check of the mended text is not
+    # published, as a newer text waits, and the newer one's is.
     server.notify("textDocument/didChange", {"textDocument": {"uri": URI, "version": 2},
                                              "contentChanges": [{"range": span(line, 0, line, 0),
                                                                  "text": "1"}]})
-    if server.diagnostics(URI, 2, timeout=240):
-        failures.append("200 MB: the mended map still fails")
+    time.sleep(0.1)
+    server.notify("textDocument/didChange", {"textDocument": {"uri": URI, "version": 3},
+                                             "contentChanges": [{"range": span(4, width, 4, width),
+                                                                 "text": " "}]})
+    found = server.diagnostics(URI, 3, timeout=240)
+    if [(d["code"], d["range"]["start"]["line"]) for d in found] != [("trailing_blank", 4)]:
+        failures.append("200 MB, after two changes: %r" % found)
+    published = [m["params"].get("version") for m in server.messages
+                 if m.get("method") == "textDocument/publishDiagnostics"]
+    if published:
+        failures.append("200 MB: diagnostics of versions %r beside the last" % published)
     status, error = server.close(240)
     if len(text) < 100_000_000 or status != 1 or error:
         failures.append("200 MB: %d bytes, status %r, %r" % (len(text), status, error))
