@@ -4,6 +4,7 @@
 // whose document has changed since is not published.
 #include "explain/lsp/server.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -420,6 +421,16 @@ class Server {
                       const Value& params) {
         const std::optional<Range> asked = range_of(params["range"]);
         std::vector<std::string> actions;
+        // Every action here is a quick fix: none where the client asks for
+        // other kinds only.
+        const Value& only = params["context"]["only"];
+        if (only.is_array() &&
+            std::none_of(only.items().begin(), only.items().end(), [](const Value& kind) {
+                return kind.text() == "quickfix" || kind.text().empty();
+            })) {
+            send_result(id, "[]");
+            return;
+        }
         for (const Repair& repair : repairs(layout)) {
             const Range lines = {
                 layout.text().position(layout.tool_line_start(repair.first_line), encoding_),

@@ -215,6 +215,11 @@ TRANSCRIPTS = [
       opened(TRAILING, uri="file:///a/Main.Map", language="plaintext")] + SHUTDOWN,
      [answer(1, {}), answer(2, None),
       diagnostics([{"code": "trailing_blank"}], uri="file:///a/Main.Map")] + BYE, 0),
+    ("code actions of other kinds only: none",
+     [init(), opened(TRAILING), ask(2, "textDocument/codeAction", {
+         "textDocument": {"uri": URI}, "range": span(3, 0, 3, 0),
+         "context": {"diagnostics": [], "only": ["refactor"]}})] + SHUTDOWN,
+     [answer(1, {}), diagnostics([{}]), answer(2, [])] + BYE, 0),
     ("closing a document clears its diagnostics",
      [init(), opened(TRAILING), note("textDocument/didClose", {"textDocument": {"uri": URI}})]
      + SHUTDOWN,
