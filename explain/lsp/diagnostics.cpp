@@ -61,8 +61,8 @@ std::vector<std::string> diagnostics(const Layout& layout, const std::string& ur
         std::vector<std::string> related;
         for (const Hint& hint : failure->hints) {
             message += "\n" + hint.text;
-            related.push_back("{\"location\":{\"uri\":" + json_text(uri) +
-                              ",\"range\":" + json_range(range_of(hint_span(layout, hint, failure->line))) +
+            related.push_back("{\"location\":{\"uri\":" + json_text(uri) + ",\"range\":" +
+                              json_range(range_of(hint_span(layout, hint, failure->line))) +
                               "},\"message\":" + json_text(hint.text) + "}");
         }
         const char* code = failure->hints.empty() ? nullptr : hint_key(failure->hints[0].kind);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace explain::lsp {
 
 namespace {
@@ -48,8 +47,9 @@ std::optional<std::string> path_of_uri(const std::string& uri) {
 bool names_map(const std::string& uri) {
     const std::size_t slash = uri.find_last_of('/');
     std::string name = uri.substr(slash == std::string::npos ? 0 : slash + 1);
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+    std::transform(name.begin(), name.end(), name.begin(), [](char c) {
+        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    });
     return name == "MAIN.MAP";
 }
 

@@ -25,8 +25,7 @@ std::string line_end_of(const std::string& bytes) {
     return lf != std::string::npos && lf > 0 && bytes[lf - 1] == '\r' ? "\r\n" : "\n";
 }
 
-void trailing_white_space(const Layout& layout, const Failure& failure,
-                          std::vector<Repair>& out) {
+void trailing_white_space(const Layout& layout, const Failure& failure, std::vector<Repair>& out) {
     const std::string& bytes = layout.text().bytes();
     const int32_t width = layout.report().width;
     if (!failure.has_row || width <= 0) return;
@@ -37,7 +36,10 @@ void trailing_white_space(const Layout& layout, const Failure& failure,
     const std::string_view rest = std::string_view(bytes).substr(cells, end - cells);
     if (rest.find_first_not_of(" \t\v\f") != std::string_view::npos) return;
     out.push_back({say("Remove the white space at the end of line {}", failure.line),
-                   HintKind::kTrailingBlank, true, {{cells, end, ""}}, failure.line,
+                   HintKind::kTrailingBlank,
+                   true,
+                   {{cells, end, ""}},
+                   failure.line,
                    failure.line});
 }
 
@@ -60,13 +62,13 @@ void text_after_dimensions(const Layout& layout, const Hint& hint, std::vector<R
     const uint64_t skipped_start = layout.tool_line_start(hint.line + 1);
     const uint64_t skipped_end = layout.tool_line_end(hint.line + 1);
     const bool skipped_empty = skipped_start == skipped_end;
-    out.push_back({say("Move \"{}\" from the dimension line to the skipped line", shown(text)),
-                   HintKind::kTextAfterDimensions,
-                   true,
-                   {{start + at, end, ""},
-                    {skipped_start, skipped_start, skipped_empty ? text : text + " "}},
-                   hint.line,
-                   hint.line + 1});
+    out.push_back(
+        {say("Move \"{}\" from the dimension line to the skipped line", shown(text)),
+         HintKind::kTextAfterDimensions,
+         true,
+         {{start + at, end, ""}, {skipped_start, skipped_start, skipped_empty ? text : text + " "}},
+         hint.line,
+         hint.line + 1});
 }
 
 // Every character of the hex terrain map's rows that `change` turns into
@@ -85,7 +87,8 @@ void terrain_choice(const Layout& layout, std::string title, HintKind kind, Chan
                 std::min(layout.tool_line_end(line), start + static_cast<uint64_t>(width));
             for (uint64_t at = start; at < end; ++at) {
                 const char changed = change(bytes[at]);
-                if (changed != bytes[at]) repair.edits.push_back({at, at + 1, std::string(1, changed)});
+                if (changed != bytes[at])
+                    repair.edits.push_back({at, at + 1, std::string(1, changed)});
             }
         }
         if (!repair.edits.empty()) out.push_back(std::move(repair));
@@ -102,18 +105,21 @@ std::vector<Repair> repairs(const Layout& layout) {
     if (const auto& failure = report.failure) {
         if (has_hint(*failure, HintKind::kTrailingBlank))
             trailing_white_space(layout, *failure, out);
-        if (has_hint(*failure, HintKind::kMissingLineEnd) && !bytes.empty() &&
-            bytes.back() != '\n')
+        if (has_hint(*failure, HintKind::kMissingLineEnd) && !bytes.empty() && bytes.back() != '\n')
             out.push_back({"Add the missing line end at the end of the file",
-                           HintKind::kMissingLineEnd, true,
-                           {{bytes.size(), bytes.size(), line_end_of(bytes)}}, failure->line,
+                           HintKind::kMissingLineEnd,
+                           true,
+                           {{bytes.size(), bytes.size(), line_end_of(bytes)}},
+                           failure->line,
                            failure->line});
         if (has_hint(*failure, HintKind::kBlankLine) && failure->has_row)
-            out.push_back({say("Remove the blank line {}", failure->line), HintKind::kBlankLine,
+            out.push_back({say("Remove the blank line {}", failure->line),
+                           HintKind::kBlankLine,
                            true,
                            {{layout.tool_line_start(failure->line),
                              layout.tool_line_start(failure->line + 1), ""}},
-                           failure->line, failure->line});
+                           failure->line,
+                           failure->line});
         for (const Hint& hint : failure->hints)
             if (hint.kind == HintKind::kTextAfterDimensions && hint.line != 0)
                 text_after_dimensions(layout, hint, out);
@@ -125,8 +131,7 @@ std::vector<Repair> repairs(const Layout& layout) {
             HintKind::kTerrainControl, [](char c) { return c == '\t' ? ' ' : c; }, out);
     if (has_warning(report, HintKind::kTerrainUpperCase))
         terrain_choice(
-            layout,
-            "Write the upper-case terrain letters of the hex terrain map in lower case",
+            layout, "Write the upper-case terrain letters of the hex terrain map in lower case",
             HintKind::kTerrainUpperCase,
             [](char c) {
                 if (c < 'A' || c > 'Z') return c;
@@ -139,8 +144,9 @@ std::vector<Repair> repairs(const Layout& layout) {
 
 std::string applied(const std::string& bytes, const std::vector<ByteEdit>& edits) {
     std::vector<ByteEdit> sorted = edits;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const ByteEdit& one, const ByteEdit& two) { return one.start > two.start; });
+    std::stable_sort(sorted.begin(), sorted.end(), [](const ByteEdit& one, const ByteEdit& two) {
+        return one.start > two.start;
+    });
     std::string out = bytes;
     for (const ByteEdit& edit : sorted)
         out.replace(edit.start, edit.end - edit.start, edit.with);

@@ -21,8 +21,8 @@ class MessageReader {
     explicit MessageReader(Source source) : source_(std::move(source)) {}
 
     enum class Outcome {
-        kMessage,  // `body` holds one message's bytes
-        kEnd,      // the input closed (mid-message too)
+        kMessage,    // `body` holds one message's bytes
+        kEnd,        // the input closed (mid-message too)
         kBadHeader,  // a header part without a usable length: read past, told in `error`
         kTooLarge,   // a body over kMostBody: read past
     };

@@ -50,8 +50,7 @@ const std::vector<Value>& Value::items() const {
 }
 
 std::optional<int64_t> Value::integer() const {
-    if (kind_ != Kind::kNumber || !(std::fabs(number_) < 9.2e18) ||
-        number_ != std::floor(number_))
+    if (kind_ != Kind::kNumber || !(std::fabs(number_) < 9.2e18) || number_ != std::floor(number_))
         return std::nullopt;
     return static_cast<int64_t>(number_);
 }

@@ -21,8 +21,8 @@ Layout::Layout(const Text& text, Report report) : text_(&text), report_(std::mov
     parts_.push_back({MapPart::kHeader, 0, 1, 1, 0, true, std::nullopt});
     for (const BlockSum& block : report_.blocks) {
         if (block.part == MapPart::kDimensions) {
-            parts_.push_back({MapPart::kDimensions, 0, dimension_line_, dimension_line_, 0, true,
-                              block.adds});
+            parts_.push_back(
+                {MapPart::kDimensions, 0, dimension_line_, dimension_line_, 0, true, block.adds});
             if (block.last_line > dimension_line_)
                 parts_.push_back({MapPart::kSkipped, 0, block.last_line, block.last_line, 0, true,
                                   std::nullopt});
@@ -40,8 +40,8 @@ Layout::Layout(const Text& text, Report report) : text_(&text), report_(std::mov
         const uint64_t first = failure->line > failure->row ? failure->line - failure->row : 1;
         uint64_t flag_line = 0;
         if (part == MapPart::kHexside && first > 1) flag_line = first - 1;
-        parts_.push_back({part, failure->layer, first, failure->line, flag_line, true,
-                          std::nullopt});
+        parts_.push_back(
+            {part, failure->layer, first, failure->line, flag_line, true, std::nullopt});
     }
 }
 

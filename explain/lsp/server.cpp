@@ -6,26 +6,23 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "explain/host/host.h"
+#include "explain/lsp/actions.h"
 #include "explain/lsp/check.h"
 #include "explain/lsp/diagnostics.h"
 #include "explain/lsp/disk.h"
 #include "explain/lsp/document.h"
-#include "explain/lsp/edits.h"
-#include "explain/lsp/framing.h"
 #include "explain/lsp/hover.h"
+#include "explain/lsp/inbox.h"
 #include "explain/lsp/json_value.h"
 #include "explain/lsp/layout.h"
 #include "explain/lsp/protocol.h"
@@ -35,8 +32,6 @@
 namespace explain::lsp {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // A change is checked once no other has come for so long: typing does not
 // start a check at each key, and the diagnostic still follows at once.
@@ -48,96 +43,6 @@ constexpr int kInvalidRequest = -32600;
 constexpr int kMethodNotFound = -32601;
 constexpr int kInvalidParams = -32602;
 constexpr int kServerNotInitialized = -32002;
-
-struct Incoming {
-    enum class Kind { kMessage, kMalformed, kEnd } kind = Kind::kEnd;
-    Value message;
-    std::string error;
-};
-
-// What the reader thread hands over.
-class Inbox {
-  public:
-    void push(Incoming incoming) {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            queue_.push_back(std::move(incoming));
-        }
-        ready_.notify_one();
-    }
-    // The next message, or nothing when `until` comes first.
-    std::optional<Incoming> pop(std::optional<Clock::time_point> until) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        const auto waiting = [this] { return !queue_.empty(); };
-        if (until)
-            ready_.wait_until(lock, *until, waiting);
-        else
-            ready_.wait(lock, waiting);
-        if (queue_.empty()) return std::nullopt;
-        Incoming incoming = std::move(queue_.front());
-        queue_.pop_front();
-        return incoming;
-    }
-    // A change of `uri` waits to be handled.
-    bool changes_waiting(const std::string& uri) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        for (const Incoming& incoming : queue_)
-            if (incoming.kind == Incoming::Kind::kMessage &&
-                incoming.message["method"].text() == "textDocument/didChange" &&
-                incoming.message["params"]["textDocument"]["uri"].text() == uri)
-                return true;
-        return false;
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<Incoming> queue_;
-};
-
-void read_messages(std::FILE* in, std::shared_ptr<Inbox> shared) {
-    Inbox& inbox = *shared;
-    MessageReader reader(
-        [in](char* buffer, std::size_t size) { return host::read_some(in, buffer, size); });
-    std::string body;
-    std::string error;
-    for (;;) {
-        const MessageReader::Outcome outcome = reader.next(body, error);
-        Incoming incoming;
-        if (outcome == MessageReader::Outcome::kEnd) {
-            inbox.push(std::move(incoming));
-            return;
-        }
-        if (outcome == MessageReader::Outcome::kMessage) {
-            if (std::optional<Value> value = parse_json(body, &error)) {
-                incoming.kind = Incoming::Kind::kMessage;
-                incoming.message = std::move(*value);
-            } else {
-                incoming.kind = Incoming::Kind::kMalformed;
-                incoming.error = "the message is no JSON: " + error;
-            }
-        } else {
-            incoming.kind = Incoming::Kind::kMalformed;
-            incoming.error = error;
-        }
-        body.clear();
-        inbox.push(std::move(incoming));
-    }
-}
-
-std::optional<Position> position_of(const Value& value) {
-    const auto line = value["line"].integer();
-    const auto character = value["character"].integer();
-    if (!line || !character || *line < 0 || *character < 0) return std::nullopt;
-    return Position{static_cast<uint64_t>(*line), static_cast<uint64_t>(*character)};
-}
-
-std::optional<Range> range_of(const Value& value) {
-    const auto start = position_of(value["start"]);
-    const auto end = position_of(value["end"]);
-    if (!start || !end) return std::nullopt;
-    return Range{*start, *end};
-}
 
 class Server {
   public:
@@ -182,7 +87,8 @@ class Server {
              ",\"message\":" + json_text(message) + "}}");
     }
     void notify(const char* method, const std::string& params) {
-        send("{\"jsonrpc\":\"2.0\",\"method\":" + json_text(method) + ",\"params\":" + params + "}");
+        send("{\"jsonrpc\":\"2.0\",\"method\":" + json_text(method) + ",\"params\":" + params +
+             "}");
     }
 
     // The exit status where the message ends the server.
@@ -361,9 +267,9 @@ class Server {
                            ",\"severity\":2,\"source\":\"telmcksum-explain\",\"code\":"
                            "\"file_on_disk\",\"message\":" +
                            json_text(difference) + "}");
-        notify("textDocument/publishDiagnostics",
-               "{\"uri\":" + json_text(document.uri) + say(",\"version\":{}", document.version) +
-                   ",\"diagnostics\":" + json_list(list) + "}");
+        notify("textDocument/publishDiagnostics", "{\"uri\":" + json_text(document.uri) +
+                                                      say(",\"version\":{}", document.version) +
+                                                      ",\"diagnostics\":" + json_list(list) + "}");
     }
 
     void request(const std::string& id, const std::string& name, const Value& params) {
@@ -371,10 +277,9 @@ class Server {
             send_result(id, "null");
             return;
         }
-        const bool about_document = name == "textDocument/hover" ||
-                                    name == "textDocument/documentSymbol" ||
-                                    name == "textDocument/codeLens" ||
-                                    name == "textDocument/codeAction";
+        const bool about_document =
+            name == "textDocument/hover" || name == "textDocument/documentSymbol" ||
+            name == "textDocument/codeLens" || name == "textDocument/codeAction";
         if (!about_document) {
             send_error(id, kMethodNotFound, "no such method: " + name);
             return;
@@ -406,51 +311,14 @@ class Server {
                 std::max<std::size_t>(1, utf8_length(document.text.bytes(), offset));
             send_result(id, "{\"contents\":{\"kind\":\"plaintext\",\"value\":" + json_text(*text) +
                                 "},\"range\":" +
-                                json_range(layout.range(offset, offset + length, encoding_)) +
-                                "}");
+                                json_range(layout.range(offset, offset + length, encoding_)) + "}");
         } else if (name == "textDocument/documentSymbol") {
             send_result(id, json_list(document_symbols(layout, encoding_)));
         } else if (name == "textDocument/codeLens") {
             send_result(id, "[" + verdict_lens(layout, encoding_) + "]");
         } else {
-            code_actions(id, document, layout, params);
+            send_result(id, json_list(code_actions(layout, document.uri, params, encoding_)));
         }
-    }
-
-    void code_actions(const std::string& id, const Document& document, const Layout& layout,
-                      const Value& params) {
-        const std::optional<Range> asked = range_of(params["range"]);
-        std::vector<std::string> actions;
-        // Every action here is a quick fix: none where the client asks for
-        // other kinds only.
-        const Value& only = params["context"]["only"];
-        if (only.is_array() &&
-            std::none_of(only.items().begin(), only.items().end(), [](const Value& kind) {
-                return kind.text() == "quickfix" || kind.text().empty();
-            })) {
-            send_result(id, "[]");
-            return;
-        }
-        for (const Repair& repair : repairs(layout)) {
-            const Range lines = {
-                layout.text().position(layout.tool_line_start(repair.first_line), encoding_),
-                layout.text().position(layout.tool_line_end(repair.last_line), encoding_)};
-            // Offered on its lines, or for the whole map where the repair
-            // is the maker's choice of every such character.
-            if (asked && repair.mechanical &&
-                (asked->end.line < lines.start.line || asked->start.line > lines.end.line))
-                continue;
-            std::vector<std::string> edits;
-            for (const ByteEdit& edit : repair.edits)
-                edits.push_back("{\"range\":" +
-                                json_range(layout.range(edit.start, edit.end, encoding_)) +
-                                ",\"newText\":" + json_text(edit.with) + "}");
-            actions.push_back(
-                "{\"title\":" + json_text(repair.title) + ",\"kind\":\"quickfix\",\"isPreferred\":" +
-                (repair.mechanical ? "true" : "false") + ",\"edit\":{\"changes\":{" +
-                json_text(document.uri) + ":" + json_list(edits) + "}}}");
-        }
-        send_result(id, json_list(actions));
     }
 
     std::FILE* out_;

@@ -33,7 +33,8 @@ std::vector<std::string> document_symbols(const Layout& layout, Encoding encodin
         return layout.range(layout.tool_line_start(first), layout.tool_line_end(last), encoding);
     };
     for (const Part& part : layout.parts()) {
-        const std::string adds = part.adds ? say(", adds {}", *part.adds) : std::string(", failing");
+        const std::string adds =
+            part.adds ? say(", adds {}", *part.adds) : std::string(", failing");
         switch (part.part) {
             case MapPart::kHeader:
                 out.push_back(symbol("header", "line 1, not read", kString, span(1, 1)));
@@ -44,8 +45,8 @@ std::vector<std::string> document_symbols(const Layout& layout, Encoding encodin
                                      span(part.first_line, part.first_line)));
                 break;
             case MapPart::kSkipped:
-                out.push_back(symbol("skipped line", lines_of(part.first_line, part.first_line) +
-                                                         ", not read",
+                out.push_back(symbol("skipped line",
+                                     lines_of(part.first_line, part.first_line) + ", not read",
                                      kString, span(part.first_line, part.first_line)));
                 break;
             case MapPart::kHexside: {
@@ -59,10 +60,10 @@ std::vector<std::string> document_symbols(const Layout& layout, Encoding encodin
                 const uint64_t rows = part.last_line >= part.first_line && part.first_line != 0
                                           ? part.last_line - part.first_line + 1
                                           : 0;
-                out.push_back(symbol(name,
-                                     lines_of(first, part.last_line) + ", " +
-                                         count_of(rows, "row", "rows") + adds,
-                                     kArray, span(first, part.last_line)));
+                out.push_back(symbol(
+                    name,
+                    lines_of(first, part.last_line) + ", " + count_of(rows, "row", "rows") + adds,
+                    kArray, span(first, part.last_line)));
                 break;
             }
             default: {
@@ -81,11 +82,12 @@ std::vector<std::string> document_symbols(const Layout& layout, Encoding encodin
 std::string verdict_lens(const Layout& layout, Encoding encoding) {
     const Report& report = layout.report();
     std::string title = verdict_words(report);
-    if (report.passes) title = say("checksum {}, return code {}", report.checksum, report.return_code);
+    if (report.passes)
+        title = say("checksum {}, return code {}", report.checksum, report.return_code);
     if (report.failure) title += say(" (line {})", report.failure->line);
     return "{\"range\":" + json_range(layout.range(0, 0, encoding)) +
-           ",\"command\":{\"title\":" + json_text(title) + ",\"command\":" + json_text(kVerdictCommand) +
-           "}}";
+           ",\"command\":{\"title\":" + json_text(title) +
+           ",\"command\":" + json_text(kVerdictCommand) + "}}";
 }
 
 }  // namespace explain::lsp
