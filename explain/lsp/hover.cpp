@@ -61,7 +61,9 @@ std::optional<std::string> hover_text(const Layout& layout, uint64_t offset) {
     if (const auto& failure = report.failure; failure && line > failure->line)
         return say("{}: not read, since the map fails on line {}", place, failure->line);
     if (part == nullptr) return std::nullopt;
-    if (part->part == MapPart::kHeader) return place + ": the header line, which is not read";
+    // The verdict here too, for clients that show no code lens.
+    if (part->part == MapPart::kHeader)
+        return place + ": the header line, which is not read\n\nthe map: " + verdict_words(report);
     if (part->part == MapPart::kSkipped) return place + ": the skipped line, which is not read";
     if (part->part == MapPart::kHexside && line == part->flag_line)
         return say("{}: the flag line of {}: {}", place, layer_name(part->layer),

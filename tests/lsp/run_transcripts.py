@@ -181,7 +181,7 @@ TRANSCRIPTS = [
      + BYE, 0),
     ("hover: a terrain letter, the dimension line, a layer's flag line, past a failure",
      [init(), opened(GOOD), hover(2, 3, 1), hover(3, 1, 2), hover(4, 8, 0), hover(5, 2, 2),
-      opened(TRAILING, version=2), hover(6, 5, 0)] + SHUTDOWN,
+      hover(7, 0, 0), opened(TRAILING, version=2), hover(6, 5, 0)] + SHUTDOWN,
      [answer(1, {}), diagnostics([]),
       answer(2, {"contents": {"value": "line 4, column 2: row 1 of H = 2 of the hex terrain map "
                               "(lines 4-5) adds 18\n\n'f': terrain, weight 3"},
@@ -191,6 +191,8 @@ TRANSCRIPTS = [
       answer(4, {"contents": {"value": "line 9, column 1: the flag line of layer 2: 0, the "
                               "layer is absent"}}),
       answer(5, {"contents": {"value": "line 3, column 3: the skipped line, which is not read"}}),
+      answer(7, {"contents": {"value": "line 1, column 1: the header line, which is not read"
+                              "\n\nthe map: passes, checksum 23, return code 23"}}),
       diagnostics([{"code": "trailing_blank"}], 2),
       answer(6, {"contents": {"value": "line 6, column 1: not read, since the map fails on "
                               "line 4"}})] + BYE, 0),
