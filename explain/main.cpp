@@ -16,6 +16,7 @@
 
 #include "explain/explain.h"
 #include "explain/host/host.h"
+#include "explain/lsp/server.h"
 #include "explain/picture/picture_file.h"
 #include "explain/reports/formats.h"
 #include "explain/reports/reports.h"
@@ -49,6 +50,8 @@ constexpr char kMoreOptions[] =
     "  --cells FILE   write what each hexagon of that picture holds in FILE\n"
     "                 (JSON: its terrain, elevation and layer characters);\n"
     "                 the same as --format=cells:FILE\n"
+    "  --lsp          serve the Language Server Protocol on standard input and\n"
+    "                 output, for an editor (no PATH)\n"
     "  --help         show this help and exit\n"
     "  --version      show the version and exit\n"
     "\n"
@@ -80,6 +83,7 @@ struct Options {
     bool strict = false;
     std::vector<FileOutput> files;
     std::vector<std::string> paths;
+    bool lsp = false;
 
     // The file of this format: the one given last.
     void write_to(std::string option, const explain::Format* format, std::string file) {
@@ -137,6 +141,8 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
                 options.write_to("--format=" + name, format, argument.substr(colon + 1));
             else
                 options.format = format;
+        } else if (argument == "--lsp") {
+            options.lsp = true;
         } else if (argument == "--strict") {
             options.strict = true;
         } else if (argument == "--svg" || argument == "--cells") {
@@ -150,6 +156,8 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
             return usage_error(argument, "unknown option");
         }
     }
+    if (options.lsp && (!options.paths.empty() || !options.files.empty()))
+        return usage_error("--lsp", "takes no PATH and no other output");
     // Checked in the order that the usage names them.
     std::stable_sort(options.files.begin(), options.files.end(),
                      [](const FileOutput& one, const FileOutput& two) {
@@ -255,6 +263,8 @@ int main(int argc, char** argv) {
     int status;
     if (const std::optional<int> early = parse(argc, argv, options))
         status = *early;
+    else if (options.lsp)
+        status = explain::lsp::serve(stdin, stdout);
     else
         status = run(options);
     // The Windows start ends the process without the C library's exit, so
