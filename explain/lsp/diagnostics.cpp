@@ -11,6 +11,11 @@ namespace explain::lsp {
 namespace {
 
 constexpr char kSource[] = "telmcksum-explain";
+// The codes of the diagnostics that are no hint: a further failure that
+// stands for every line after it, and the bound of further failures
+// reached.
+constexpr char kOutOfStep[] = "out_of_step";
+constexpr char kMoreFailuresCut[] = "more_failures_cut";
 
 std::string diagnostic(const Range& range, Severity severity, const char* code,
                        const std::string& message, const std::string& related = "") {
@@ -47,32 +52,67 @@ Span hint_span(const Layout& layout, const Hint& hint, uint64_t default_line) {
     return {at, std::min<uint64_t>(end, at + std::max<std::size_t>(length, 1))};
 }
 
+namespace {
+
+// A failure's Error on the part of its line that fails, its hints as
+// related information, and an Information on each other line a hint
+// names, where the edit belongs. `number` is "" for the first failure and
+// " (failure N)" for a further one, as the picture numbers them.
+void failure_diagnostics(const Layout& layout, const std::string& uri, Encoding encoding,
+                         const Failure& failure, const std::string& message_of_tool,
+                         const std::string& number, std::vector<std::string>& out) {
+    const auto range_of = [&](Span span) { return layout.range(span.start, span.end, encoding); };
+    const Report& report = layout.report();
+    std::string message = message_of_tool + number + ": " + where_in_map(report, failure);
+    if (failure.expected_length && failure.found_length)
+        message += say(", {} expected (W = {} and the line end), {} found",
+                       *failure.expected_length, report.width, *failure.found_length);
+    std::vector<std::string> related;
+    for (const Hint& hint : failure.hints) {
+        message += "\n" + hint.text;
+        related.push_back("{\"location\":{\"uri\":" + json_text(uri) + ",\"range\":" +
+                          json_range(range_of(hint_span(layout, hint, failure.line))) +
+                          "},\"message\":" + json_text(hint.text) + "}");
+    }
+    const char* code = failure.hints.empty() ? nullptr : hint_key(failure.hints[0].kind);
+    out.push_back(diagnostic(range_of(failing_span(layout, failure)), Severity::kError, code,
+                             message, json_list(related)));
+    for (const Hint& hint : failure.hints)
+        if (hint.line != 0 && hint.line != failure.line)
+            out.push_back(diagnostic(range_of(hint_span(layout, hint, failure.line)),
+                                     Severity::kInformation, hint_key(hint.kind),
+                                     "the line to change" + number + ": " + hint.text));
+}
+
+}  // namespace
+
 std::vector<std::string> diagnostics(const Layout& layout, const std::string& uri,
                                      Encoding encoding) {
     const Report& report = layout.report();
     std::vector<std::string> out;
     const auto range_of = [&](Span span) { return layout.range(span.start, span.end, encoding); };
     if (const auto& failure = report.failure) {
-        const Range failing = range_of(failing_span(layout, *failure));
-        std::string message = report.message + ": " + where_in_map(report, *failure);
-        if (failure->expected_length)
-            message += say(", {} expected (W = {} and the line end), {} found",
-                           *failure->expected_length, report.width, *failure->found_length);
-        std::vector<std::string> related;
-        for (const Hint& hint : failure->hints) {
-            message += "\n" + hint.text;
-            related.push_back("{\"location\":{\"uri\":" + json_text(uri) + ",\"range\":" +
-                              json_range(range_of(hint_span(layout, hint, failure->line))) +
-                              "},\"message\":" + json_text(hint.text) + "}");
+        failure_diagnostics(layout, uri, encoding, *failure, report.message, "", out);
+        // Each further failure as the first is told; one that stands for
+        // everything after it once, on the line where the reading goes out
+        // of step.
+        uint64_t last_line = failure->line;
+        for (const FurtherFailure& further : report.more_failures) {
+            const std::string number = say(" (failure {})", further.number);
+            if (further.shift) {
+                last_line = further.shift->line;
+                out.push_back(diagnostic(layout.line_range(last_line, encoding), Severity::kError,
+                                         kOutOfStep,
+                                         "out of step" + number + ": " + further.shift->text));
+                continue;
+            }
+            last_line = further.failure.line;
+            failure_diagnostics(layout, uri, encoding, further.failure, further.message, number,
+                                out);
         }
-        const char* code = failure->hints.empty() ? nullptr : hint_key(failure->hints[0].kind);
-        out.push_back(diagnostic(failing, Severity::kError, code, message, json_list(related)));
-        // The line to change, where a hint names another one.
-        for (const Hint& hint : failure->hints)
-            if (hint.line != 0 && hint.line != failure->line)
-                out.push_back(diagnostic(range_of(hint_span(layout, hint, failure->line)),
-                                         Severity::kInformation, hint_key(hint.kind),
-                                         "the line to change: " + hint.text));
+        if (report.more_failures_cut)
+            out.push_back(diagnostic(layout.line_range(last_line, encoding), Severity::kInformation,
+                                     kMoreFailuresCut, more_failures_words(report)));
         return out;
     }
     if (!report.found) {

@@ -1,7 +1,8 @@
 // The diagnostics of a checked buffer: the first failure (an Error on the
 // part of the line that fails, its code the first hint's kind), its hints
 // as related information and, where a hint names another line, as a
-// diagnostic at that line to change; a passing map's warnings.
+// diagnostic at that line to change; each further failure the same way,
+// one that stands for every line after it once; a passing map's warnings.
 #pragma once
 
 #include <string>

@@ -102,7 +102,13 @@ std::vector<Repair> repairs(const Layout& layout) {
     const Report& report = layout.report();
     const std::string& bytes = layout.text().bytes();
     std::vector<Repair> out;
-    if (const auto& failure = report.failure) {
+    // The first failure and each further one that is told row by row: the
+    // repairs of each where its diagnostic is.
+    std::vector<const Failure*> told;
+    if (report.failure) told.push_back(&*report.failure);
+    for (const FurtherFailure& further : report.more_failures)
+        if (!further.shift) told.push_back(&further.failure);
+    for (const Failure* failure : told) {
         if (has_hint(*failure, HintKind::kTrailingBlank))
             trailing_white_space(layout, *failure, out);
         if (has_hint(*failure, HintKind::kMissingLineEnd) && !bytes.empty() && bytes.back() != '\n')

@@ -24,6 +24,15 @@ TRAILING = GOOD.replace("wfo\n", "wfo \n")
 # A character beyond the BMP (U+1D11E, 4 bytes of UTF-8, 2 UTF-16 units)
 # before a blank, in row 1: the row is too long from its 4th byte on.
 CLEF = GOOD.replace("wfo\n", "w\U0001d11e \n")
+# After the blank of row 1: a blank at the end of row 2 too.
+TWO_BLANKS = TRAILING.replace("w t\n", "w t \n")
+# After it: an elevation row one short, and no line end after the last flag.
+THREE_KINDS = TRAILING.replace("456\n", "45\n")[:-1]
+# After it: a blank line before the elevation map, and a flag of 1 on line
+# 10 whose rows are not there, which puts every line after it out of step.
+OUT_OF_STEP = TRAILING.replace("w t\n", "w t\n\n").replace("456\n0\n", "456\n1\n")
+# Every one of 60 rows with a blank at its end: more than the bound of 50.
+MANY = "Many\n3 60\nNotes\n" + "wfo \n" * 60 + "123\n" * 60 + FLAGS
 
 
 class Raw(bytes):
@@ -146,6 +155,39 @@ TRANSCRIPTS = [
          "source": "telmcksum-explain",
          "relatedInformation": [{"location": {"uri": URI, "range": span(3, 0, 3, 4)}}]}])]
      + BYE, 0),
+    ("every further failure as the first: an Error on its part of the line, numbered",
+     [init(["utf-8"]), opened(TWO_BLANKS)] + SHUTDOWN,
+     [answer(1, {}), diagnostics([
+         {"range": span(3, 3, 3, 4), "severity": 1, "code": "trailing_blank"},
+         {"range": span(4, 3, 4, 4), "severity": 1, "code": "trailing_blank",
+          "message": "Hex terrain map error! (failure 2): row 2 of 2 of the hex terrain map, "
+                     "4 expected (W = 3 and the line end), 5 found\nthe row ends in 1 blank "
+                     "after its 3 characters: white space at the end of a row makes it too "
+                     "long, and an editor does not show it",
+          "relatedInformation": [{"location": {"uri": URI, "range": span(4, 0, 4, 4)}}]}])]
+     + BYE, 0),
+    ("further failures of other kinds: a short elevation row, the last line end missing",
+     [init(["utf-8"]), opened(THREE_KINDS)] + SHUTDOWN,
+     [answer(1, {}), diagnostics([
+         {"code": "trailing_blank"},
+         {"range": span(6, 0, 6, 2), "severity": 1, "code": "row_shorter"},
+         {"range": span(16, 0, 16, 1), "severity": 1, "code": "missing_line_end"}])] + BYE, 0),
+    ("a further failure that puts the reading out of step: once, where it begins",
+     [init(["utf-8"]), opened(OUT_OF_STEP)] + SHUTDOWN,
+     [answer(1, {}), diagnostics([
+         {"code": "trailing_blank"},
+         {"range": span(5, 0, 5, 0), "severity": 1, "code": "blank_line"},
+         {"range": span(9, 0, 9, 1), "severity": 1, "code": "out_of_step",
+          "message": "out of step (failure 3): the flag on line 9 takes the H = 2 lines after "
+                     "it as the rows of layer 1, so every line from line 10 on is read as "
+                     "another part of the map than it is, and what fails there is not told row "
+                     "by row"}])] + BYE, 0),
+    ("more further failures than the bound: said once, at the last told",
+     [init(["utf-8"]), opened(MANY)] + SHUTDOWN,
+     [answer(1, {}), diagnostics([{"code": "trailing_blank"}] * 51 + [
+         {"range": span(53, 0, 53, 4), "severity": 3, "code": "more_failures_cut",
+          "message": "read on as if each failure were mended: more than 50 more fail; the "
+                     "first 50 are told, and the reading stopped there"}])] + BYE, 0),
     ("beyond the BMP in UTF-16: the row fails from the character its 4th byte is in",
      [init(["utf-16"]), opened(CLEF)] + SHUTDOWN,
      [answer(1, {}), diagnostics([{"range": span(3, 1, 3, 4), "code": "non_ascii"}])] + BYE, 0),
@@ -278,6 +320,10 @@ def run_transcript(name, sent, expected, status, failures):
 # diagnostics' codes after it is applied)
 REPAIRS = [
     ("white space at the end of a row", TRAILING, 3, "Remove the white space", []),
+    ("white space at the end of a further failure's row", TWO_BLANKS, 4,
+     "Remove the white space", ["trailing_blank"]),
+    ("a blank line between blocks, a further failure", OUT_OF_STEP, 5, "Remove the blank line 6",
+     ["trailing_blank", "out_of_step"]),
     ("a tab and a blank at the end of a row", GOOD.replace("w t\n", "w t\t \n"), 4,
      "Remove the white space", []),
     ("the missing last line end", GOOD[:-1], 16, "Add the missing line end", []),
