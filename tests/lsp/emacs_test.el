@@ -18,6 +18,19 @@
       (accept-process-output nil 0.05))
     (funcall predicate)))
 
+(defun telm-diagnostics ()
+  "The buffer's diagnostics in the order of their places."
+  (sort (flymake-diagnostics)
+        (lambda (one two) (< (flymake-diagnostic-beg one) (flymake-diagnostic-beg two)))))
+(defun telm-lines-and-codes ()
+  "Each diagnostic's line and code: \"line 4 trailing_blank\"."
+  (mapconcat (lambda (diagnostic)
+               (let ((text (flymake-diagnostic-text diagnostic)))
+                 (string-match "\\[\\([a-z0-9_]+\\)\\]" text)
+                 (format "line %d %s" (line-number-at-pos (flymake-diagnostic-beg diagnostic))
+                         (match-string 1 text))))
+             (telm-diagnostics) ", "))
+
 (condition-case failure
     (progn
       (find-file (getenv "TELMCKSUM_EDITOR_MAP"))
@@ -29,9 +42,9 @@
         (telm-fail "no server"))
       (telm-say (format "attached: %s" (plist-get (eglot--server-info (eglot-current-server))
                                                   :name)))
-      (unless (telm-wait (lambda () (flymake-diagnostics)))
+      (unless (telm-wait (lambda () (cdr (flymake-diagnostics))))
         (telm-fail "no diagnostics"))
-      (let* ((diagnostic (car (flymake-diagnostics)))
+      (let* ((diagnostic (car (telm-diagnostics)))
              (begin (flymake-diagnostic-beg diagnostic)))
         ;; Eglot shows the source and the code before the message.
         (let ((text (car (split-string (flymake-diagnostic-text diagnostic) "\n"))))
@@ -40,7 +53,8 @@
           (telm-say (format "diagnostic: line %d, column %d, %s: %s"
                             (line-number-at-pos begin)
                             (save-excursion (goto-char begin) (1+ (current-column)))
-                            (match-string 1 text) (match-string 2 text)))))
+                            (match-string 1 text) (match-string 2 text))))
+        (telm-say (concat "diagnostics: " (telm-lines-and-codes))))
       ;; Hover the 'f' of row 1, line 4.
       (goto-char (point-min))
       (forward-line 3)
@@ -58,12 +72,21 @@
              (names (cl-remove-if (lambda (name) (string-prefix-p "layer" name))
                                   (mapcar #'car sorted))))
         (telm-say (concat "outline: " (mapconcat #'identity names ", "))))
-      (let ((actions (eglot-code-actions (line-beginning-position) (line-end-position)
-                                         "quickfix")))
-        (unless actions (telm-fail "no code action"))
-        (telm-say (concat "quick fix: " (plist-get (car actions) :title)))
-        ;; As a user takes it: the one quick fix here is applied at once.
-        (eglot-code-actions (line-beginning-position) (line-end-position) "quickfix" t))
+      ;; The quick fix of each failure, on its line; the first leaves the
+      ;; second's diagnostic.
+      (dolist (line '(4 5))
+        (goto-char (point-min))
+        (forward-line (1- line))
+        (let ((actions (eglot-code-actions (line-beginning-position) (line-end-position)
+                                           "quickfix")))
+          (unless actions (telm-fail "no code action"))
+          (telm-say (concat "quick fix: " (plist-get (car actions) :title)))
+          ;; As a user takes it: the one quick fix here is applied at once.
+          (eglot-code-actions (line-beginning-position) (line-end-position) "quickfix" t))
+        (when (= line 4)
+          (unless (telm-wait (lambda () (= (length (flymake-diagnostics)) 1)))
+            (telm-fail "the first fix leaves no single diagnostic"))
+          (telm-say (concat "left: " (telm-lines-and-codes)))))
       (save-buffer)
       (unless (telm-wait (lambda () (null (flymake-diagnostics))))
         (telm-fail "the diagnostics stay after the fix"))

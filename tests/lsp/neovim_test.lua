@@ -1,6 +1,7 @@
 -- Neovim, headless, with the README's configuration: opens the failing map
--- given as its file, reads the diagnostics, hovers a hexagon, lists the
--- outline, applies the quick fix, saves and sees the diagnostics clear.
+-- given as its file, reads the diagnostics of its two failures, hovers a
+-- hexagon, lists the outline, applies the quick fix of each, saves and sees
+-- the diagnostics clear.
 -- Each step is a line in the log that TELMCKSUM_EDITOR_LOG names; the
 -- last is "passed" or the reason it failed, and it quits with status 1.
 local log = assert(io.open(os.getenv("TELMCKSUM_EDITOR_LOG"), "w"))
@@ -17,6 +18,21 @@ local function check(holds, text)
   return holds
 end
 
+-- The buffer's diagnostics in the order of their lines.
+local function sorted_diagnostics(buffer)
+  local diagnostics = vim.diagnostic.get(buffer)
+  table.sort(diagnostics, function(one, two) return one.lnum < two.lnum end)
+  return diagnostics
+end
+local function lines_and_codes(diagnostics)
+  local told = {}
+  for _, diagnostic in ipairs(diagnostics) do
+    table.insert(told, string.format("line %d %s", diagnostic.lnum + 1,
+                                     diagnostic.user_data.lsp.code))
+  end
+  return table.concat(told, ", ")
+end
+
 local function run()
   local buffer = vim.api.nvim_get_current_buf()
   if not check(vim.bo.filetype == "telmmap", "filetype " .. vim.bo.filetype) then return end
@@ -28,12 +44,13 @@ local function run()
   if not check(client ~= nil, "no client attached") then return end
   say("attached: " .. client.name)
 
-  vim.wait(10000, function() return #vim.diagnostic.get(buffer) > 0 end, 50)
-  local diagnostics = vim.diagnostic.get(buffer)
+  vim.wait(10000, function() return #vim.diagnostic.get(buffer) > 1 end, 50)
+  local diagnostics = sorted_diagnostics(buffer)
   if not check(#diagnostics > 0, "no diagnostics") then return end
   local first = diagnostics[1]
   say(string.format("diagnostic: line %d, column %d, %s: %s", first.lnum + 1, first.col + 1,
                     first.user_data.lsp.code, vim.split(first.message, "\n")[1]))
+  say("diagnostics: " .. lines_and_codes(diagnostics))
 
   -- Hover the 'f' of row 1, line 4.
   vim.api.nvim_win_set_cursor(0, { 4, 1 })
@@ -53,14 +70,25 @@ local function run()
   end
   say("outline: " .. table.concat(names, ", "))
 
-  local range = vim.lsp.util.make_range_params()
-  range.context = { diagnostics = vim.lsp.diagnostic.get_line_diagnostics(buffer) }
-  local answers = vim.lsp.buf_request_sync(buffer, "textDocument/codeAction", range, 5000)
-  local _, actions = next(answers or {})
-  if not check(actions and actions.result and actions.result[1], "no code action") then return end
-  local action = actions.result[1]
-  say("quick fix: " .. action.title)
-  vim.lsp.util.apply_workspace_edit(action.edit, client.offset_encoding)
+  -- The quick fix of each failure, on its line; the first leaves the
+  -- second's diagnostic.
+  for _, line in ipairs({ 4, 5 }) do
+    vim.api.nvim_win_set_cursor(0, { line, 0 })
+    local range = vim.lsp.util.make_range_params()
+    range.context = { diagnostics = vim.lsp.diagnostic.get_line_diagnostics(buffer) }
+    local answers = vim.lsp.buf_request_sync(buffer, "textDocument/codeAction", range, 5000)
+    local _, actions = next(answers or {})
+    if not check(actions and actions.result and actions.result[1], "no code action") then
+      return
+    end
+    local action = actions.result[1]
+    say("quick fix: " .. action.title)
+    vim.lsp.util.apply_workspace_edit(action.edit, client.offset_encoding)
+    if line == 4 then
+      vim.wait(10000, function() return #vim.diagnostic.get(buffer) == 1 end, 50)
+      say("left: " .. lines_and_codes(sorted_diagnostics(buffer)))
+    end
+  end
   vim.cmd("write")
 
   vim.wait(10000, function() return #vim.diagnostic.get(buffer) == 0 end, 50)

@@ -2,8 +2,8 @@
 """A real editor with the README's configuration for the language server,
 as printed: Neovim run headless with neovim_test.lua, or Emacs in batch
 with eglot and emacs_test.el. Each opens a failing map, reads the
-diagnostics, hovers a hexagon, lists the outline, applies the quick fix,
-saves and sees the diagnostics clear; the steps it logs are compared with
+diagnostics of its two failures, hovers a hexagon, lists the outline,
+applies the quick fix of each, saves and sees the diagnostics clear; the steps it logs are compared with
 what they must be.
 
 Usage: run_editors.py COMPANION neovim|emacs
@@ -20,16 +20,20 @@ sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import run_cases  # noqa: E402
 
 COMPANION, EDITOR = sys.argv[1], sys.argv[2]
-# The README's example map with a blank at the end of row 1 (line 4).
-MAP = b"Example map\n3 2\nNotes\nwfo \nw t\n123\n456\n" + b"0\n" * 10
+# The README's example map with a blank at the end of rows 1 and 2 (lines 4
+# and 5): two failures, told in one round.
+MAP = b"Example map\n3 2\nNotes\nwfo \nw t \n123\n456\n" + b"0\n" * 10
 STEPS = [
     "attached: telmcksum-explain",
     "diagnostic: line 4, column 4, trailing_blank: Hex terrain map error!: row 1 of 2 of the hex "
     "terrain map, 4 expected (W = 3 and the line end), 5 found",
+    "diagnostics: line 4 trailing_blank, line 5 trailing_blank",
     "hover: line 4, column 2: row 1 of H = 2 of the hex terrain map (line 4), read up to the "
     "failure / 'f': terrain, weight 3",
     "outline: header, dimensions W = 3, H = 2, skipped line, hex terrain map",
     "quick fix: Remove the white space at the end of line 4",
+    "left: line 5 trailing_blank",
+    "quick fix: Remove the white space at the end of line 5",
     "saved: no diagnostics",
     "passed",
 ]
@@ -95,7 +99,7 @@ def main():
                         + "\n  ".join(expected) + "\n" + output[-3000:])
     if status != 0:
         failures.append("%s ended with status %r" % (program, status))
-    if saved != MAP.replace(b"wfo \n", b"wfo\n"):
+    if saved != MAP.replace(b"wfo \n", b"wfo\n").replace(b"w t \n", b"w t\n"):
         failures.append("the saved map: %r" % saved)
     for failure in failures:
         print(failure)
