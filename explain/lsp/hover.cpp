@@ -58,8 +58,18 @@ std::optional<std::string> hover_text(const Layout& layout, uint64_t offset) {
             "each block): W + H adds {}",
             place, report.width, report.height, static_cast<int64_t>(report.width) + report.height);
     const Part* part = layout.part_at(line);
-    if (const auto& failure = report.failure; failure && line > failure->line)
-        return say("{}: not read, since the map fails on line {}", place, failure->line);
+    if (const auto& failure = report.failure; failure && line > failure->line) {
+        std::string unread =
+            say("{}: not read, since the map fails on line {}", place, failure->line);
+        // What the reading on, past the tool's stop, finds of this line.
+        for (const FurtherFailure& further : report.more_failures)
+            if (!further.shift && further.failure.line == line)
+                unread +=
+                    say("; read on as if each failure before it were mended, it is "
+                        "failure {}: {}, {}",
+                        further.number, further.message, where_in_map(report, further.failure));
+        return unread;
+    }
     if (part == nullptr) return std::nullopt;
     // The verdict here too, for clients that show no code lens.
     if (part->part == MapPart::kHeader)

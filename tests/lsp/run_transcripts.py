@@ -238,6 +238,13 @@ TRANSCRIPTS = [
       diagnostics([{"code": "trailing_blank"}], 2),
       answer(6, {"contents": {"value": "line 6, column 1: not read, since the map fails on "
                               "line 4"}})] + BYE, 0),
+    ("hover on a further failure's row: the failure that the reading on finds there",
+     [init(), opened(TWO_BLANKS), hover(2, 4, 1)] + SHUTDOWN,
+     [answer(1, {}), diagnostics([{}, {}]),
+      answer(2, {"contents": {"value": "line 5, column 2: not read, since the map fails on "
+                              "line 4; read on as if each failure before it were mended, it is "
+                              "failure 2: Hex terrain map error!, row 2 of 2 of the hex terrain "
+                              "map"}})] + BYE, 0),
     ("the outline and the lens",
      [init(), opened(GOOD), ask(2, "textDocument/documentSymbol", {"textDocument": {"uri": URI}}),
       ask(3, "textDocument/codeLens", {"textDocument": {"uri": URI}}),
