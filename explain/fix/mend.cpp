@@ -454,7 +454,8 @@ std::string unified_diff(const Mended& mended, const std::string& from, const st
         }
         at = end;
     }
-    return diff;
+    // No hunk, no diff, as diff gives none for files that are the same.
+    return diff.find("\n@@ ") == std::string::npos ? std::string() : diff;
 }
 
 }  // namespace explain::fix
