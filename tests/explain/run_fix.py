@@ -202,6 +202,10 @@ class Repairs(unittest.TestCase):
                     self.assertRegex(lines.pop(0), r":1: the file is UTF-16 text ")
                     order = "le" if "le" in name or "several" in name else "be"
                     broken = broken.decode("utf-16-" + order).lstrip("\ufeff").encode()
+                    # No line differs as text: no diff, as diff gives none.
+                    if broken == by_hand:
+                        self.assertEqual(len(lines), 1)
+                        continue
                 self.assertEqual(lines[:2], ["--- " + os.path.join(folder, "MAIN.MAP"),
                                              "+++ " + copy])
                 self.assertEqual(apply_diff(broken, lines[2:-1]), shown_lines(by_hand))
