@@ -119,7 +119,6 @@ std::optional<Change> decoded(std::string_view map, std::string& text, bool& und
                     not_ascii == 1 ? "is" : "are");
         return Change{1, what};
     }
-    text = map;
     return std::nullopt;
 }
 
@@ -135,16 +134,16 @@ std::vector<Line> lines_of(std::string_view data, bool cr_only) {
         if (end == std::string_view::npos) {
             line.text = data.substr(begin);
             if (!line.text.empty() && line.text.back() == '\r') {
-                line.text.pop_back();
+                line.text.remove_suffix(1);
                 line.end = "\r";
             }
             lines.push_back(std::move(line));
             break;
         }
         line.text = data.substr(begin, end - begin);
-        line.end = std::string(1, stop);
+        line.end = cr_only ? "\r" : "\n";
         if (!cr_only && !line.text.empty() && line.text.back() == '\r') {
-            line.text.pop_back();
+            line.text.remove_suffix(1);
             line.end = "\r\n";
         }
         lines.push_back(std::move(line));
@@ -176,12 +175,12 @@ enum class Role { kOutside, kStructure, kRow };
 // if that row were right, and stops where it cannot tell what a line is.
 class Walk {
   public:
-    Walk(std::vector<Line>& lines, std::vector<std::optional<Line>>& after,
-         std::vector<Change>& changes, bool passes)
-        : lines_(lines),
-          after_(after),
-          changes_(changes),
-          roles_(lines.size(), Role::kOutside),
+    Walk(Mended& mended, bool passes)
+        : lines_(mended.before),
+          after_(mended.after),
+          changes_(mended.changes),
+          written_(mended.written),
+          roles_(mended.before.size(), Role::kOutside),
           passes_(passes) {}
 
     void run() {
@@ -239,7 +238,7 @@ class Walk {
         if (!second) return false;
         roles_[at] = Role::kStructure;
         height_ = height;
-        const std::string_view rest = std::string_view(dimensions.text).substr(*second);
+        const std::string_view rest = dimensions.text.substr(*second);
         if (!all_space(rest)) text_after_ = std::string(rest);
         return width_ >= 0 && static_cast<std::size_t>(width_) <= kLongestLine && height_ >= 0;
     }
@@ -263,12 +262,13 @@ class Walk {
         moved.erase(0, moved.find_first_not_of(" \t\v\f\r"));
         moved.erase(moved.find_last_not_of(" \t\v\f\r") + 1);
         Line& skipped = line(at);
-        const std::string text = all_space(skipped.text) ? moved : skipped.text + " " + moved;
+        const std::string text =
+            all_space(skipped.text) ? moved : std::string(skipped.text) + " " + moved;
         // Too long a line would be read in pieces: the walk stops.
         if (text.size() > kLongestLine) return lines_.size();
         Line& numbers = line(dimensions);
-        numbers.text.resize(numbers.text.size() - text_after_->size());
-        skipped.text = text;
+        numbers.text.remove_suffix(text_after_->size());
+        skipped.text = written_.emplace_back(text);
         changes_.push_back({dimensions + 1, say("the text after W and H (\"{}\") moved to the "
                                                 "skipped line, line {}",
                                                 shown(moved), at + 1)});
@@ -298,14 +298,14 @@ class Walk {
     // byte that is not ASCII (an 'é' of two bytes) may be too long for
     // that, and a blank at its end be a hexagon meant.
     void trim(std::size_t at, int32_t row, const std::string& block) {
-        std::string& text = line(at).text;
+        std::string_view& text = line(at).text;
         const auto width = static_cast<std::size_t>(width_);
         if (text.size() <= width) return;
         const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
             const auto byte = static_cast<unsigned char>(c);
             return byte != 0 && byte < 0x80 && c != '\r';
         });
-        const std::string_view extra = std::string_view(text).substr(width);
+        const std::string_view extra = text.substr(width);
         if (!plain || extra.find_first_not_of(" \t") != std::string_view::npos) return;
         const auto tabs = static_cast<uint64_t>(std::count(extra.begin(), extra.end(), '\t'));
         const uint64_t blanks = extra.size() - tabs;
@@ -316,12 +316,13 @@ class Walk {
         changes_.push_back({at + 1, say("{} at the end of row {} of {} removed: the row holds W = "
                                         "{} characters",
                                         what, row + 1, block, width_)});
-        text.resize(width);
+        text = text.substr(0, width);
     }
 
     std::vector<Line>& lines_;
     std::vector<std::optional<Line>>& after_;
     std::vector<Change>& changes_;
+    std::deque<std::string>& written_;
     std::vector<Role> roles_;
     // The map passes: text after the numbers is what the tool took for the
     // skipped line, and stays where it is.
@@ -333,7 +334,7 @@ class Walk {
 };
 
 // The line end that the map uses most, for a line end that is added.
-std::string usual_end(const std::vector<Line>& lines, bool cr_only) {
+std::string_view usual_end(const std::vector<Line>& lines, bool cr_only) {
     if (cr_only) return "\r\n";
     std::size_t crlf = 0;
     std::size_t lf = 0;
@@ -346,17 +347,15 @@ std::string usual_end(const std::vector<Line>& lines, bool cr_only) {
 
 }  // namespace
 
-Mended mend(std::string_view map, bool passes) {
-    Mended mended;
-    std::string text;
+void mend(std::string_view map, bool passes, Mended& mended) {
     bool undecodable = false;
-    mended.encoding = decoded(map, text, undecodable);
-    if (undecodable) return mended;
+    mended.encoding = decoded(map, mended.text, undecodable);
+    if (undecodable) return;
     if (mended.encoding) mended.changes.push_back(*mended.encoding);
-    const std::string_view whole = text;
+    const std::string_view whole = mended.encoding ? std::string_view(mended.text) : map;
     const std::size_t mark = std::min(whole.find(kEndOfFileMark), whole.size());
     std::string_view data = whole.substr(0, mark);
-    const std::string_view tail = whole.substr(mark);
+    mended.tail = whole.substr(mark);
     // The mark of UTF-8, where a Windows editor puts it: three bytes of
     // the header line.
     const std::string_view utf8_mark = "\xef\xbb\xbf";
@@ -365,9 +364,9 @@ Mended mend(std::string_view map, bool passes) {
         data.find('\n') == std::string_view::npos && data.find('\r') != std::string_view::npos;
     mended.before = lines_of(data, cr_only);
     mended.after.assign(mended.before.begin(), mended.before.end());
-    std::vector<Line>& lines = mended.before;
+    const std::vector<Line>& lines = mended.before;
     if (has_mark) {
-        mended.after[0]->text.erase(0, utf8_mark.size());
+        mended.after[0]->text.remove_prefix(utf8_mark.size());
         mended.changes.push_back({1,
                                   "the UTF-8 mark (EF BB BF) at the start of the file "
                                   "removed: the tool takes its bytes for part of the header "
@@ -385,7 +384,7 @@ Mended mend(std::string_view map, bool passes) {
                     "{} written as CR LF",
                     count_of(ends, "line end", "line ends"))});
     }
-    Walk walk(lines, mended.after, mended.changes, passes);
+    Walk walk(mended, passes);
     walk.run();
     if (!lines.empty()) {
         Line& last = *mended.after.back();
@@ -402,10 +401,16 @@ Mended mend(std::string_view map, bool passes) {
     }
     std::stable_sort(mended.changes.begin(), mended.changes.end(),
                      [](const Change& one, const Change& two) { return one.line < two.line; });
+}
+
+bool write_copy(std::FILE* out, const Mended& mended) {
+    const auto put = [out](std::string_view bytes) {
+        return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    };
+    bool written = true;
     for (const std::optional<Line>& line : mended.after)
-        if (line) mended.bytes += line->text + line->end;
-    mended.bytes += tail;
-    return mended;
+        if (line) written = put(line->text) && put(line->end) && written;
+    return put(mended.tail) && written;
 }
 
 std::string unified_diff(const Mended& mended, const std::string& from, const std::string& to) {
@@ -413,7 +418,9 @@ std::string unified_diff(const Mended& mended, const std::string& from, const st
     const auto changed = [&](std::size_t at) {
         return !mended.after[at] || !(*mended.after[at] == before[at]);
     };
-    const auto shown_line = [](const Line& line) { return shown(line.text + line.end); };
+    const auto shown_line = [](const Line& line) {
+        return shown(std::string(line.text) + std::string(line.end));
+    };
     constexpr std::size_t kContext = 3;
     std::string diff = "--- " + shown_name(from) + "\n+++ " + shown_name(to) + "\n";
     // Where each line stands in the copy, from 1.

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,30 +22,44 @@ struct Change {
 };
 
 // A line of the map: its text and its line end as the file holds it
-// ("\n", "\r\n", "\r" or nothing).
+// ("\n", "\r\n", "\r" or nothing), in the bytes of the map or of its
+// mends, so that a large map is not held line by line once more.
 struct Line {
-    std::string text;
-    std::string end;
-    friend bool operator==(const Line&, const Line&) = default;
+    std::string_view text;
+    std::string_view end;
+    friend bool operator==(const Line& one, const Line& two) {
+        return one.text == two.text && one.end == two.end;
+    }
 };
 
+// Views into the map mended and into itself: neither copied nor moved.
 struct Mended {
-    std::string bytes;  // the copy
+    Mended() = default;
+    Mended(const Mended&) = delete;
+    Mended& operator=(const Mended&) = delete;
+
     // In the order of their lines; none where there is nothing to mend.
     std::vector<Change> changes;
-    // What the copy was made from, a line for a line: the map's lines (read
+    // What the copy is made of, a line for a line: the map's lines (read
     // as text where it is UTF-16) and each as the copy holds it, or nothing
-    // where it was removed. The bytes from an end-of-file mark on are kept
-    // as they are, in neither.
+    // where it was removed; then the bytes from an end-of-file mark on, as
+    // they are.
     std::vector<Line> before;
     std::vector<std::optional<Line>> after;
+    std::string_view tail;
     // The change that the lines do not show (UTF-16 read as text), or none.
     std::optional<Change> encoding;
+    // The map as text where it is UTF-16, and the lines that mends wrote.
+    std::string text;
+    std::deque<std::string> written;
 };
 
-// `passes`: the tool passes the map as it stands, so that nothing it reads
-// may move.
-Mended mend(std::string_view map, bool passes);
+// `map` must outlive the result. `passes`: the tool passes the map as it
+// stands, so that nothing it reads may move.
+void mend(std::string_view map, bool passes, Mended& mended);
+
+// Writes the copy: false where a write failed.
+bool write_copy(std::FILE* out, const Mended& mended);
 
 // The changes as a unified diff of `before` and `after`, each line shown
 // with its line end as escapes ("wfo \n"), as the report shows a line.

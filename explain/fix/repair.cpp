@@ -23,16 +23,15 @@ constexpr int kPasses = 0;
 constexpr int kFails = 1;
 constexpr int kTrouble = 2;
 
-// Writes the copy's bytes as the picture's writer writes a picture.
+// Writes the copy as the picture's writer writes a picture, whose file
+// tells a failed write.
 class CopyWriter : public Writer {
   public:
-    explicit CopyWriter(const std::string& bytes) : bytes_(bytes) {}
-    void map(std::FILE* out, const Explained&) override {
-        std::fwrite(bytes_.data(), 1, bytes_.size(), out);
-    }
+    explicit CopyWriter(const Mended& mended) : mended_(mended) {}
+    void map(std::FILE* out, const Explained&) override { write_copy(out, mended_); }
 
   private:
-    const std::string& bytes_;
+    const Mended& mended_;
 };
 
 // The bytes of the file that the report read, or nothing where that file
@@ -109,7 +108,8 @@ int repair(const Request& request, const Complain& complain) {
         complain(report.map_file, "changed or could not be read again while it was repaired");
         return kTrouble;
     }
-    const Mended mended = mend(*bytes, report.passes);
+    Mended mended;
+    mend(*bytes, report.passes, mended);
     const std::string shown_map = shown_name(report.map_file);
     if (mended.changes.empty()) {
         std::printf("%s: nothing mechanical to mend, so no copy is written\n", shown_map.c_str());
@@ -127,7 +127,7 @@ int repair(const Request& request, const Complain& complain) {
             std::printf("%s:%llu: %s\n", shown_map.c_str(),
                         static_cast<unsigned long long>(change.line), change.what.c_str());
     }
-    CopyWriter writer(mended.bytes);
+    CopyWriter writer(mended);
     if (const std::optional<std::string> error = copy.write(map, writer)) {
         complain(request.out, *error);
         return kTrouble;
