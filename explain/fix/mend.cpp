@@ -404,8 +404,9 @@ void mend(std::string_view map, bool passes, Mended& mended) {
 }
 
 bool write_copy(std::FILE* out, const Mended& mended) {
+    // An empty view may hold no pointer, which fwrite may not be given.
     const auto put = [out](std::string_view bytes) {
-        return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+        return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
     };
     bool written = true;
     for (const std::optional<Line>& line : mended.after)
