@@ -99,7 +99,9 @@ std::optional<Change> decoded(std::string_view map, std::string& text, bool& und
         const std::string_view mark = form.mark;
         if (map.substr(0, mark.size()) != mark) continue;
         const std::string_view units = map.substr(mark.size());
-        if (mark.empty() && !looks_like_utf16(units, form.little)) continue;
+        // Text is mostly ASCII, with a mark or without: where it is not,
+        // the mark's two bytes are a map's own.
+        if (!looks_like_utf16(units, form.little)) continue;
         std::optional<std::string> read = from_utf16(units, form.little);
         if (!read) {
             undecodable = true;
@@ -175,13 +177,12 @@ enum class Role { kOutside, kStructure, kRow };
 // if that row were right, and stops where it cannot tell what a line is.
 class Walk {
   public:
-    Walk(Mended& mended, bool passes)
+    explicit Walk(Mended& mended)
         : lines_(mended.before),
           after_(mended.after),
           changes_(mended.changes),
           written_(mended.written),
-          roles_(mended.before.size(), Role::kOutside),
-          passes_(passes) {}
+          roles_(mended.before.size(), Role::kOutside) {}
 
     void run() {
         if (lines_.empty()) return;
@@ -248,8 +249,6 @@ class Walk {
     // text. Without such text, the first line with text, as the scan
     // skips to it.
     std::size_t skipped_line(std::size_t dimensions) {
-        // The tool's skipped line is that text: the rows follow.
-        if (text_after_ && passes_) return dimensions;
         if (!text_after_) {
             const std::size_t at = next_text(dimensions + 1);
             if (at < lines_.size()) roles_[at] = Role::kStructure;
@@ -324,9 +323,6 @@ class Walk {
     std::vector<Change>& changes_;
     std::deque<std::string>& written_;
     std::vector<Role> roles_;
-    // The map passes: text after the numbers is what the tool took for the
-    // skipped line, and stays where it is.
-    bool passes_;
     int32_t width_ = -1;
     int32_t height_ = 0;
     std::optional<std::string> text_after_;
@@ -349,8 +345,9 @@ std::string_view usual_end(const std::vector<Line>& lines, bool cr_only) {
 
 void mend(std::string_view map, bool passes, Mended& mended) {
     bool undecodable = false;
-    mended.encoding = decoded(map, mended.text, undecodable);
-    if (undecodable) return;
+    // A map that passes is read as the tool reads it, whatever it looks
+    // like: only a harmless mark is taken from it.
+    if (!passes) mended.encoding = decoded(map, mended.text, undecodable);
     if (mended.encoding) mended.changes.push_back(*mended.encoding);
     const std::string_view whole = mended.encoding ? std::string_view(mended.text) : map;
     const std::size_t mark = std::min(whole.find(kEndOfFileMark), whole.size());
@@ -364,14 +361,19 @@ void mend(std::string_view map, bool passes, Mended& mended) {
         data.find('\n') == std::string_view::npos && data.find('\r') != std::string_view::npos;
     mended.before = lines_of(data, cr_only);
     mended.after.assign(mended.before.begin(), mended.before.end());
+    // What lies in its NULs is left as it is, whole.
+    if (undecodable) return;
     const std::vector<Line>& lines = mended.before;
-    if (has_mark) {
+    // Where the mark is taken from a map that passes, its header line is
+    // read whole before and after.
+    if (has_mark && (!passes || lines[0].text.size() <= kLongestLine)) {
         mended.after[0]->text.remove_prefix(utf8_mark.size());
         mended.changes.push_back({1,
                                   "the UTF-8 mark (EF BB BF) at the start of the file "
                                   "removed: the tool takes its bytes for part of the header "
                                   "line"});
     }
+    if (passes) return;
     if (cr_only) {
         uint64_t ends = 0;
         for (std::optional<Line>& line : mended.after)
@@ -384,7 +386,7 @@ void mend(std::string_view map, bool passes, Mended& mended) {
                     "{} written as CR LF",
                     count_of(ends, "line end", "line ends"))});
     }
-    Walk walk(mended, passes);
+    Walk walk(mended);
     walk.run();
     if (!lines.empty()) {
         Line& last = *mended.after.back();

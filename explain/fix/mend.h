@@ -55,7 +55,8 @@ struct Mended {
 };
 
 // `map` must outlive the result. `passes`: the tool passes the map as it
-// stands, so that nothing it reads may move.
+// stands, which keeps its checksum: of such a map only a UTF-8 mark before
+// a header line that is read whole is mended.
 void mend(std::string_view map, bool passes, Mended& mended);
 
 // Writes the copy: false where a write failed.

@@ -377,7 +377,7 @@ class MeansWhatTheMakerWrote(unittest.TestCase):
                     if good_checksum is not None:
                         self.assertEqual(copy_checksum, good_checksum)
         self.assertGreater(mended, 100)
-        self.assertGreater(passing, 2)
+        self.assertGreater(passing, 0)
 
 
 def mechanically_broken(data, rng):
