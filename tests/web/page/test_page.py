@@ -1025,6 +1025,63 @@ class Faults(Browser):
             self.assertIn(said, self.driver.find_element(By.ID, "failure").text)
             self.driver.execute_script("document.getElementById('map').hidden = true;")
 
+    def test_download_a_repaired_map(self):
+        """A map with mechanical mistakes gets "Download a repaired map":
+        the changes, a line each, as the native --fix tells them; the
+        verdict on the copy; the copy, byte for byte the map mended by
+        hand. A map with nothing to mend gets no offer."""
+        lines = example().split(b"\r\n")
+        sloppy = b"\r\n".join([lines[0], b"3 2 W H", lines[2], b"wfo "] + lines[4:])[:-2]
+        mended = example().replace(b"Notes", b"Notes W H")
+        utf16 = b"\xff\xfe" + example().decode().encode("utf-16-le")
+        for name, data, copy, width in (("sloppy", sloppy, mended, WIDTHS["desktop"]),
+                                        ("utf16", utf16, example(), WIDTHS["phone"]),
+                                        ("clean", example(), None, WIDTHS["desktop"])):
+            with self.subTest(map=name):
+                path = self.write(os.path.join(self.work, "repair", name, "MAIN.MAP"), data)
+                self.open(width)
+                self.pick("pick-file", path, "map")
+                WebDriverWait(self.driver, 30).until(lambda d: d.find_element(
+                    By.ID, "repair").get_attribute("data-state") != "asking")
+                box = self.driver.find_element(By.ID, "repair")
+                if copy is None:
+                    self.assertEqual((box.get_attribute("data-state"), box.is_displayed()),
+                                     ("nothing", False))
+                    continue
+                self.assertEqual(box.get_attribute("data-state"), "shown")
+                items = [item.text for item in box.find_elements(By.TAG_NAME, "li")]
+                if NATIVE:
+                    with tempfile.TemporaryDirectory() as work:
+                        told = subprocess.run(
+                            [os.path.join(NATIVE, "telmcksum-explain"), "--fix",
+                             os.path.join(work, "copy"), "MAIN.MAP"], cwd=os.path.dirname(path),
+                            capture_output=True).stdout.decode().splitlines()
+                    self.assertEqual(items, [re.sub(r"^MAIN\.MAP:(\d+): ", r"Line \1: ", line)
+                                             for line in told[:-1]])
+                self.assertEqual(len(items), 3 if name == "sloppy" else 1)
+                self.assertIn("The repaired map: passes, checksum 364, return code 108",
+                              box.text)
+                self.driver.execute_script("arguments[0].scrollIntoView();", box)
+                self.screenshot("repair-%s-%s-file.png" % (name, "phone" if width < 400
+                                                          else "desktop"), width)
+                self.assertEqual(self.downloaded_bytes("save-repaired", "MAIN.MAP"), copy)
+
+    def downloaded_bytes(self, button, name):
+        """A download's bytes: as saved in Chromium, as kept elsewhere (the
+        copy is ASCII, which its text keeps)."""
+        if ENGINE != "chromium":
+            return Checks.downloaded(self, button, name, parse=False).encode()
+        path = os.path.join(self.downloads, name)
+        if os.path.exists(path):
+            os.remove(path)
+        self.driver.find_element(By.ID, button).click()
+        for _ in range(100):
+            if os.path.exists(path) and os.path.getsize(path) > 0:
+                with open(path, "rb") as f:
+                    return f.read()
+            time.sleep(0.1)
+        self.fail("%s was not downloaded" % name)
+
     def test_rows_as_they_are(self):
         """The failing row a byte a cell: blanks kept, a letter that is not
         ASCII as its bytes' values, column W marked, and the cells past the
