@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "explain/fix/mend.h"
 #include "explain/reports/text.h"
 #include "rows/rows.h"
 
@@ -9,78 +10,124 @@ namespace explain::lsp {
 
 namespace {
 
-bool has_hint(const Failure& failure, HintKind kind) {
-    return std::any_of(failure.hints.begin(), failure.hints.end(),
-                       [kind](const Hint& hint) { return hint.kind == kind; });
-}
-
 bool has_warning(const Report& report, HintKind kind) {
     return std::any_of(report.warnings.begin(), report.warnings.end(),
                        [kind](const Hint& hint) { return hint.kind == kind; });
 }
 
-// The line end the file uses: CR LF where its first line ends so.
-std::string line_end_of(const std::string& bytes) {
-    const std::size_t lf = bytes.find('\n');
-    return lf != std::string::npos && lf > 0 && bytes[lf - 1] == '\r' ? "\r\n" : "\n";
-}
+// The repairs that --fix makes, from its own mending of the same bytes, so
+// that each leaves its lines as the copy holds them: each of its changes
+// as the edits of the lines it concerns, the least bytes replaced.
+class Mends {
+  public:
+    Mends(const std::string& bytes, const fix::Mended& mended)
+        : bytes_(bytes),
+          mended_(mended),
+          lines_(mended.before.size()),
+          text_taken_(lines_, false),
+          end_taken_(lines_, false) {}
 
-void trailing_white_space(const Layout& layout, const Failure& failure, std::vector<Repair>& out) {
-    const std::string& bytes = layout.text().bytes();
-    const int32_t width = layout.report().width;
-    if (!failure.has_row || width <= 0) return;
-    const uint64_t start = layout.tool_line_start(failure.line);
-    const uint64_t end = layout.tool_line_end(failure.line);
-    const uint64_t cells = start + static_cast<uint64_t>(width);
-    if (cells >= end) return;
-    const std::string_view rest = std::string_view(bytes).substr(cells, end - cells);
-    if (rest.find_first_not_of(" \t\v\f") != std::string_view::npos) return;
-    out.push_back({say("Remove the white space at the end of line {}", failure.line),
-                   HintKind::kTrailingBlank,
-                   true,
-                   {{cells, end, ""}},
-                   failure.line,
-                   failure.line});
-}
-
-void text_after_dimensions(const Layout& layout, const Hint& hint, std::vector<Repair>& out) {
-    const std::string& bytes = layout.text().bytes();
-    const uint64_t start = layout.tool_line_start(hint.line);
-    const uint64_t end = layout.tool_line_end(hint.line);
-    const std::string_view line = std::string_view(bytes).substr(start, end - start);
-    // Past blanks, a number, blanks, a number.
-    std::size_t at = 0;
-    for (int number = 0; number < 2; ++number) {
-        at = std::min(line.size(), line.find_first_not_of(" \t\v\f", at));
-        if (at < line.size() && (line[at] == '+' || line[at] == '-')) ++at;
-        at = std::min(line.size(), line.find_first_not_of("0123456789", at));
+    void add(std::vector<Repair>& out) {
+        const std::vector<fix::Change>& changes = mended_.changes;
+        for (std::size_t k = 0; k < changes.size(); ++k) {
+            const std::size_t at = changes[k].line - 1;
+            if (at >= lines_) continue;
+            const uint64_t line = changes[k].line;
+            if (!mended_.after[at]) {
+                if (end_taken_[at]) continue;
+                end_taken_[at] = text_taken_[at] = true;
+                out.push_back({say("Remove the blank line {}", line),
+                               true,
+                               {{start(at), start(at) + whole(mended_.before[at]), ""}},
+                               line,
+                               line});
+            } else if (text_changed(at) && !text_taken_[at]) {
+                text_taken_[at] = true;
+                // Text taken from the dimension line goes to the next
+                // line, which no change of its own names.
+                const bool moved = at + 1 < lines_ && text_changed(at + 1) &&
+                                   !text_taken_[at + 1] &&
+                                   (k + 1 == changes.size() || changes[k + 1].line != line + 1);
+                if (moved) {
+                    text_taken_[at + 1] = true;
+                    std::string text(mended_.before[at].text.substr(after(at).text.size()));
+                    text.erase(0, text.find_first_not_of(" \t\v\f\r"));
+                    text.erase(text.find_last_not_of(" \t\v\f\r") + 1);
+                    out.push_back({say("Move \"{}\" from the dimension line to the skipped line",
+                                       shown(text)),
+                                   true,
+                                   {text_edit(at), text_edit(at + 1)},
+                                   line,
+                                   line + 1});
+                } else {
+                    const bool mark = at == 0 && mended_.before[0].text.substr(0, 3) == kUtf8Mark &&
+                                      after(0).text == mended_.before[0].text.substr(3);
+                    out.push_back({mark ? "Remove the UTF-8 mark at the start of the file"
+                                        : say("Remove the white space at the end of line {}", line),
+                                   true,
+                                   {text_edit(at)},
+                                   line,
+                                   line});
+                }
+            } else if (after(at).end != mended_.before[at].end && !end_taken_[at]) {
+                end_taken_[at] = true;
+                const uint64_t end = start(at) + mended_.before[at].text.size();
+                out.push_back(
+                    {"Add the missing line end at the end of the file",
+                     true,
+                     {{end, end + mended_.before[at].end.size(), std::string(after(at).end)}},
+                     line,
+                     line});
+            }
+        }
     }
-    const std::size_t text_from = std::min(line.size(), line.find_first_not_of(" \t\v\f", at));
-    if (text_from == line.size()) return;
-    const std::string text(line.substr(text_from));
-    // Onto the skipped line, the line after, before what it holds.
-    const uint64_t skipped_start = layout.tool_line_start(hint.line + 1);
-    const uint64_t skipped_end = layout.tool_line_end(hint.line + 1);
-    const bool skipped_empty = skipped_start == skipped_end;
-    out.push_back(
-        {say("Move \"{}\" from the dimension line to the skipped line", shown(text)),
-         HintKind::kTextAfterDimensions,
-         true,
-         {{start + at, end, ""}, {skipped_start, skipped_start, skipped_empty ? text : text + " "}},
-         hint.line,
-         hint.line + 1});
-}
+
+  private:
+    static constexpr std::string_view kUtf8Mark = "\xef\xbb\xbf";
+
+    const fix::Line& after(std::size_t at) const { return *mended_.after[at]; }
+    static uint64_t whole(const fix::Line& line) { return line.text.size() + line.end.size(); }
+    // The mended lines are views into the bytes.
+    uint64_t start(std::size_t at) const {
+        return static_cast<uint64_t>(mended_.before[at].text.data() - bytes_.data());
+    }
+    bool text_changed(std::size_t at) const {
+        return mended_.after[at] && after(at).text != mended_.before[at].text;
+    }
+    // The line's text as the copy holds it: what lies between the bytes
+    // that both share at its start and at its end.
+    ByteEdit text_edit(std::size_t at) const {
+        const std::string_view was = mended_.before[at].text;
+        const std::string_view is = after(at).text;
+        std::size_t same_start = 0;
+        while (same_start < was.size() && same_start < is.size() &&
+               was[same_start] == is[same_start])
+            ++same_start;
+        std::size_t same_end = 0;
+        while (same_end < was.size() - same_start && same_end < is.size() - same_start &&
+               was[was.size() - 1 - same_end] == is[is.size() - 1 - same_end])
+            ++same_end;
+        return {start(at) + same_start, start(at) + was.size() - same_end,
+                std::string(is.substr(same_start, is.size() - same_start - same_end))};
+    }
+
+    const std::string& bytes_;
+    const fix::Mended& mended_;
+    std::size_t lines_;
+    std::vector<bool> text_taken_;
+    std::vector<bool> end_taken_;
+};
 
 // Every character of the hex terrain map's rows that `change` turns into
 // another, as one choice.
 template <class Change>
-void terrain_choice(const Layout& layout, std::string title, HintKind kind, Change change,
+void terrain_choice(const Layout& layout, std::string title, Change change,
                     std::vector<Repair>& out) {
     const std::string& bytes = layout.text().bytes();
     const int32_t width = layout.report().width;
     for (const Part& part : layout.parts()) {
         if (part.part != MapPart::kTerrain || part.first_line == 0 || width <= 0) continue;
-        Repair repair = {std::move(title), kind, false, {}, part.first_line, part.last_line};
+        Repair repair = {std::move(title), false, {}, part.first_line, part.last_line};
         for (uint64_t line = part.first_line; line <= part.last_line; ++line) {
             const uint64_t start = layout.tool_line_start(line);
             const uint64_t end =
@@ -102,43 +149,22 @@ std::vector<Repair> repairs(const Layout& layout) {
     const Report& report = layout.report();
     const std::string& bytes = layout.text().bytes();
     std::vector<Repair> out;
-    // The first failure and each further one that is told row by row: the
-    // repairs of each where its diagnostic is.
-    std::vector<const Failure*> told;
-    if (report.failure) told.push_back(&*report.failure);
-    for (const FurtherFailure& further : report.more_failures)
-        if (!further.shift) told.push_back(&further.failure);
-    for (const Failure* failure : told) {
-        if (has_hint(*failure, HintKind::kTrailingBlank))
-            trailing_white_space(layout, *failure, out);
-        if (has_hint(*failure, HintKind::kMissingLineEnd) && !bytes.empty() && bytes.back() != '\n')
-            out.push_back({"Add the missing line end at the end of the file",
-                           HintKind::kMissingLineEnd,
-                           true,
-                           {{bytes.size(), bytes.size(), line_end_of(bytes)}},
-                           failure->line,
-                           failure->line});
-        if (has_hint(*failure, HintKind::kBlankLine) && failure->has_row)
-            out.push_back({say("Remove the blank line {}", failure->line),
-                           HintKind::kBlankLine,
-                           true,
-                           {{layout.tool_line_start(failure->line),
-                             layout.tool_line_start(failure->line + 1), ""}},
-                           failure->line,
-                           failure->line});
-        for (const Hint& hint : failure->hints)
-            if (hint.kind == HintKind::kTextAfterDimensions && hint.line != 0)
-                text_after_dimensions(layout, hint, out);
-    }
+    // Of the bytes as the editor holds them: where they are UTF-16 or end
+    // their lines in lone CRs, --fix rewrites every line, which is no
+    // quick fix of a line; the hints say what it is.
+    fix::Mended mended;
+    fix::mend(bytes, report.passes, mended);
+    const bool cr_only =
+        bytes.find('\n') == std::string::npos && bytes.find('\r') != std::string::npos;
+    if (!mended.encoding && !cr_only) Mends(bytes, mended).add(out);
     // A tab for a blank and Caps Lock: what a hexagon adds changes.
     if (has_warning(report, HintKind::kTerrainControl))
         terrain_choice(
             layout, "Replace each tab of the hex terrain map with a blank (a blank adds 1)",
-            HintKind::kTerrainControl, [](char c) { return c == '\t' ? ' ' : c; }, out);
+            [](char c) { return c == '\t' ? ' ' : c; }, out);
     if (has_warning(report, HintKind::kTerrainUpperCase))
         terrain_choice(
             layout, "Write the upper-case terrain letters of the hex terrain map in lower case",
-            HintKind::kTerrainUpperCase,
             [](char c) {
                 if (c < 'A' || c > 'Z') return c;
                 const char lower = static_cast<char>(c - 'A' + 'a');

@@ -1,6 +1,6 @@
 // The repairs a checked map allows, as edits of its bytes: the mechanical
-// ones, which leave the lines as `--fix` leaves them and change nothing
-// that the checksum counts, and the maker's explicit choices, which change
+// ones, --fix's own mending of the same bytes, which changes nothing that
+// the checksum counts, and the maker's explicit choices, which change
 // what a hexagon adds. Each only where it applies.
 #pragma once
 
@@ -21,7 +21,6 @@ struct ByteEdit {
 
 struct Repair {
     std::string title;
-    HintKind kind;  // of the hint or warning it answers
     // Mechanical: the preferred fix. Otherwise the maker's choice.
     bool mechanical = true;
     std::vector<ByteEdit> edits;

@@ -7,6 +7,7 @@ Usage: run_transcripts.py COMPANION [--large]
 With --large, a document of 200 MB instead."""
 import json
 import os
+import subprocess
 import sys
 import tempfile
 import time
@@ -340,7 +341,7 @@ REPAIRS = [
      "Remove the blank line 6", []),
     ("text after the numbers, onto an empty skipped line",
      GOOD.replace("3 2\nNotes\n", "3 2 Notes\n\n"), 1, "Move \"Notes\"", []),
-    ("text after the numbers, before what the skipped line holds",
+    ("text after the numbers, after what the skipped line holds, as --fix puts it",
      GOOD.replace("3 2\n", "3 2  first\n"), 1, "Move \"first\"", []),
     ("a tab for a blank, the maker's choice", GOOD.replace("w t", "w\tt"), 4,
      "Replace each tab", []),
@@ -398,6 +399,55 @@ def run_repair(name, text, line, title, after, failures):
                         % (name, codes, after, mended))
     # Only where it applies: none is offered on a map that passes clean.
     server.close()
+
+
+# Maps with every mechanical mistake at once: a UTF-8 mark, text after the
+# numbers, white space after rows (a blank, a tab), a blank line between
+# blocks and no last line end, in CR LF and in LF; and a map of 60 rows
+# with a blank each, past the bound of failures that are told.
+LIKE_FIX = [
+    ("every mistake, CR LF", "\ufeffExample map\r\n3 2 first try\r\n\r\nwfo \r\nw t\t\r\n\r\n"
+     "123\r\n456 \r\n" + "0\r\n" * 9 + "0"),
+    ("every mistake, LF, text on the skipped line",
+     "Example map\n3 2  first\nNotes\nwfo \nw t\n\n123 \n456\n" + "0\n" * 9 + "0"),
+    ("more failing rows than are told", MANY),
+]
+
+
+def run_like_fix(failures):
+    """Every preferred quick fix applied in turn, each asked for the whole
+    map, leaves the bytes that --fix writes of the same map."""
+    for name, text in LIKE_FIX:
+        with tempfile.TemporaryDirectory() as folder:
+            with open(os.path.join(folder, "MAIN.MAP"), "wb") as f:
+                f.write(text.encode())
+            copy = os.path.join(folder, "copy.map")
+            subprocess.run([COMPANION, "--fix", copy, os.path.join(folder, "MAIN.MAP")],
+                           capture_output=True, check=True)
+            with open(copy, "rb") as f:
+                expected = f.read()
+        server = lsp_client.Server(COMPANION)
+        encoding = server.initialize()["result"]["capabilities"]["positionEncoding"]
+        server.open(URI, text)
+        server.diagnostics(URI)
+        titles = []
+        for version in range(2, 200):
+            lines = text.count("\n") + 1
+            actions = server.request("textDocument/codeAction", {
+                "textDocument": {"uri": URI}, "range": span(0, 0, lines, 0),
+                "context": {"diagnostics": []}})["result"]
+            preferred = [a for a in actions if a["isPreferred"]]
+            if not preferred:
+                break
+            titles.append(preferred[0]["title"])
+            text = apply(text, preferred[0]["edit"]["changes"][URI], encoding)
+            server.notify("textDocument/didChange", {
+                "textDocument": {"uri": URI, "version": version},
+                "contentChanges": [{"text": text}]})
+        if text.encode() != expected:
+            failures.append("like --fix, %s: after %r\n  %r\n  --fix gives %r"
+                            % (name, titles, text.encode(), expected))
+        server.close()
 
 
 def run_disk(failures):
@@ -485,10 +535,11 @@ def main():
         run_transcript(*case, failures)
     for case in REPAIRS:
         run_repair(*case, failures)
+    run_like_fix(failures)
     run_disk(failures)
     for failure in failures:
         print(failure)
-    count = len(TRANSCRIPTS) + len(REPAIRS)
+    count = len(TRANSCRIPTS) + len(REPAIRS) + len(LIKE_FIX)
     print("%d of %d cases failed" % (len(failures), count) if failures else
           "every transcript, repair and disk case passed (%d)" % count)
     return 1 if failures else 0
