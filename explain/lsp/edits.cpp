@@ -20,19 +20,20 @@ bool has_warning(const Report& report, HintKind kind) {
 // as the edits of the lines it concerns, the least bytes replaced.
 class Mends {
   public:
-    Mends(const std::string& bytes, const fix::Mended& mended)
+    Mends(const std::string& bytes, const fix::Mended& mended, bool cr_only)
         : bytes_(bytes),
           mended_(mended),
+          cr_only_(cr_only),
           lines_(mended.before.size()),
           text_taken_(lines_, false),
           end_taken_(lines_, false) {}
 
     void add(std::vector<Repair>& out) {
         const std::vector<fix::Change>& changes = mended_.changes;
-        for (std::size_t k = 0; k < changes.size(); ++k) {
-            const std::size_t at = changes[k].line - 1;
+        for (const fix::Change& change : changes) {
+            const std::size_t at = change.line - 1;
             if (at >= lines_) continue;
-            const uint64_t line = changes[k].line;
+            const uint64_t line = change.line;
             if (!mended_.after[at]) {
                 if (end_taken_[at]) continue;
                 end_taken_[at] = text_taken_[at] = true;
@@ -46,8 +47,7 @@ class Mends {
                 // Text taken from the dimension line goes to the next
                 // line, which no change of its own names.
                 const bool moved = at + 1 < lines_ && text_changed(at + 1) &&
-                                   !text_taken_[at + 1] &&
-                                   (k + 1 == changes.size() || changes[k + 1].line != line + 1);
+                                   !text_taken_[at + 1] && !names_line(line + 1);
                 if (moved) {
                     text_taken_[at + 1] = true;
                     std::string text(mended_.before[at].text.substr(after(at).text.size()));
@@ -70,14 +70,23 @@ class Mends {
                                    line});
                 }
             } else if (after(at).end != mended_.before[at].end && !end_taken_[at]) {
-                end_taken_[at] = true;
-                const uint64_t end = start(at) + mended_.before[at].text.size();
-                out.push_back(
-                    {"Add the missing line end at the end of the file",
-                     true,
-                     {{end, end + mended_.before[at].end.size(), std::string(after(at).end)}},
-                     line,
-                     line});
+                // Lines ended by CR alone: every such end at once.
+                const bool every_end = cr_only_ && mended_.before[at].end == "\r";
+                Repair repair = {every_end ? "End every line in CR LF: the tool takes no lone CR "
+                                             "for a line end"
+                                           : "Add the missing line end at the end of the file",
+                                 true,
+                                 {},
+                                 line,
+                                 every_end ? lines_ : line};
+                for (std::size_t end = at; end < (every_end ? lines_ : at + 1); ++end) {
+                    if (end_taken_[end] || after(end).end == mended_.before[end].end) continue;
+                    end_taken_[end] = true;
+                    const uint64_t from = start(end) + mended_.before[end].text.size();
+                    repair.edits.push_back(
+                        {from, from + mended_.before[end].end.size(), std::string(after(end).end)});
+                }
+                out.push_back(std::move(repair));
             }
         }
     }
@@ -85,6 +94,13 @@ class Mends {
   private:
     static constexpr std::string_view kUtf8Mark = "\xef\xbb\xbf";
 
+    // Whether a change names the line; they are in the order of their lines.
+    bool names_line(uint64_t line) const {
+        const auto found = std::lower_bound(
+            mended_.changes.begin(), mended_.changes.end(), line,
+            [](const fix::Change& change, uint64_t before) { return change.line < before; });
+        return found != mended_.changes.end() && found->line == line;
+    }
     const fix::Line& after(std::size_t at) const { return *mended_.after[at]; }
     static uint64_t whole(const fix::Line& line) { return line.text.size() + line.end.size(); }
     // The mended lines are views into the bytes.
@@ -113,6 +129,7 @@ class Mends {
 
     const std::string& bytes_;
     const fix::Mended& mended_;
+    bool cr_only_;
     std::size_t lines_;
     std::vector<bool> text_taken_;
     std::vector<bool> end_taken_;
@@ -149,14 +166,14 @@ std::vector<Repair> repairs(const Layout& layout) {
     const Report& report = layout.report();
     const std::string& bytes = layout.text().bytes();
     std::vector<Repair> out;
-    // Of the bytes as the editor holds them: where they are UTF-16 or end
-    // their lines in lone CRs, --fix rewrites every line, which is no
-    // quick fix of a line; the hints say what it is.
+    // Of the bytes as the editor holds them, which are no UTF-16 (their
+    // NULs ended the text) and which --fix, seeing no LF, splits at each
+    // lone CR.
     fix::Mended mended;
     fix::mend(bytes, report.passes, mended);
     const bool cr_only =
         bytes.find('\n') == std::string::npos && bytes.find('\r') != std::string::npos;
-    if (!mended.encoding && !cr_only) Mends(bytes, mended).add(out);
+    if (!mended.encoding) Mends(bytes, mended, cr_only).add(out);
     // A tab for a blank and Caps Lock: what a hexagon adds changes.
     if (has_warning(report, HintKind::kTerrainControl))
         terrain_choice(

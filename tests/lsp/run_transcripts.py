@@ -403,14 +403,19 @@ def run_repair(name, text, line, title, after, failures):
 
 # Maps with every mechanical mistake at once: a UTF-8 mark, text after the
 # numbers, white space after rows (a blank, a tab), a blank line between
-# blocks and no last line end, in CR LF and in LF; and a map of 60 rows
-# with a blank each, past the bound of failures that are told.
+# blocks and no last line end, in CR LF, in LF and in CR alone; a map of
+# 60 rows with a blank each, past the bound of failures that are told; two
+# changes of one line.
 LIKE_FIX = [
     ("every mistake, CR LF", "\ufeffExample map\r\n3 2 first try\r\n\r\nwfo \r\nw t\t\r\n\r\n"
      "123\r\n456 \r\n" + "0\r\n" * 9 + "0"),
     ("every mistake, LF, text on the skipped line",
      "Example map\n3 2  first\nNotes\nwfo \nw t\n\n123 \n456\n" + "0\n" * 9 + "0"),
     ("more failing rows than are told", MANY),
+    ("lines ended by CR alone, a mark and text after the numbers",
+     "\ufeffExample map\r3 2 first\r\rwfo \rw t\r\r123\r456\r" + "0\r" * 9 + "0"),
+    ("a last row with a blank at its end and no line end",
+     GOOD[:-2] + "1\nabc\nabc  "),
 ]
 
 
@@ -422,10 +427,14 @@ def run_like_fix(failures):
             with open(os.path.join(folder, "MAIN.MAP"), "wb") as f:
                 f.write(text.encode())
             copy = os.path.join(folder, "copy.map")
+            # Exit status 1 where the copy still fails; no copy where
+            # nothing is to be mended.
             subprocess.run([COMPANION, "--fix", copy, os.path.join(folder, "MAIN.MAP")],
-                           capture_output=True, check=True)
-            with open(copy, "rb") as f:
-                expected = f.read()
+                           capture_output=True)
+            expected = text.encode()
+            if os.path.exists(copy):
+                with open(copy, "rb") as f:
+                    expected = f.read()
         server = lsp_client.Server(COMPANION)
         encoding = server.initialize()["result"]["capabilities"]["positionEncoding"]
         server.open(URI, text)
