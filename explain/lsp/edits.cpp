@@ -166,9 +166,9 @@ std::vector<Repair> repairs(const Layout& layout) {
     const Report& report = layout.report();
     const std::string& bytes = layout.text().bytes();
     std::vector<Repair> out;
-    // Of the bytes as the editor holds them, which are no UTF-16 (their
-    // NULs ended the text) and which --fix, seeing no LF, splits at each
-    // lone CR.
+    // Of the bytes as the editor holds them. Where --fix would read them
+    // as UTF-16 (ASCII between NULs), its lines are not the buffer's, and
+    // none is offered; where they hold no LF, it ends lines at each lone CR.
     fix::Mended mended;
     fix::mend(bytes, report.passes, mended);
     const bool cr_only =
