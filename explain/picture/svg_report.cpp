@@ -41,33 +41,65 @@ constexpr char kHexagon[] = "l7 4v8l-7 4-7-4v-8z";
 constexpr char kOutline[] = "#000000";
 constexpr char kStroke[] = "#606060";
 
-// The terrain letters in the colours of the Okabe-Ito palette, which people
-// with any common colour-vision deficiency tell apart; the blank is white.
-std::optional<std::string> terrain_colour(unsigned char c) {
+// A terrain letter's fill and the ink of the letter drawn on it. Every two
+// fills, white and the black of the rest among them, stay at least 20 apart
+// in CIEDE2000 in normal vision and under the simulations of protanopia,
+// deuteranopia and tritanopia, and each ink stands 5.5:1 or more against its
+// fill (tests/explain/run_explain.py computes both).
+struct Paint {
+    const char* fill;
+    const char* ink;
+};
+
+std::optional<Paint> terrain_paint(unsigned char c) {
     switch (c) {
         case ' ':
-            return "#ffffff";
+            return Paint{"#ffffff", "#000000"};
         case 'w':
-            return "#0072b2";
+            return Paint{"#002f6b", "#ffffff"};
         case 's':
-            return "#56b4e9";
+            return Paint{"#a7c3f8", "#000000"};
         case 'f':
-            return "#009e73";
+            return Paint{"#0f7664", "#ffffff"};
         case 'o':
-            return "#f0e442";
+            return Paint{"#ffd183", "#000000"};
         case 'd':
-            return "#e69f00";
+            return Paint{"#bd7c1c", "#000000"};
         case 't':
-            return "#d55e00";
+            return Paint{"#873110", "#ffffff"};
         case 'r':
-            return "#cc79a7";
+            return Paint{"#a05efe", "#000000"};
     }
     return std::nullopt;
 }
 
 // Anything else is where typos hide: black, unlike any terrain.
-std::string colour(unsigned char c) {
-    return terrain_colour(c).value_or("#000000");
+Paint paint(unsigned char c) {
+    return terrain_paint(c).value_or(Paint{"#000000", "#ffffff"});
+}
+
+// What a hexagon shows of its byte: a printable ASCII character itself,
+// any other byte its value in hex ("c3", "a9" for the two of an accented
+// letter), since an editor shows such a byte as something else or nothing.
+std::string byte_label(unsigned char c) {
+    if (c > 0x20 && c < 0x7f) return std::string(1, static_cast<char>(c));
+    static constexpr char kDigits[] = "0123456789abcdef";
+    return {kDigits[c >> 4], kDigits[c & 15]};
+}
+
+// The middle of a hexagon across the grid, before scaling.
+uint64_t hexagon_middle(uint64_t row, uint64_t column) {
+    return kHexWidth / 2 + uint64_t{kHexWidth} * column + (row % 2 == 1 ? kHexWidth / 2 : 0);
+}
+
+// A byte's label on its hexagon, whose top corner is at (x, top); nothing
+// on a blank. Two hex digits are set smaller to stay inside the hexagon.
+void write_label(std::ostream& out, uint64_t x, uint64_t top, unsigned char c, const char* ink) {
+    if (c == ' ') return;
+    const std::string label = byte_label(c);
+    out << "<text x=\"" << x << "\" y=\"" << top + (label.size() == 1 ? 11 : 10) << '"'
+        << (ink ? std::string(" fill=\"") + ink + '"' : "")
+        << (label.size() == 1 ? "" : " font-size=\"6\"") << '>' << xml_text(label) << "</text>\n";
 }
 
 class Picture {
@@ -136,6 +168,7 @@ class Picture {
             << "\" stroke-width=\"0.5\">\n";
         write_hexagons(out);
         out << "</g>\n";
+        write_letters(out);
         write_failing_row(out);
         out << "</g>\n";
         if (has_reason_beside_row())
@@ -151,9 +184,7 @@ class Picture {
     static constexpr uint64_t kMostTitledHexagons = 20000;
 
     static void hexagon(std::ostream& out, uint64_t row, uint64_t column) {
-        const uint64_t x =
-            kHexWidth / 2 + uint64_t{kHexWidth} * column + (row % 2 == 1 ? kHexWidth / 2 : 0);
-        out << 'M' << x << ' ' << uint64_t{kRowStep} * row << kHexagon;
+        out << 'M' << hexagon_middle(row, column) << ' ' << uint64_t{kRowStep} * row << kHexagon;
     }
 
     std::string hexagon_title(uint64_t row, uint64_t column, unsigned char c) const {
@@ -210,25 +241,17 @@ class Picture {
             for (uint64_t row = 0; row < rows_.size(); ++row)
                 for (uint64_t column = 0; column < rows_[row].cells.size(); ++column) {
                     const auto c = static_cast<unsigned char>(rows_[row].cells[column]);
-                    out << "<path fill=\"" << colour(c) << "\" data-character=\"" << unsigned{c}
+                    out << "<path fill=\"" << paint(c).fill << "\" data-character=\"" << unsigned{c}
                         << "\" d=\"";
                     hexagon(out, row, column);
                     out << "\"><title>" << xml_text(hexagon_title(row, column, c))
                         << "</title></path>\n";
-                    if (!terrain_colour(c) && c > 0x20 && c < 0x7f)
-                        out << "<text x=\""
-                            << kHexWidth / 2 + kHexWidth * column +
-                                   (row % 2 == 1 ? kHexWidth / 2 : 0)
-                            << "\" y=\"" << kRowStep * row + 11
-                            << "\" font-family=\"monospace\" font-size=\"9\" fill=\"#ffffff\" "
-                               "stroke=\"none\" text-anchor=\"middle\" pointer-events=\"none\">"
-                            << xml_text(std::string(1, static_cast<char>(c))) << "</text>\n";
                 }
             return;
         }
         for (unsigned c = 0; c < 256; ++c) {
             if (counts_[c] == 0) continue;
-            out << "<path fill=\"" << colour(static_cast<unsigned char>(c))
+            out << "<path fill=\"" << paint(static_cast<unsigned char>(c)).fill
                 << "\" data-character=\"" << c << "\" d=\"";
             for (uint64_t row = 0; row < rows_.size(); ++row)
                 for (uint64_t column = 0; column < rows_[row].cells.size(); ++column)
@@ -236,6 +259,20 @@ class Picture {
                         hexagon(out, row, column);
             out << "\"/>\n";
         }
+    }
+
+    // Each hexagon's letter, in the ink of its fill, where each hexagon has
+    // its own path: the page shows them from a zoom where they can be read.
+    void write_letters(std::ostream& out) const {
+        if (!titled_) return;
+        out << "<g id=\"letters\" font-family=\"monospace\" font-size=\"9\" "
+               "text-anchor=\"middle\" pointer-events=\"none\">\n";
+        for (uint64_t row = 0; row < rows_.size(); ++row)
+            for (uint64_t column = 0; column < rows_[row].cells.size(); ++column) {
+                const auto c = static_cast<unsigned char>(rows_[row].cells[column]);
+                write_label(out, hexagon_middle(row, column), kRowStep * row, c, paint(c).ink);
+            }
+        out << "</g>\n";
     }
 
     // The failing row outlined, its colours untouched; the rows past it in
@@ -315,9 +352,7 @@ class Picture {
             out << "\"><title>"
                 << xml_text(say("line {}, column {}: {}", failure.line, column + 1, name))
                 << "</title></path>\n";
-            if (c > 0x20 && c < 0x7f)
-                out << "<text x=\"" << kHexWidth / 2 + kHexWidth * column << "\" y=\"11\">"
-                    << xml_text(std::string(1, static_cast<char>(c))) << "</text>\n";
+            write_label(out, hexagon_middle(0, column), 0, c, nullptr);
         }
         out << "</g>\n";
         if (failure.expected_length)
@@ -349,9 +384,12 @@ class Picture {
         for (unsigned c = 0; c < 256; ++c) {
             if (counts_[c] == 0) continue;
             const auto character = static_cast<unsigned char>(c);
-            out << "<path fill=\"" << colour(character) << "\" stroke=\"" << kStroke
+            out << "<path fill=\"" << paint(character).fill << "\" stroke=\"" << kStroke
                 << "\" stroke-width=\"0.5\" d=\"M" << left + kHexWidth / 2 << ' ' << top << kHexagon
-                << "\"/>\n"
+                << "\"/>\n";
+            out << "<g font-size=\"9\" text-anchor=\"middle\">";
+            write_label(out, left + kHexWidth / 2, top, character, paint(character).ink);
+            out << "</g>\n"
                 << "<text x=\"" << left + kHexWidth + 8 << "\" y=\"" << top + 12 << "\">"
                 << xml_text(legend_text(c)) << "</text>\n";
             top += kLegendStep;

@@ -25,7 +25,9 @@ import unittest
 import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import run_cases  # noqa: E402
+import colour_vision  # noqa: E402
 from run_cases import example, join, no_layers  # noqa: E402
 
 EXPLAIN = None
@@ -696,6 +698,45 @@ class JsonAndPicture(unittest.TestCase):
         colours = {int(p.get("data-character")): p.get("fill") for p in hexes.findall(SVG + "path")}
         terrain = {colours[c] for c in b"wot"}
         self.assertTrue(all(colours[c] not in terrain for c in b'"W\t'))
+
+    def test_palette_stays_apart_in_every_vision(self):
+        """Every two fills of the picture (the terrain letters, the blank's
+        white and the black of the rest) lie 10 or more apart in CIEDE2000 in
+        normal vision and under the simulations of protanopia, deuteranopia
+        and tritanopia; each hexagon's letter, a byte that is not ASCII as its
+        value, and each legend swatch's, is in an ink of 4.5:1 against its
+        fill."""
+        # Sharma, Wu and Dalal's test pairs: the distance is CIEDE2000's.
+        for lab1, lab2, published in [((50, 2.6772, -79.7751), (50, 0, -82.7485), 2.0425),
+                                      ((50, 2.5, 0), (73, 25, -18), 27.1492),
+                                      ((60.2574, -34.0099, 36.2677),
+                                       (60.4626, -34.1751, 39.4387), 1.2644)]:
+            self.assertAlmostEqual(colour_vision.ciede2000(lab1, lab2), published, places=4)
+        row = b" wfostdrW\xc3\xa9"
+        svg, _ = self.draw(join([b"h", b"11 1", b"s", row, b"0" * 11] + [b"0"] * 10))
+        hexes = svg.find(".//" + SVG + "g[@id='hexes']").findall(SVG + "path")
+        fills = [path.get("fill") for path in hexes]
+        self.assertEqual(len(set(fills[:9])), 9)
+        self.assertEqual(fills[8:], ["#000000"] * 3)
+        close = [(vision, a, b, round(colour_vision.distance(a, b, vision), 1))
+                 for vision in colour_vision.VISIONS
+                 for i, a in enumerate(fills[:9]) for b in fills[i + 1:9]
+                 if colour_vision.distance(a, b, vision) < 10]
+        self.assertEqual(close, [])
+        letters = svg.find(".//" + SVG + "g[@id='letters']").findall(SVG + "text")
+        self.assertEqual([t.text for t in letters], list("wfostdrW") + ["c3", "a9"])
+        for letter, fill in zip(letters, fills[1:]):
+            self.assertGreaterEqual(colour_vision.contrast(letter.get("fill"), fill), 4.5,
+                                    (letter.text, fill))
+        legend = list(svg.find(".//" + SVG + "g[@id='legend']"))
+        swatches = {}
+        for swatch, label, words in zip(legend[0::3], legend[1::3], legend[2::3]):
+            swatches[words.text.split(":")[0]] = swatch.get("fill")
+            for ink in label:
+                self.assertGreaterEqual(colour_vision.contrast(ink.get("fill"),
+                                                               swatch.get("fill")), 4.5)
+        self.assertEqual(swatches["'w'"], fills[1])
+        self.assertEqual(swatches["a blank"], fills[0])
 
     def test_picture_of_the_largest_maps(self):
         width, height = 254, 1000
