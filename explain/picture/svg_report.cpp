@@ -121,45 +121,55 @@ class Picture {
                 ++counts_[static_cast<unsigned char>(c)];
         }
         titled_ = hexagons_ + strip_.size() <= kMostTitledHexagons;
-        caption_ = caption(report, picture);
         const uint64_t units_wide =
             columns_ == 0 ? 0 : uint64_t{kHexWidth} * columns_ + kHexWidth / 2;
         scale_ =
             units_wide == 0 ? 1 : std::clamp<uint64_t>(kSmallGrid / units_wide, 1, kLargestScale);
         grid_left_ = kMargin + kNumbersLeft;
-        grid_top_ = kMargin + kTextLine * caption_.size() + kNumbersTop;
         grid_width_ = scale_ * units_wide;
+        // The words keep within the drawing, so that they never widen the
+        // picture nor run past its edge.
+        const std::size_t wrap_at = (drawing_right() - kMargin) / kCharacterWidth;
+        caption_ = caption(report, picture, wrap_at);
+        if (!strip_.empty())
+            strip_caption_ = wrapped_lines(
+                say("line {}, {}, as read (the hex terrain map above passed):", failure->line,
+                    where_in_map(report, *failure)),
+                std::max(wrap_at, kNarrowestCaption));
+        grid_top_ = kMargin + kTextLine * caption_.lines.size() + kNumbersTop;
         grid_height_ =
             rows_.empty() ? 0 : scale_ * (uint64_t{kRowStep} * rows_.size() + kHexHeight / 2);
     }
 
     void write(std::ostream& out) const {
-        // The reason beside a failing terrain row stands between the grid
-        // and the legend.
-        const uint64_t reason_width = kCharacterWidth * reason_length() + kMargin;
-        const uint64_t legend_x =
-            grid_left_ + grid_width_ + 2 * kMargin + (has_reason_beside_row() ? reason_width : 0);
+        // The legend beside the drawing; or, where the page finds no room
+        // for it there, below it, at the place and in the picture's size
+        // that it is given.
+        const uint64_t legend_x = drawing_right() + kMargin;
         std::size_t longest = 0;
-        for (const std::string& line : caption_)
-            longest = std::max(longest, line.size());
-        const uint64_t strip_height = strip_.empty() ? 0 : 2 * kTextLine + scale_ * 2 * kHexHeight;
+        for (const std::string& line : caption_.lines)
+            longest = std::max(longest, drawn_length(line));
+        for (const std::string& line : strip_caption_)
+            longest = std::max(longest, drawn_length(line));
+        const uint64_t drawing_width =
+            std::max(drawing_right(), uint64_t{kMargin + kCharacterWidth * longest});
+        const uint64_t drawing_bottom = grid_top_ + grid_height_ + strip_height();
         const uint64_t legend_height = uint64_t{kLegendStep} * legend_entries();
         std::size_t legend_longest = 0;
         for (unsigned c = 0; c < 256; ++c)
             if (counts_[c] != 0) legend_longest = std::max(legend_longest, legend_text(c).size());
-        longest = std::max(longest, strip_caption().size());
-        const uint64_t width =
-            std::max({legend_x + kHexWidth + 8 + kCharacterWidth * legend_longest,
-                      uint64_t{2 * kMargin + kCharacterWidth * longest},
-                      strip_.empty() ? 0 : strip_reason_x() + reason_width}) +
-            kMargin;
-        const uint64_t height =
-            grid_top_ + std::max(grid_height_ + strip_height, legend_height) + 2 * kMargin;
+        const uint64_t legend_width = kHexWidth + 8 + kCharacterWidth * legend_longest;
+        const uint64_t width = std::max(legend_x + legend_width, drawing_width) + kMargin;
+        const uint64_t height = std::max(drawing_bottom, grid_top_ + legend_height) + 2 * kMargin;
+        const uint64_t below_top = drawing_bottom + kTextLine;
+        const Legend legend{legend_x, grid_top_, below_top,
+                            std::max(kMargin + legend_width, drawing_width) + kMargin,
+                            below_top + legend_height + 2 * kMargin};
 
         out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\""
             << height << "\" viewBox=\"0 0 " << width << ' ' << height << "\">\n"
-            << "<title>" << xml_text(caption_.front()) << "</title>\n"
+            << "<title>" << xml_text(report_.path + ": " + verdict_words(report_)) << "</title>\n"
             << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
         write_caption(out);
         write_numbers(out);
@@ -175,7 +185,7 @@ class Picture {
             write_reason(out, grid_left_ + grid_width_ + kMargin,
                          grid_top_ + scale_ * (kRowStep * *failing_ + kHexHeight / 2));
         write_strip(out, strip_top());
-        write_legend(out, legend_x);
+        write_legend(out, legend);
         out << "</svg>\n";
     }
 
@@ -195,10 +205,10 @@ class Picture {
 
     void write_caption(std::ostream& out) const {
         out << "<g id=\"caption\" font-family=\"monospace\" font-size=\"13\">\n";
-        for (std::size_t i = 0; i < caption_.size(); ++i)
+        for (std::size_t i = 0; i < caption_.lines.size(); ++i)
             out << "<text x=\"" << kMargin << "\" y=\"" << kMargin + kTextLine * (i + 1) - 5 << "\""
-                << (i == 0 ? "" : " fill=\"#a00000\"") << ">" << xml_text(caption_[i])
-                << "</text>\n";
+                << (i < caption_.verdict_lines ? "" : " fill=\"#a00000\"") << ">"
+                << xml_text(caption_.lines[i]) << "</text>\n";
         out << "</g>\n";
     }
 
@@ -328,7 +338,28 @@ class Picture {
             << xml_text(reason()) << "</text>\n";
     }
 
+    // The right edge of what is drawn, the legend aside: the grid and the
+    // lengths beside its failing row, or the strip and the lengths beside
+    // it.
+    uint64_t drawing_right() const {
+        const uint64_t reason_width = kCharacterWidth * reason_length() + kMargin;
+        return std::max(
+            grid_left_ + grid_width_ + kMargin + (has_reason_beside_row() ? reason_width : 0),
+            strip_.empty() ? 0 : strip_reason_x() + reason_width);
+    }
+
+    static std::size_t drawn_length(const std::string& line) {
+        return static_cast<std::size_t>(std::count_if(line.begin(), line.end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+        }));
+    }
+
     uint64_t strip_top() const { return grid_top_ + grid_height_ + kTextLine; }
+    // The strip's words, then its hexagons.
+    uint64_t strip_height() const {
+        return strip_.empty() ? 0
+                              : (strip_caption_.size() + 1) * kTextLine + scale_ * 2 * kHexHeight;
+    }
     uint64_t strip_reason_x() const {
         return grid_left_ + scale_ * (uint64_t{kHexWidth} * strip_.size() + kHexWidth / 2) +
                kMargin;
@@ -339,10 +370,14 @@ class Picture {
     void write_strip(std::ostream& out, uint64_t top) const {
         if (strip_.empty()) return;
         const Failure& failure = *report_.failure;
-        out << "<g id=\"strip\" font-family=\"monospace\">\n"
-            << "<text x=\"" << kMargin << "\" y=\"" << top + 4 << "\" font-size=\"13\">"
-            << xml_text(strip_caption()) << "</text>\n"
-            << "<g transform=\"translate(" << grid_left_ << ' ' << top + kTextLine / 2 << ") scale("
+        out << "<g id=\"strip\" font-family=\"monospace\">\n";
+        for (const std::string& line : strip_caption_) {
+            out << "<text x=\"" << kMargin << "\" y=\"" << top + 4 << "\" font-size=\"13\">"
+                << xml_text(line) << "</text>\n";
+            top += kTextLine;
+        }
+        top -= kTextLine;
+        out << "<g transform=\"translate(" << grid_left_ << ' ' << top + kTextLine / 2 << ") scale("
             << scale_ << ")\" font-size=\"9\" text-anchor=\"middle\">\n";
         for (std::size_t column = 0; column < strip_.size(); ++column) {
             const auto c = static_cast<unsigned char>(strip_[column]);
@@ -366,21 +401,24 @@ class Picture {
                    count_of(counts_[c], "hexagon", "hexagons"));
     }
 
-    std::string strip_caption() const {
-        if (strip_.empty()) return "";
-        const Failure& failure = *report_.failure;
-        return say("line {}, {}, as read (the hex terrain map above passed):", failure.line,
-                   where_in_map(report_, failure));
-    }
-
     int legend_entries() const {
         return static_cast<int>(std::count_if(std::begin(counts_), std::end(counts_),
                                               [](uint64_t count) { return count != 0; }));
     }
 
-    void write_legend(std::ostream& out, uint64_t left) const {
-        out << "<g id=\"legend\" font-family=\"monospace\" font-size=\"12\">\n";
-        uint64_t top = grid_top_;
+    // Where the legend stands: beside the drawing, or below it in a
+    // picture of another size.
+    struct Legend {
+        uint64_t x, y;
+        uint64_t below_y, below_width, below_height;
+    };
+
+    void write_legend(std::ostream& out, const Legend& legend) const {
+        out << "<g id=\"legend\" font-family=\"monospace\" font-size=\"12\" transform=\"translate("
+            << legend.x << ' ' << legend.y << ")\" data-below-grid=\"" << kMargin << ' '
+            << legend.below_y << ' ' << legend.below_width << ' ' << legend.below_height << "\">\n";
+        const uint64_t left = 0;
+        uint64_t top = 0;
         for (unsigned c = 0; c < 256; ++c) {
             if (counts_[c] == 0) continue;
             const auto character = static_cast<unsigned char>(c);
@@ -402,7 +440,8 @@ class Picture {
     std::vector<PictureRow> rows_;
     std::string strip_;
     std::optional<std::size_t> failing_;
-    std::vector<std::string> caption_;
+    Caption caption_;
+    std::vector<std::string> strip_caption_;
     uint64_t counts_[256] = {};
     std::size_t columns_ = 0;
     uint64_t hexagons_ = 0;
