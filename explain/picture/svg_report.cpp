@@ -355,10 +355,11 @@ class Picture {
     }
 
     uint64_t strip_top() const { return grid_top_ + grid_height_ + kTextLine; }
-    // The strip's words, then its hexagons.
+    // The strip's words, then its hexagons, from the grid's bottom.
     uint64_t strip_height() const {
-        return strip_.empty() ? 0
-                              : (strip_caption_.size() + 1) * kTextLine + scale_ * 2 * kHexHeight;
+        return strip_.empty()
+                   ? 0
+                   : (strip_caption_.size() + 1) * kTextLine + kTextLine / 2 + scale_ * kHexHeight;
     }
     uint64_t strip_reason_x() const {
         return grid_left_ + scale_ * (uint64_t{kHexWidth} * strip_.size() + kHexWidth / 2) +

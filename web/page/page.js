@@ -8,7 +8,7 @@
   const status = $('status');
   const picture = telmcksumPicture({ box: $('picture'), details: $('hexagon-details'),
     zoomIn: $('zoom-in'), zoomOut: $('zoom-out'), zoomFit: $('zoom-fit'),
-    zoomLevel: $('zoom-level'), goToFailure: $('go-to-failure') });
+    zoomLevel: $('zoom-level'), goToFailure: $('go-to-failure'), caption: $('picture-caption') });
   const say = (text) => {
     status.classList.remove('visually-hidden');
     status.textContent = text;

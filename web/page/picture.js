@@ -7,7 +7,7 @@
 'use strict';
 
 function telmcksumPicture(parts) {
-  const { box, details, zoomIn, zoomOut, zoomFit, zoomLevel, goToFailure } = parts;
+  const { box, details, zoomIn, zoomOut, zoomFit, zoomLevel, goToFailure, caption } = parts;
   const SVG = 'http://www.w3.org/2000/svg';
   // A 254 x 1000 map's picture, some 7.4 MB, draws in a quarter second.
   const DRAWN_AT_ONCE = 8e6;
@@ -21,6 +21,15 @@ function telmcksumPicture(parts) {
   let selected = null;
   let marker = null;
   let failureNote = '';
+  // The picture's own size, its caption cut off the top (the page tells
+  // it above the frame, where it wraps), and the legend's two places.
+  let fullWidth = 0;
+  let fullHeight = 0;
+  let captionHeight = 0;
+  let legendBeside = null;
+  // Letters on the hexagons smaller than this on the screen cannot be read.
+  const SMALLEST_LETTERS = 8;
+  let letterSize = 0;
 
   const byteAt = (hex, column) => parseInt(hex.substr(2 * column, 2), 16);
   const columnsOf = (hex) => hex.length / 2;
@@ -153,6 +162,35 @@ function telmcksumPicture(parts) {
     box.scrollLeft = x * zoom - aboutX;
     box.scrollTop = y * zoom - aboutY;
     zoomLevel.textContent = `${Math.round(zoom * 100)}%`;
+    box.classList.toggle('small-letters', letterSize * zoom < SMALLEST_LETTERS);
+  }
+
+  // The picture at a size of its own units, less the caption on top.
+  function resize(width, height) {
+    fullWidth = width;
+    fullHeight = height;
+    baseWidth = width;
+    baseHeight = height - captionHeight;
+    svg.setAttribute('viewBox', `0 ${captionHeight} ${baseWidth} ${baseHeight}`);
+    svg.setAttribute('width', String(baseWidth * zoom));
+    svg.setAttribute('height', String(baseHeight * zoom));
+  }
+
+  // The legend below the drawing where, beside it, the picture would be
+  // wider than the frame at `atZoom`; back beside it where there is room.
+  function placeLegend(atZoom) {
+    const legend = svg.querySelector('#legend');
+    const below = legend && legend.getAttribute('data-below-grid');
+    if (!below) return;
+    if (!legendBeside) {
+      legendBeside = { transform: legend.getAttribute('transform'), width: fullWidth,
+        height: fullHeight };
+    }
+    const [x, y, width, height] = below.split(' ').map(Number);
+    const moved = legendBeside.width * atZoom > box.clientWidth && width < legendBeside.width;
+    legend.setAttribute('transform', moved ? `translate(${x} ${y})` : legendBeside.transform);
+    if (moved) resize(width, height);
+    else resize(legendBeside.width, legendBeside.height);
   }
 
   const stepZoom = (up) => setZoom(up ? ZOOMS.find((z) => z > zoom + 1e-9) || zoom
@@ -247,15 +285,21 @@ function telmcksumPicture(parts) {
 
   // The failing row and the label beside it brought into the frame: zoomed
   // out as far as needed for both to fit across, but not below half size,
-  // where the letters on the hexagons stop being readable, nor above 100 %.
+  // where the line numbers stop being readable, nor above 100 %; the legend
+  // below the drawing where it would not fit beside it.
   const READABLE = 0.5;
   function failingParts() {
     return svg ? ['#failure', '#failure-reason'].map((id) => svg.querySelector(id))
       .filter(Boolean) : [];
   }
   function fitFailure() {
+    if (!svg || box.getClientRects().length === 0) return;
     const parts = failingParts();
-    if (parts.length === 0 || box.getClientRects().length === 0) return;
+    if (parts.length === 0) {
+      placeLegend(zoom);
+      setZoom(zoom, 0, 0);
+      return;
+    }
     const span = () => {
       const rects = parts.map((part) => part.getBoundingClientRect());
       return { left: Math.min(...rects.map((r) => r.left)), right: Math.max(...rects.map((r) => r.right)),
@@ -264,7 +308,9 @@ function telmcksumPicture(parts) {
     // From the picture's left edge, so that the line numbers show too.
     const across = (span().right - svg.getBoundingClientRect().left) / zoom;
     // A margin too: some engines measure SVG text narrower than they draw it.
-    setZoom(Math.max(READABLE, Math.min(1, (box.clientWidth - 48) / across)));
+    const fit = Math.max(READABLE, Math.min(1, (box.clientWidth - 48) / across));
+    placeLegend(fit);
+    setZoom(fit);
     const at = span();
     const frame = box.getBoundingClientRect();
     const left = svg.getBoundingClientRect().left;
@@ -283,7 +329,10 @@ function telmcksumPicture(parts) {
   function show(svgBytes, cellsBytes, reason) {
     box.replaceChildren();
     details.replaceChildren();
-    svg = grid = cells = marker = selected = null;
+    svg = grid = cells = marker = selected = legendBeside = null;
+    captionHeight = letterSize = 0;
+    caption.replaceChildren();
+    box.classList.remove('small-letters');
     told = undefined;
     box.style.height = '';
     goToFailure.hidden = true;
@@ -327,13 +376,41 @@ function telmcksumPicture(parts) {
     const named = title ? telmcksumShown(title.textContent) : 'The map';
     box.setAttribute('aria-label',
       `${named}: the arrow keys choose a hexagon, plus and minus zoom`);
-    baseWidth = Number(svg.getAttribute('width'));
-    baseHeight = Number(svg.getAttribute('height'));
     box.append(svg);
     grid = svg.querySelector('#grid');
+    takeCaption(title);
+    resize(Number(svg.getAttribute('width')), Number(svg.getAttribute('height')));
+    const letters = svg.querySelector('#letters');
+    const scaled = grid && grid.transform.baseVal.consolidate();
+    letterSize = letters ? Number(letters.getAttribute('font-size')) * (scaled ? scaled.matrix.a : 1)
+      : 0;
+    box.classList.toggle('small-letters', letterSize * zoom < SMALLEST_LETTERS);
     cells = cellsBytes && grid ? JSON.parse(decode(cellsBytes)) : null;
     goToFailure.hidden = failingParts().length === 0;
     tell(null);
+  }
+
+  // The picture's caption as the page's own text above the frame, where it
+  // wraps at any width, and cut off the picture's top. Its lines that begin
+  // with two blanks go on the one before; the verdict is the title's, whole.
+  function takeCaption(title) {
+    const group = svg.querySelector('#caption');
+    const lines = group ? [...group.querySelectorAll('text')] : [];
+    if (lines.length === 0) return;
+    const paragraphs = [];
+    for (const line of lines) {
+      const words = line.textContent;
+      if (words.startsWith('  ') && paragraphs.length) {
+        paragraphs[paragraphs.length - 1].text += ` ${words.trim()}`;
+      } else paragraphs.push({ text: words, verdict: !line.hasAttribute('fill') });
+    }
+    if (title && paragraphs[0].verdict) paragraphs[0].text = title.textContent;
+    for (const { text, verdict } of paragraphs) {
+      caption.append(Object.assign(document.createElement('p'), {
+        textContent: telmcksumShown(text), className: verdict ? 'verdict-words' : '' }));
+    }
+    captionHeight = Number(lines[lines.length - 1].getAttribute('y')) + 5;
+    group.remove();
   }
 
   return { show, fitFailure };

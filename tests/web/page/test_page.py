@@ -1047,6 +1047,69 @@ class Faults(Browser):
                 self.assertTrue(self.driver.execute_script(
                     "return document.documentElement.scrollWidth <= window.innerWidth"))
 
+    def test_picture_caption_legend_and_letters(self):
+        """A short row in a 40 x 30 map, at a phone's and a desktop's width:
+        the picture's caption told above its frame, every word of it and
+        none past its edge; the legend below the drawing, where beside it
+        the picture would not fit the frame (the example map's stays beside
+        it); the letters on the hexagons hidden while under 8 px on the
+        screen, shown from the zoom where they reach it."""
+        rows = [(b"wfostdr " * 6)[i % 8:][:40] for i in range(30)]
+        rows[11] = rows[11][:38]
+        path = self.write(os.path.join(self.work, "short", "MAIN.MAP"),
+                          b"h\r\n40 30\r\ns\r\n" + b"\r\n".join(rows + [b"0" * 40] * 30)
+                          + b"\r\n" + b"0\r\n" * 10)
+        caption = ["MAIN.MAP: Hex terrain map error!, return code 255",
+                   "line 15: row 12 of 30 of the hex terrain map",
+                   "length 41 expected (W = 40 and the line end), 39 found",
+                   "hint: the row holds 38 characters, 2 fewer than W = 40",
+                   "18 rows after it, in the dashed frame: read on past the failure"]
+        seen = ("const caption = [...document.getElementById('picture-caption').children];"
+                "const frame = document.getElementById('picture').getBoundingClientRect();"
+                "const rect = (id) => document.querySelector('#picture ' + id)"
+                "  .getBoundingClientRect();"
+                "const legend = rect('#legend'), grid = rect('#hexes');"
+                "return {caption: caption.map((p) => p.textContent),"
+                "  inside: caption.every((p) => p.scrollWidth <= p.clientWidth + 1"
+                "    && p.getBoundingClientRect().right <= window.innerWidth),"
+                "  inPicture: document.querySelectorAll('#picture #caption').length,"
+                "  legend: legend.top >= grid.bottom ? 'below' : legend.left >= grid.right"
+                "    ? 'beside' : 'over',"
+                "  legendSeen: legend.left >= frame.left - 1 && legend.right <= frame.right + 1,"
+                "  letters: document.querySelector('#picture #letters').getClientRects().length > 0,"
+                "  zoom: document.getElementById('zoom-level').textContent};")
+        for device, width in (("phone", 390), ("desktop", WIDTHS["desktop"])):
+            with self.subTest(device=device):
+                self.open(width)
+                self.pick("pick-file", path, "map")
+                shown = self.driver.execute_script(seen)
+                self.assertEqual(shown["caption"], caption)
+                self.assertEqual((shown["inside"], shown["inPicture"], shown["legend"]),
+                                 (True, 0, "below"))
+                if ENGINE != "webkit":
+                    self.screenshot("short-row-%s-file.png" % device, width)
+                # At 50 % on the phone the letters are 4.5 px: left out;
+                # at 75 %, 6.75 px; at 100 %, 9 px, and shown.
+                if device == "phone":
+                    self.assertEqual((shown["zoom"], shown["letters"]), ("50%", False))
+                    for button, zoom, letters in (("zoom-in", "75%", False),
+                                                  ("zoom-in", "100%", True),
+                                                  ("zoom-out", "75%", False)):
+                        self.driver.find_element(By.ID, button).click()
+                        self.assertEqual((self.zoom_level(), self.driver.execute_script(
+                            seen)["letters"]), (zoom, letters))
+                else:
+                    self.assertTrue(shown["letters"] and shown["legendSeen"], shown)
+        self.open(WIDTHS["desktop"])
+        self.pick("pick-file", self.write(os.path.join(self.work, "small", "MAIN.MAP"),
+                                          example(b"12")), "map")
+        shown = self.driver.execute_script(seen)
+        self.assertEqual((shown["legend"], shown["legendSeen"], shown["letters"]),
+                         ("beside", True, True))
+
+    def zoom_level(self):
+        return self.driver.find_element(By.ID, "zoom-level").text
+
     def test_print(self):
         """On paper (Chromium's print media, A4's width): the verdict, the
         failure, the blocks and the whole picture, not the pickers."""
