@@ -681,6 +681,10 @@ class JsonAndPicture(unittest.TestCase):
                          "above passed):")
         self.assertEqual([t.text for t in strip.iter(SVG + "text")][len(words):],
                          ["1", '"', "\u25c0 length 4 expected, 3 found"])
+        # A byte that is not ASCII shows its value, the blank nothing.
+        strip = self.draw(example(l9=b"1\xc3\xa9 "))[0].find(".//" + SVG + "g[@id='strip']")
+        self.assertEqual([t.text for t in strip.find(SVG + "g").iter(SVG + "text")],
+                         ["1", "c3", "a9"])
 
     def test_picture_words_stay_inside_it(self):
         """The caption and a strip's words wrap within the drawing's width
