@@ -7,7 +7,8 @@
 'use strict';
 
 function telmcksumPicture(parts) {
-  const { box, details, zoomIn, zoomOut, zoomFit, zoomLevel, goToFailure, caption } = parts;
+  const { box, details, zoomIn, zoomOut, zoomFit, zoomLevel, goToFailure, goToNext, caption } =
+    parts;
   const SVG = 'http://www.w3.org/2000/svg';
   // A 254 x 1000 map's picture, some 7.4 MB, draws in a quarter second.
   const DRAWN_AT_ONCE = 8e6;
@@ -288,13 +289,17 @@ function telmcksumPicture(parts) {
   // where the line numbers stop being readable, nor above 100 %; the legend
   // below the drawing where it would not fit beside it.
   const READABLE = 0.5;
-  function failingParts() {
-    return svg ? ['#failure', '#failure-reason'].map((id) => svg.querySelector(id))
-      .filter(Boolean) : [];
+  // The first failure, number 1, is outlined with the lengths beside it
+  // (its group's first child: the frame of the rows past it follows); each
+  // further one the companion found reading on is a group of its own.
+  function failingParts(number = 1) {
+    const ids = number === 1 ? ['#failure > :first-child', '#failure-reason']
+      : [`#failure-${number}`];
+    return svg ? ids.map((id) => svg.querySelector(id)).filter(Boolean) : [];
   }
-  function fitFailure() {
+  function fitFailure(number = 1) {
     if (!svg || box.getClientRects().length === 0) return;
-    const parts = failingParts();
+    const parts = failingParts(number);
     if (parts.length === 0) {
       placeLegend(zoom);
       setZoom(zoom, 0, 0);
@@ -318,10 +323,24 @@ function telmcksumPicture(parts) {
     box.scrollLeft = row.right - left <= box.clientWidth ? 0 : at.left - left - 8;
     box.scrollTop += (at.top + at.bottom) / 2 - frame.top - box.clientHeight / 2;
   }
-  goToFailure.onclick = () => {
+  // The numbers of the failures the picture outlines: 1, then each
+  // further one.
+  function outlined() {
+    if (!svg) return [];
+    const further = [...svg.querySelectorAll('g.further-failure')]
+      .map((group) => Number(group.id.replace(/^failure-/, ''))).filter((n) => n > 1);
+    return [...(failingParts().length ? [1] : []), ...further.sort((a, b) => a - b)];
+  }
+  function goTo(number) {
     box.scrollIntoView({ block: 'start' });
-    fitFailure();
-  };
+    fitFailure(number);
+    const numbers = outlined();
+    const next = numbers[(numbers.indexOf(number) + 1) % numbers.length];
+    goToNext.textContent = `Go to failing row ${next} of ${numbers.length}`;
+    goToNext.dataset.next = String(next);
+  }
+  goToFailure.onclick = () => goTo(1);
+  goToNext.onclick = () => goTo(Number(goToNext.dataset.next));
 
   // The picture and the cells come as UTF-8 bytes, decoded when drawn.
   // `reason` is told until a hexagon is pointed at; `cellsBytes` may be
@@ -335,7 +354,7 @@ function telmcksumPicture(parts) {
     box.classList.remove('small-letters');
     told = undefined;
     box.style.height = '';
-    goToFailure.hidden = true;
+    goToFailure.hidden = goToNext.hidden = true;
     zoom = 1;
     zoomLevel.textContent = '100%';
     failureNote = reason ? `The failing row: ${reason}` : '';
@@ -387,6 +406,12 @@ function telmcksumPicture(parts) {
     box.classList.toggle('small-letters', letterSize * zoom < SMALLEST_LETTERS);
     cells = cellsBytes && grid ? JSON.parse(decode(cellsBytes)) : null;
     goToFailure.hidden = failingParts().length === 0;
+    const numbers = outlined();
+    goToNext.hidden = numbers.length < 2;
+    if (numbers.length >= 2) {
+      goToNext.textContent = `Go to failing row ${numbers[1]} of ${numbers.length}`;
+      goToNext.dataset.next = String(numbers[1]);
+    }
     tell(null);
   }
 
@@ -413,5 +438,9 @@ function telmcksumPicture(parts) {
     group.remove();
   }
 
-  return { show, fitFailure };
+  // Whether the picture outlines failure `number`, which goTo brings into
+  // its frame.
+  const outlines = (number) => outlined().includes(number);
+
+  return { show, fitFailure, goTo, outlines };
 }

@@ -810,6 +810,29 @@ def escaped(character):
     return "\\u%04x" % ord(character)
 
 
+# The further failures as the companion tells them, for the page to take
+# where the companion at hand does not: for each [line, row] given, an entry
+# of more_failures shaped as the first failure, numbered from 2, and a
+# group #failure-N.further-failure outlining the row in the picture.
+FURTHER_FIXTURE = r"""
+function furtherFixture(run, rows) {
+  const reports = JSON.parse(run.json);
+  const [report] = reports;
+  if (!report.failure || (report.more_failures || []).length || !run.svg) return run;
+  report.more_failures = rows.map(([line, row], i) => ({ ...report.failure, line, row,
+    number: i + 2, shift: null, where: `row ${row + 1} of ${report.height} of the hex terrain map` }));
+  report.more_failures_bound = 100;
+  report.more_failures_cut = false;
+  const outlines = rows.map(([, row], i) => `<g id="failure-${i + 2}" class="further-failure" `
+    + `fill="none" stroke="#000000"><rect x="-2" y="${12 * row}" width="${14 * report.width + 11}" `
+    + 'height="16" stroke-width="3" vector-effect="non-scaling-stroke"/></g>').join('\n');
+  const svg = new TextDecoder().decode(run.svg).replace('<g id="failure"',
+    `${outlines}\n<g id="failure"`);
+  return { ...run, json: JSON.stringify(reports), svg: new TextEncoder().encode(svg) };
+}
+"""
+
+
 class Faults(Browser):
     """What the page does with what it cannot take as it is: names and rows
     with format characters, a map over what it can hold, a worker that
@@ -1076,7 +1099,7 @@ class Faults(Browser):
                 "  legend: legend.top >= grid.bottom ? 'below' : legend.left >= grid.right"
                 "    ? 'beside' : 'over',"
                 "  legendSeen: legend.left >= frame.left - 1 && legend.right <= frame.right + 1,"
-                "  letters: document.querySelector('#picture #letters').getClientRects().length > 0,"
+                "  letters: getComputedStyle(document.querySelector('#picture #letters')).display !== 'none',"
                 "  zoom: document.getElementById('zoom-level').textContent};")
         for device, width in (("phone", 390), ("desktop", WIDTHS["desktop"])):
             with self.subTest(device=device):
@@ -1106,6 +1129,58 @@ class Faults(Browser):
         shown = self.driver.execute_script(seen)
         self.assertEqual((shown["legend"], shown["legendSeen"], shown["letters"]),
                          ("beside", True, True))
+
+    def test_further_failures(self):
+        """Three rows with a trailing blank, the first on line 4: the two
+        after it listed as failures 2 and 3, each with a way to it in the
+        picture, and "Go to the next failing row" going round 2, 3, 1, each
+        brought into the picture's frame. Where the companion does not tell
+        further failures, a copy of the page takes them from a fixture shaped
+        as they are told: an entry of `more_failures` as the first failure
+        with its `number`, and a group #failure-N.further-failure outlining
+        the row in the picture."""
+        rows = [b"wfo"] * 60
+        for row in (0, 39, 54):
+            rows[row] = b"wfo "
+        path = self.write(os.path.join(self.work, "blanks", "MAIN.MAP"),
+                          b"h\r\n3 60\r\ns\r\n" + b"\r\n".join(rows) + b"\r\n")
+        folder = os.path.join(self.work, "page-further")
+        if not os.path.exists(folder):
+            shutil.copytree(PAGE, folder)
+            with open(os.path.join(folder, "page.js"), encoding="utf-8") as f:
+                page = f.read()
+            asked = "const run = await ask({ kind: 'one', path, files }, (early) => showEarly(early, shownAs));"
+            self.assertIn(asked, page)
+            page = FURTHER_FIXTURE + page.replace(asked, asked.replace(
+                "const run = await ask(", "const run = furtherFixture(await ask(").replace(
+                "shownAs));", "shownAs)), [[43, 39], [58, 54]]);"))
+            with open(os.path.join(folder, "page.js"), "w", encoding="utf-8") as f:
+                f.write(page)
+        in_frame = ("const box = document.getElementById('picture').getBoundingClientRect();"
+                    "const r = document.querySelector('#picture ' + arguments[0])"
+                    "  .getBoundingClientRect();"
+                    "return r.top >= box.top - 1 && r.bottom <= box.bottom + 1"
+                    "  && r.left >= box.left - 1 && r.right <= box.right + 1;")
+        for device, width in (("phone", 390), ("desktop", WIDTHS["desktop"])):
+            with self.subTest(device=device):
+                self.open(width, "file://" + os.path.join(folder, "index.html"))
+                self.pick("pick-file", path, "map")
+                items = self.driver.find_elements(By.CSS_SELECTOR, "#further-failures li")
+                self.assertEqual([item.get_attribute("value") for item in items], ["2", "3"])
+                self.assertEqual([re.match(r"line (\d+)", item.text).group(1) for item in items],
+                                 ["43", "58"])
+                next_row = self.driver.find_element(By.ID, "go-to-next-failure")
+                self.assertEqual(next_row.text, "Go to failing row 2 of 3")
+                for shown, then in (("#failure-2", 3), ("#failure-3", 1),
+                                    ("#failure > path", 2)):
+                    next_row.click()
+                    self.assertTrue(self.driver.execute_script(in_frame, shown), shown)
+                    self.assertEqual(next_row.text, "Go to failing row %d of 3" % then)
+                items[1].find_element(By.TAG_NAME, "button").click()
+                self.assertTrue(self.driver.execute_script(in_frame, "#failure-3"))
+                if ENGINE != "webkit":
+                    self.screenshot("further-failures-%s-file.png" % device, width)
+                self.assertEqual(self.errors(), [])
 
     def zoom_level(self):
         return self.driver.find_element(By.ID, "zoom-level").text
