@@ -204,7 +204,10 @@ class Picture {
     }
 
     void write_caption(std::ostream& out) const {
-        out << "<g id=\"caption\" font-family=\"monospace\" font-size=\"13\">\n";
+        // Its bottom, where a viewer that tells the caption itself cuts it
+        // off.
+        out << "<g id=\"caption\" font-family=\"monospace\" font-size=\"13\" data-bottom=\""
+            << kMargin + kTextLine * caption_.lines.size() << "\">\n";
         for (std::size_t i = 0; i < caption_.lines.size(); ++i)
             out << "<text x=\"" << kMargin << "\" y=\"" << kMargin + kTextLine * (i + 1) - 5 << "\""
                 << (i < caption_.verdict_lines ? "" : " fill=\"#a00000\"") << ">"

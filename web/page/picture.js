@@ -163,8 +163,11 @@ function telmcksumPicture(parts) {
     box.scrollLeft = x * zoom - aboutX;
     box.scrollTop = y * zoom - aboutY;
     zoomLevel.textContent = `${Math.round(zoom * 100)}%`;
-    box.classList.toggle('small-letters', letterSize * zoom < SMALLEST_LETTERS);
+    showLetters();
   }
+
+  const showLetters = () => box.classList.toggle('small-letters',
+    letterSize * zoom < SMALLEST_LETTERS);
 
   // The picture at a size of its own units, less the caption on top.
   function resize(width, height) {
@@ -331,13 +334,19 @@ function telmcksumPicture(parts) {
       .map((group) => Number(group.id.replace(/^failure-/, ''))).filter((n) => n > 1);
     return [...(failingParts().length ? [1] : []), ...further.sort((a, b) => a - b)];
   }
-  function goTo(number) {
-    box.scrollIntoView({ block: 'start' });
-    fitFailure(number);
+  // "Go to the next failing row" names the one after `number`, round to 1.
+  function nextAfter(number) {
     const numbers = outlined();
+    goToNext.hidden = numbers.length < 2;
+    if (goToNext.hidden) return;
     const next = numbers[(numbers.indexOf(number) + 1) % numbers.length];
     goToNext.textContent = `Go to failing row ${next} of ${numbers.length}`;
     goToNext.dataset.next = String(next);
+  }
+  function goTo(number) {
+    box.scrollIntoView({ block: 'start' });
+    fitFailure(number);
+    nextAfter(number);
   }
   goToFailure.onclick = () => goTo(1);
   goToNext.onclick = () => goTo(Number(goToNext.dataset.next));
@@ -403,15 +412,10 @@ function telmcksumPicture(parts) {
     const scaled = grid && grid.transform.baseVal.consolidate();
     letterSize = letters ? Number(letters.getAttribute('font-size')) * (scaled ? scaled.matrix.a : 1)
       : 0;
-    box.classList.toggle('small-letters', letterSize * zoom < SMALLEST_LETTERS);
+    showLetters();
     cells = cellsBytes && grid ? JSON.parse(decode(cellsBytes)) : null;
     goToFailure.hidden = failingParts().length === 0;
-    const numbers = outlined();
-    goToNext.hidden = numbers.length < 2;
-    if (numbers.length >= 2) {
-      goToNext.textContent = `Go to failing row ${numbers[1]} of ${numbers.length}`;
-      goToNext.dataset.next = String(numbers[1]);
-    }
+    nextAfter(1);
     tell(null);
   }
 
@@ -434,7 +438,7 @@ function telmcksumPicture(parts) {
       caption.append(Object.assign(document.createElement('p'), {
         textContent: telmcksumShown(text), className: verdict ? 'verdict-words' : '' }));
     }
-    captionHeight = Number(lines[lines.length - 1].getAttribute('y')) + 5;
+    captionHeight = Number(group.getAttribute('data-bottom'));
     group.remove();
   }
 

@@ -1205,6 +1205,24 @@ class Faults(Browser):
             self.screenshot("print-a4-file.png", 794)
         finally:
             self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
+        # A row of 120 bytes: its cells share the paper's width, in line
+        # with the ruler's marks, none past the edge.
+        self.pick("pick-file", self.write(os.path.join(self.work, "print-wide", "MAIN.MAP"),
+                                          b"h\r\n120 1\r\ns\r\n" + b"w" * 119 + b"\r\n"), "map")
+        self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
+        try:
+            self.assertEqual(self.driver.execute_script(
+                "const strip = document.querySelector('.row-strip');"
+                "const cells = [...strip.querySelectorAll('.cells span')];"
+                "const marks = [...strip.querySelectorAll('.ruler span')];"
+                "const middle = (e) => { const r = e.getBoundingClientRect();"
+                "  return [(r.left + r.right) / 2, r.width]; };"
+                "return [cells.length, cells[cells.length - 1].getBoundingClientRect().right"
+                "  <= window.innerWidth + 0.5, cells.every((c, i) => Math.abs(middle(c)[0]"
+                "  - middle(marks[i])[0]) < middle(c)[1] / 4)];"),
+                [120, True, True])
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
 
     def test_a_map_over_what_the_page_holds(self):
         # 4.5 GB, sparse: refused on its size, before a byte is read.
