@@ -409,9 +409,10 @@ function telmcksumPicture(parts) {
     takeCaption(title);
     resize(Number(svg.getAttribute('width')), Number(svg.getAttribute('height')));
     const letters = svg.querySelector('#letters');
-    const scaled = grid && grid.transform.baseVal.consolidate();
-    letterSize = letters ? Number(letters.getAttribute('font-size')) * (scaled ? scaled.matrix.a : 1)
-      : 0;
+    // The grid's scale from its attribute: consolidate() would rewrite it.
+    const scaled = /scale\(([\d.]+)\)/.exec(grid ? grid.getAttribute('transform') : '');
+    const scale = scaled ? Number(scaled[1]) : 1;
+    letterSize = letters ? Number(letters.getAttribute('font-size')) * scale : 0;
     showLetters();
     cells = cellsBytes && grid ? JSON.parse(decode(cellsBytes)) : null;
     goToFailure.hidden = failingParts().length === 0;
