@@ -12,7 +12,8 @@ include(GNUInstallDirs)
 # made here, since it needs the WebAssembly toolchain.
 set(TELMCKSUM_WEB_PAGE "" CACHE PATH
     "The packed page of a web build (BUILD-WEB/web/page), to install under share/telmcksum/web")
-set(TELMCKSUM_PAGE_FILES index.html page.css page.js worker.js picture.js text.js modules.js)
+set(TELMCKSUM_PAGE_FILES index.html page.css page.js worker.js picture.js text.js repair.js
+                         modules.js)
 if(TELMCKSUM_WEB_PAGE)
   foreach(file ${TELMCKSUM_PAGE_FILES})
     if(NOT EXISTS ${TELMCKSUM_WEB_PAGE}/${file})

@@ -81,6 +81,26 @@ struct Failure {
     std::vector<Hint> hints;
 };
 
+// A failure found by reading on past the first as if each failure before
+// it were mended. Where the reading is out of step from some line on (a row
+// missing or one too many, a flag of 1 without its rows, W and H swapped),
+// one entry stands for everything after that line and says so: the rows
+// there are not judged one by one.
+struct FurtherFailure {
+    uint32_t number = 2;  // the first failure is number 1
+    std::string message;  // the tool's, had this been the first failure
+    Failure failure;
+    struct Shift {
+        uint64_t line = 0;  // where the reading goes out of step
+        std::string text;
+    };
+    std::optional<Shift> shift;
+};
+
+// So many failures after the first are told at most; the reading on stops
+// at the next one.
+constexpr uint32_t kMostFurtherFailures = 50;
+
 struct Report {
     std::string path;
     bool found = false;  // the map could be opened
@@ -105,6 +125,10 @@ struct Report {
     // More kinds of them than are told.
     bool odd_characters_left_out = false;
     std::optional<Failure> failure;
+    // After the first failure, in the order read.
+    std::vector<FurtherFailure> more_failures;
+    // More fail than kMostFurtherFailures: the reading on stopped there.
+    bool more_failures_cut = false;
     // Where no map was found: why, as the hints of a failure give it.
     std::vector<Hint> not_found_hints;
     std::vector<Hint> warnings;

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "explain/explain.h"
+#include "explain/fix/repair.h"
 #include "explain/host/host.h"
+#include "explain/lsp/server.h"
 #include "explain/picture/picture_file.h"
 #include "explain/reports/formats.h"
 #include "explain/reports/reports.h"
@@ -49,6 +51,13 @@ constexpr char kMoreOptions[] =
     "  --cells FILE   write what each hexagon of that picture holds in FILE\n"
     "                 (JSON: its terrain, elevation and layer characters);\n"
     "                 the same as --format=cells:FILE\n"
+    "  --lsp          serve the Language Server Protocol on standard input and\n"
+    "                 output, for an editor (no PATH)\n"
+    "  --fix OUT      write a copy of the one PATH's map to OUT with its mechanical\n"
+    "                 mistakes mended (UTF-16, line ends, white space after a row,\n"
+    "                 a blank line before a block, text after the numbers); tell\n"
+    "                 each change, then the verdict on the copy\n"
+    "  --fix-diff     with --fix, tell the changes as a unified diff\n"
     "  --help         show this help and exit\n"
     "  --version      show the version and exit\n"
     "\n"
@@ -80,6 +89,9 @@ struct Options {
     bool strict = false;
     std::vector<FileOutput> files;
     std::vector<std::string> paths;
+    bool lsp = false;
+    std::optional<std::string> fix;  // --fix OUT
+    bool fix_diff = false;
 
     // The file of this format: the one given last.
     void write_to(std::string option, const explain::Format* format, std::string file) {
@@ -137,11 +149,20 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
                 options.write_to("--format=" + name, format, argument.substr(colon + 1));
             else
                 options.format = format;
+        } else if (argument == "--lsp") {
+            options.lsp = true;
         } else if (argument == "--strict") {
             options.strict = true;
         } else if (argument == "--svg" || argument == "--cells") {
             if (i + 1 == argc) return usage_error(argument, "needs a file name");
             options.write_to(argument, explain::format_named(argument.substr(2)), argv[++i]);
+        } else if (argument == "--fix") {
+            if (i + 1 == argc) return usage_error(argument, "needs a file name");
+            options.fix = argv[++i];
+        } else if (argument.rfind("--fix=", 0) == 0) {
+            options.fix = argument.substr(6);
+        } else if (argument == "--fix-diff") {
+            options.fix_diff = true;
         } else if (argument.rfind("--svg=", 0) == 0) {
             options.write_to("--svg", explain::format_named("svg"), argument.substr(6));
         } else if (argument.rfind("--cells=", 0) == 0) {
@@ -150,6 +171,8 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
             return usage_error(argument, "unknown option");
         }
     }
+    if (options.lsp && (!options.paths.empty() || !options.files.empty()))
+        return usage_error("--lsp", "takes no PATH and no other output");
     // Checked in the order that the usage names them.
     std::stable_sort(options.files.begin(), options.files.end(),
                      [](const FileOutput& one, const FileOutput& two) {
@@ -162,6 +185,15 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
             return usage_error(
                 output.option,
                 "draws one map, and " + std::to_string(options.paths.size()) + " were given");
+    }
+    if (options.fix_diff && !options.fix) return usage_error("--fix-diff", "goes with --fix OUT");
+    if (options.fix) {
+        if (options.fix->empty()) return usage_error("--fix", "needs a file name");
+        if (options.paths.size() > 1)
+            return usage_error("--fix", "repairs one map, and " +
+                                            std::to_string(options.paths.size()) + " were given");
+        if (!options.files.empty() || options.format != &explain::formats().front())
+            return usage_error("--fix", "writes a report of its own, in no other format");
     }
     return std::nullopt;
 }
@@ -223,6 +255,11 @@ int explain_path(const Options& options, const char* path, explain::Writer& writ
 }
 
 int run(const Options& options) {
+    if (options.fix)
+        return explain::fix::repair(
+            {*options.fix, options.paths.empty() ? nullptr : options.paths[0].c_str(),
+             options.fix_diff, options.strict},
+            complain);
     int status = kAllPass;
     std::vector<const char*> paths;
     for (const std::string& path : options.paths)
@@ -255,6 +292,8 @@ int main(int argc, char** argv) {
     int status;
     if (const std::optional<int> early = parse(argc, argv, options))
         status = *early;
+    else if (options.lsp)
+        status = explain::lsp::serve(stdin, stdout);
     else
         status = run(options);
     // The Windows start ends the process without the C library's exit, so

@@ -19,6 +19,9 @@ class Diagnosis {
     // The verdict, and for a failing map where and why.
     void run(int32_t result);
 
+    // Where and why the run failed, from the record's last reads.
+    Failure describe_failure();
+
   private:
     void odd_character_warnings();
 
@@ -33,8 +36,6 @@ class Diagnosis {
     Hint mark_hint() const;
 
     static std::optional<Hint> lone_cr_hint(const Read& read);
-
-    Failure describe_failure();
 
     std::optional<Hint> utf16_hint() const;
 

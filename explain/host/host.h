@@ -88,6 +88,11 @@ class Folder {
 };
 
 void keep_on_interrupt();
+
+// Reads what the input stream has, up to `size` bytes, without waiting for
+// more than one read's worth: the count, 0 at its end or on failure. For
+// the language server, which only the POSIX host has.
+std::size_t read_some(std::FILE* in, char* buffer, std::size_t size);
 // Removes that name now, where the run must end at once; safe where no
 // memory is left.
 void remove_pending();

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "explain/host/host.h"
@@ -82,6 +83,14 @@ void Folder::remove_on_interrupt(const std::string& name) const {
 
 void keep_on_interrupt() {
     has_pending = 0;
+}
+
+std::size_t read_some(std::FILE* in, char* buffer, std::size_t size) {
+    for (;;) {
+        const ssize_t got = ::read(fileno(in), buffer, size);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) return 0;
+    }
 }
 
 }  // namespace explain::host

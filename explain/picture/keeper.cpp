@@ -13,15 +13,28 @@ void PictureKeeper::row(MapPart section, int32_t layer, uint32_t row, uint32_t /
         keep_under(section, layer, row, record_.last);
 }
 
-PictureData PictureKeeper::finish() {
-    read_past_failure();
+void PictureKeeper::failure(Message message) {
     // A row of the wrong length, the one failure that stops inside a row.
     const Read& last = record_.last;
-    if (record_.failure && *record_.failure != Message::kEndOfData &&
-        *record_.failure != Message::kDimensions && *record_.failure != Message::kFlag &&
-        last.section == MapPart::kTerrain)
+    if (last.section != MapPart::kTerrain) return;
+    if (message != Message::kEndOfData && message != Message::kDimensions &&
+        message != Message::kFlag)
         picture_.failing_terrain_row = last.visible();
-    return std::move(picture_);
+    if (last.delivered && record_.height > 0)
+        rows_wanted_ = static_cast<uint32_t>(record_.height) - 1 - last.row;
+}
+
+bool PictureKeeper::past_failure(const Read& read) {
+    if (rows_wanted_ == 0) return false;
+    std::string text = read.text;
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    if (!take_room(text.size())) {
+        rows_wanted_ = 0;
+        return false;
+    }
+    picture_.rows_past_failure.push_back(std::move(text));
+    picture_.lines_past_failure.add(read.line());
+    return --rows_wanted_ != 0;
 }
 
 // The characters of a row that counts: W, or none when W is not positive.
@@ -64,23 +77,6 @@ void PictureKeeper::keep_under(MapPart section, int32_t layer, uint32_t row, con
     const auto* bytes = reinterpret_cast<const unsigned char*>(read.text.data());
     under.back().cells.insert(under.back().cells.end(), bytes, bytes + cells_per_row());
     under.back().lines.add(read.line());
-}
-
-void PictureKeeper::read_past_failure() {
-    const Read& failed = record_.last;
-    if (!record_.failure || failed.section != MapPart::kTerrain || !failed.delivered ||
-        record_.height <= 0)
-        return;
-    char line[map_checksum::kLineCapacity];
-    for (uint32_t row = failed.row + 1; row < static_cast<uint32_t>(record_.height); ++row) {
-        const uint64_t line_number = map_->position().lines_ended + 1;
-        if (textin::fgets(line, sizeof line, map_) == nullptr) return;
-        std::string text = line;
-        if (!text.empty() && text.back() == '\n') text.pop_back();
-        if (!take_room(text.size())) return;
-        picture_.rows_past_failure.push_back(std::move(text));
-        picture_.lines_past_failure.add(line_number);
-    }
 }
 
 }  // namespace explain

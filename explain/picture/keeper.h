@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "checksum/TelmCkSum.h"
 #include "explain/picture/picture_data.h"
@@ -17,26 +18,32 @@ class PictureKeeper : public QuietObserver {
     static constexpr bool kTakesPlainRows = false;
 
     // `record` is the explaining observer's, told each read before this.
-    PictureKeeper(textin::MapStream* map, const Record& record, uint64_t most_cells)
-        : map_(map), record_(record), most_cells_(most_cells) {}
+    PictureKeeper(const Record& record, uint64_t most_cells)
+        : record_(record), most_cells_(most_cells) {}
 
     void row(MapPart section, int32_t layer, uint32_t row, uint32_t added);
 
-    // Once the run has ended: the terrain rows after a failing one, read on
-    // as the checksum would have read them, and the failing row itself.
-    PictureData finish();
+    // A failing terrain row is kept, and so many lines after it as the
+    // block has rows left.
+    void failure(Message message);
+
+    // Each line read on past a failing terrain row, as the checksum would
+    // have read it; false once the picture takes no more.
+    bool past_failure(const Read& read);
+
+    PictureData finish() { return std::move(picture_); }
 
   private:
     uint32_t cells_per_row() const;
     bool take_room(uint64_t cells);
     void keep_terrain(const Read& read);
     void keep_under(MapPart section, int32_t layer, uint32_t row, const Read& read);
-    void read_past_failure();
 
-    textin::MapStream* map_;
     const Record& record_;
     uint64_t most_cells_;
     uint64_t room_used_ = 0;
+    // Rows past a failing terrain row that the picture still takes.
+    uint32_t rows_wanted_ = 0;
     PictureData picture_;
 };
 

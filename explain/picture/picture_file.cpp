@@ -81,10 +81,6 @@ class PendingFile {
     std::string name_;
 };
 
-constexpr char kNotARegularFile[] =
-    "is not a regular file: a picture is written only to a regular file or a new name";
-constexpr char kIsTheMap[] = "is the map itself, and a map is never written to";
-
 }  // namespace
 
 std::optional<std::string> PictureFile::open(const std::string& file) {
@@ -99,7 +95,9 @@ std::optional<std::string> PictureFile::open(const std::string& file) {
 std::optional<std::string> PictureFile::refusal_of(const host::Entry& entry,
                                                    const Report* report) const {
     using Kind = host::Entry::Kind;
-    if (entry.kind == Kind::kOther || name_.empty()) return kNotARegularFile;
+    if (entry.kind == Kind::kOther || name_.empty())
+        return say("is not a regular file: a {} is written only to a regular file or a new name",
+                   what_);
     if (entry.kind == Kind::kNothing) return std::nullopt;
     for (const host::FileId& map : map_files_)
         if (entry.id == map) return kIsTheMap;
@@ -120,8 +118,10 @@ std::optional<std::string> PictureFile::refusal(const Target& target) {
     const std::string map_folder = target.folder.empty() ? "." : target.folder;
     const auto folder = folder_.id();
     if (is_map_name(name_) && folder && folder == host::id_of(map_folder, true))
-        return "would be taken for the map: beside a map, no picture is named main.map in any "
-               "letter case";
+        return say(
+            "would be taken for the map: beside a map, no {} is named main.map in any letter "
+            "case",
+            what_);
     return std::nullopt;
 }
 

@@ -19,10 +19,16 @@ class Writer;
 // neither the picture nor the memory it takes grows with the map.
 constexpr uint64_t kMostHexagons = 1000000;
 
+// Why a name that stands for the map is refused.
+constexpr char kIsTheMap[] = "is the map itself, and a map is never written to";
+
 // A picture's name in its folder, which is held open from before the map
 // is read, so that the picture goes where the name stood when it was given.
 class PictureFile {
   public:
+    // `what` names the file in a refusal: a picture, a repaired copy.
+    explicit PictureFile(const char* what = "picture") : what_(what) {}
+
     // Opens the folder of `file`: why it cannot be, or nothing.
     std::optional<std::string> open(const std::string& file);
 
@@ -50,6 +56,7 @@ class PictureFile {
     // the map that `report` read.
     std::optional<std::string> refusal_of(const host::Entry& entry, const Report* report) const;
 
+    const char* what_;
     host::Folder folder_;
     std::string name_;
     // The files that the map may be read from, and their names themselves

@@ -16,6 +16,7 @@
 #include "explain/picture/caption.h"
 #include "explain/picture/picture_file.h"
 #include "explain/picture/picture_grid.h"
+#include "explain/picture/svg_parts.h"
 #include "explain/reports/names.h"
 #include "explain/reports/reports.h"
 #include "explain/reports/text.h"
@@ -25,10 +26,15 @@ namespace explain {
 
 namespace {
 
-constexpr int kMargin = 10;
-constexpr int kTextLine = 18;
+using svg::hexagon;
+using svg::kCharacterWidth;
+using svg::kHexagon;
+using svg::kMargin;
+using svg::kOutline;
+using svg::kTextLine;
+using svg::write_label;
+
 constexpr int kLegendStep = 20;
-constexpr int kCharacterWidth = 8;  // of the monospace text, roughly
 // Room for the line numbers on the left and the column numbers on top.
 constexpr int kNumbersLeft = 56;
 constexpr int kNumbersTop = 18;
@@ -36,9 +42,6 @@ constexpr int kNumbersTop = 18;
 // be seen.
 constexpr int kSmallGrid = 400;
 constexpr int kLargestScale = 4;
-// A pointy-top hexagon from its top corner.
-constexpr char kHexagon[] = "l7 4v8l-7 4-7-4v-8z";
-constexpr char kOutline[] = "#000000";
 constexpr char kStroke[] = "#606060";
 
 // A terrain letter's fill and the ink of the letter drawn on it. Every two
@@ -78,36 +81,21 @@ Paint paint(unsigned char c) {
     return terrain_paint(c).value_or(Paint{"#000000", "#ffffff"});
 }
 
-// What a hexagon shows of its byte: a printable ASCII character itself,
-// any other byte its value in hex ("c3", "a9" for the two of an accented
-// letter), since an editor shows such a byte as something else or nothing.
-std::string byte_label(unsigned char c) {
-    if (c > 0x20 && c < 0x7f) return std::string(1, static_cast<char>(c));
-    static constexpr char kDigits[] = "0123456789abcdef";
-    return {kDigits[c >> 4], kDigits[c & 15]};
-}
-
 // The middle of a hexagon across the grid, before scaling.
 uint64_t hexagon_middle(uint64_t row, uint64_t column) {
     return kHexWidth / 2 + uint64_t{kHexWidth} * column + (row % 2 == 1 ? kHexWidth / 2 : 0);
 }
 
-// A byte's label on its hexagon, whose top corner is at (x, top); nothing
-// on a blank. Two hex digits are set smaller to stay inside the hexagon.
-void write_label(std::ostream& out, uint64_t x, uint64_t top, unsigned char c, const char* ink) {
-    if (c == ' ') return;
-    const std::string label = byte_label(c);
-    out << "<text x=\"" << x << "\" y=\"" << top + (label.size() == 1 ? 11 : 10) << '"'
-        << (ink ? std::string(" fill=\"") + ink + '"' : "")
-        << (label.size() == 1 ? "" : " font-size=\"6\"") << '>' << xml_text(label) << "</text>\n";
-}
-
 class Picture {
   public:
-    Picture(const Report& report, const PictureData& picture) : report_(report), picture_(picture) {
-        PictureGrid grid = picture_grid(report, picture);
-        rows_ = std::move(grid.rows);
-        failing_ = grid.failing;
+    Picture(const Report& report, const PictureData& picture)
+        : report_(report),
+          picture_(picture),
+          grid_(picture_grid(report, picture)),
+          rows_(grid_.rows),
+          failing_(grid_.failing),
+          further_(report, rows_, failing_) {
+        const PictureGrid& grid = grid_;
         const uint32_t width = grid.width;
         const Failure* failure = report.failure ? &*report.failure : nullptr;
         if (failure && failure->has_row && failure->section != MapPart::kTerrain && failure->text)
@@ -131,11 +119,6 @@ class Picture {
         // picture nor run past its edge.
         const std::size_t wrap_at = (drawing_right() - kMargin) / kCharacterWidth;
         caption_ = caption(report, picture, wrap_at);
-        if (!strip_.empty())
-            strip_caption_ = wrapped_lines(
-                say("line {}, {}, as read (the hex terrain map above passed):", failure->line,
-                    where_in_map(report, *failure)),
-                std::max(wrap_at, kNarrowestCaption));
         grid_top_ = kMargin + kTextLine * caption_.lines.size() + kNumbersTop;
         grid_height_ =
             rows_.empty() ? 0 : scale_ * (uint64_t{kRowStep} * rows_.size() + kHexHeight / 2);
@@ -148,12 +131,13 @@ class Picture {
         const uint64_t legend_x = drawing_right() + kMargin;
         std::size_t longest = 0;
         for (const std::string& line : caption_.lines)
-            longest = std::max(longest, drawn_length(line));
-        for (const std::string& line : strip_caption_)
-            longest = std::max(longest, drawn_length(line));
+            longest = std::max(longest, characters_drawn(line));
+        longest = std::max(longest, characters_drawn(strip_caption()));
         const uint64_t drawing_width =
             std::max(drawing_right(), uint64_t{kMargin + kCharacterWidth * longest});
-        const uint64_t drawing_bottom = grid_top_ + grid_height_ + strip_height();
+        const uint64_t strips = strip_height() + further_.strips_height(scale_);
+        const uint64_t drawing_bottom =
+            grid_top_ + grid_height_ + (strips ? kTextLine + strips : 0);
         const uint64_t legend_height = uint64_t{kLegendStep} * legend_entries();
         std::size_t legend_longest = 0;
         for (unsigned c = 0; c < 256; ++c)
@@ -184,7 +168,9 @@ class Picture {
         if (has_reason_beside_row())
             write_reason(out, grid_left_ + grid_width_ + kMargin,
                          grid_top_ + scale_ * (kRowStep * *failing_ + kHexHeight / 2));
+        further_.write_in_grid(out, frame(), grid_width_, titled_);
         write_strip(out, strip_top());
+        further_.write_strips(out, frame(), strip_top() + strip_height());
         write_legend(out, legend);
         out << "</svg>\n";
     }
@@ -192,10 +178,6 @@ class Picture {
   private:
     // Past so many hexagons, a hexagon has no title of its own.
     static constexpr uint64_t kMostTitledHexagons = 20000;
-
-    static void hexagon(std::ostream& out, uint64_t row, uint64_t column) {
-        out << 'M' << hexagon_middle(row, column) << ' ' << uint64_t{kRowStep} * row << kHexagon;
-    }
 
     std::string hexagon_title(uint64_t row, uint64_t column, unsigned char c) const {
         return say("line {}, column {}: {}, {}", rows_[row].line, column + 1, character_label(c),
@@ -342,67 +324,60 @@ class Picture {
     }
 
     // The right edge of what is drawn, the legend aside: the grid and the
-    // lengths beside its failing row, or the strip and the lengths beside
-    // it.
+    // lengths beside its failing rows, or the strips and the lengths beside
+    // them.
     uint64_t drawing_right() const {
         const uint64_t reason_width = kCharacterWidth * reason_length() + kMargin;
         return std::max(
-            grid_left_ + grid_width_ + kMargin + (has_reason_beside_row() ? reason_width : 0),
-            strip_.empty() ? 0 : strip_reason_x() + reason_width);
+            {grid_left_ + grid_width_ + kMargin +
+                 std::max(has_reason_beside_row() ? reason_width : 0, further_.label_width()),
+             strip_.empty() ? 0 : strip_reason_x() + reason_width, further_.right(frame())});
     }
 
-    static std::size_t drawn_length(const std::string& line) {
+    static std::size_t characters_drawn(const std::string& line) {
         return static_cast<std::size_t>(std::count_if(line.begin(), line.end(), [](char c) {
             return (static_cast<unsigned char>(c) & 0xc0) != 0x80;
         }));
     }
 
     uint64_t strip_top() const { return grid_top_ + grid_height_ + kTextLine; }
-    // The strip's words, then its hexagons, from the grid's bottom.
+    // The strip's words, then its hexagons, as svg::Strip measures them.
     uint64_t strip_height() const {
-        return strip_.empty()
-                   ? 0
-                   : (strip_caption_.size() + 1) * kTextLine + kTextLine / 2 + scale_ * kHexHeight;
+        return strip_.empty() ? 0 : 2 * kTextLine + scale_ * kHexHeight;
     }
     uint64_t strip_reason_x() const {
         return grid_left_ + scale_ * (uint64_t{kHexWidth} * strip_.size() + kHexWidth / 2) +
                kMargin;
     }
 
+    svg::Frame frame() const { return {grid_left_, grid_top_, scale_}; }
+
     // The failing row of the elevation map or a layer, as it was read,
     // beside the terrain map and in the same columns.
     void write_strip(std::ostream& out, uint64_t top) const {
         if (strip_.empty()) return;
         const Failure& failure = *report_.failure;
-        out << "<g id=\"strip\" font-family=\"monospace\">\n";
-        for (const std::string& line : strip_caption_) {
-            out << "<text x=\"" << kMargin << "\" y=\"" << top + 4 << "\" font-size=\"13\">"
-                << xml_text(line) << "</text>\n";
-            top += kTextLine;
-        }
-        top -= kTextLine;
-        out << "<g transform=\"translate(" << grid_left_ << ' ' << top + kTextLine / 2 << ") scale("
-            << scale_ << ")\" font-size=\"9\" text-anchor=\"middle\">\n";
-        for (std::size_t column = 0; column < strip_.size(); ++column) {
-            const auto c = static_cast<unsigned char>(strip_[column]);
-            const std::string name = character_label(c);
-            out << "<path fill=\"#f2f2f2\" stroke=\"" << kOutline << "\" stroke-width=\"0.5\" d=\"";
-            hexagon(out, 0, column);
-            out << "\"><title>"
-                << xml_text(say("line {}, column {}: {}", failure.line, column + 1, name))
-                << "</title></path>\n";
-            write_label(out, hexagon_middle(0, column), 0, c, nullptr);
-        }
-        out << "</g>\n";
-        if (failure.expected_length)
-            write_reason(out, strip_reason_x(), top + kTextLine / 2 + scale_ * kHexHeight / 2);
-        out << "</g>\n";
+        svg::Strip strip;
+        strip.id = "strip";
+        strip.caption = strip_caption();
+        strip.cells = strip_;
+        strip.line = failure.line;
+        if (failure.expected_length) strip.reason = reason();
+        strip.reason_id = "failure-reason";
+        svg::write_strip(out, frame(), top, strip);
     }
 
     std::string legend_text(unsigned c) const {
         const auto character = static_cast<unsigned char>(c);
         return say("{}: {}; {}", character_label(character), weight_words(character),
                    count_of(counts_[c], "hexagon", "hexagons"));
+    }
+
+    std::string strip_caption() const {
+        if (strip_.empty()) return "";
+        const Failure& failure = *report_.failure;
+        return say("line {}, {}, as read (the hex terrain map above passed):", failure.line,
+                   where_in_map(report_, failure));
     }
 
     int legend_entries() const {
@@ -441,11 +416,12 @@ class Picture {
 
     const Report& report_;
     const PictureData& picture_;
-    std::vector<PictureRow> rows_;
+    const PictureGrid grid_;
+    const std::vector<PictureRow>& rows_;
     std::string strip_;
-    std::optional<std::size_t> failing_;
+    const std::optional<std::size_t> failing_;
+    const svg::FurtherFailures further_;
     Caption caption_;
-    std::vector<std::string> strip_caption_;
     uint64_t counts_[256] = {};
     std::size_t columns_ = 0;
     uint64_t hexagons_ = 0;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "explain/reports/formats.h"
+#include "explain/reports/names.h"
 #include "explain/reports/reports.h"
 #include "explain/reports/text.h"
 
@@ -25,6 +26,22 @@ std::string joined(const std::vector<Hint>& hints) {
     return text;
 }
 
+// A scan stopped after what it took of its line; a row is wrong as a
+// whole. The editor opens the map where the first hint's edit belongs.
+std::string failure_line(const std::string& file, const Failure& failure,
+                         const std::string& message) {
+    uint64_t at = failure.line;
+    uint64_t column = failure.scanned ? failure.scanned->size() + 1 : 1;
+    if (!failure.hints.empty() && failure.hints.front().line != 0 &&
+        failure.hints.front().line != at) {
+        at = failure.hints.front().line;
+        column = 1;
+    }
+    std::string line = place(file, at, column) + ": error: " + message;
+    if (!failure.hints.empty()) line += ": " + joined(failure.hints);
+    return line;
+}
+
 }  // namespace
 
 void write_gnu(std::FILE* out, const Report& report) {
@@ -37,19 +54,23 @@ void write_gnu(std::FILE* out, const Report& report) {
         return;
     }
     if (const auto& failure = report.failure) {
-        // A scan stopped after what it took of its line; a row is wrong as
-        // a whole.
-        uint64_t at = failure->line;
-        uint64_t column = failure->scanned ? failure->scanned->size() + 1 : 1;
-        // The editor opens the map where the first hint's edit belongs.
-        if (!failure->hints.empty() && failure->hints.front().line != 0 &&
-            failure->hints.front().line != at) {
-            at = failure->hints.front().line;
-            column = 1;
+        std::fputs((failure_line(file, *failure, report.message) + "\n").c_str(), out);
+        // Each further failure where its edit belongs; one that stands for
+        // everything after it where the reading goes out of step.
+        for (const FurtherFailure& further : report.more_failures) {
+            const std::string message = say("{} (failure {})", further.message, further.number);
+            std::string line = failure_line(file, further.failure, message);
+            if (further.shift)
+                line = place(file, further.shift->line, 1) +
+                       say(": error: out of step (failure {}): ", further.number) +
+                       further.shift->text;
+            std::fputs((line + "\n").c_str(), out);
         }
-        std::string line = place(file, at, column) + ": error: " + report.message;
-        if (!failure->hints.empty()) line += ": " + joined(failure->hints);
-        std::fputs((line + "\n").c_str(), out);
+        if (report.more_failures_cut)
+            std::fputs((place(file, report.more_failures.back().failure.line, 0) +
+                        ": note: " + more_failures_words(report) + "\n")
+                           .c_str(),
+                       out);
     }
     for (const Hint& warning : report.warnings)
         std::fputs((place(file, warning.line, warning.column) + ": warning: " + warning.text + "\n")

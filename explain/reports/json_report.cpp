@@ -75,7 +75,8 @@ std::string block_object(const Report& report, const BlockSum& block, int depth)
     return object.str();
 }
 
-std::string failure_object(const Report& report, const Failure& failure, int depth) {
+std::string failure_object(const Report& report, const Failure& failure, int depth,
+                           const FurtherFailure* further = nullptr) {
     const auto optional_number = [](const auto& value) {
         return value ? std::optional<int64_t>(*value) : std::nullopt;
     };
@@ -102,7 +103,24 @@ std::string failure_object(const Report& report, const Failure& failure, int dep
         .number("flag", optional_number(failure.flag))
         .number("data_end", optional_number(failure.data_end))
         .raw("hints", hints(failure.hints, depth + 1, true));
+    if (further) {
+        object.number("number", further->number);
+        if (const auto& shift = further->shift)
+            object.raw("shift", Object(depth + 1, true)
+                                    .number("line", static_cast<int64_t>(shift->line))
+                                    .raw("text", json_string(shift->text, true))
+                                    .str());
+        else
+            object.raw("shift", "null");
+    }
     return object.str();
+}
+
+std::string more_failures(const Report& report, int depth) {
+    std::vector<std::string> items;
+    for (const FurtherFailure& further : report.more_failures)
+        items.push_back(failure_object(report, further.failure, depth + 1, &further));
+    return array(items, depth);
 }
 
 // Where no map was found: a failure of the folder's files, with no place in
@@ -153,6 +171,9 @@ std::string json_object(const Report& report) {
         .raw("failure", report.failure  ? failure_object(report, *report.failure, kDepth + 1)
                         : !report.found ? not_found_object(report, kDepth + 1)
                                         : "null")
+        .raw("more_failures", more_failures(report, kDepth + 1))
+        .number("more_failures_bound", kMostFurtherFailures)
+        .flag("more_failures_cut", report.more_failures_cut)
         .raw("warnings", hints(report.warnings, kDepth + 1, true));
     return object.str();
 }

@@ -96,4 +96,15 @@ std::string block_words(const Report& report, const BlockSum& block) {
                count_of(block.rows, "row", "rows"));
 }
 
+std::string more_failures_words(const Report& report) {
+    const std::size_t count = report.more_failures.size();
+    if (report.more_failures_cut)
+        return say(
+            "read on as if each failure were mended: more than {} more fail; the first {} "
+            "are told, and the reading stopped there",
+            kMostFurtherFailures, count);
+    return say("read on as if each failure were mended: {} more {} (at most {} are told)", count,
+               count == 1 ? "fails" : "fail", kMostFurtherFailures);
+}
+
 }  // namespace explain

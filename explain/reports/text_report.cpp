@@ -70,9 +70,10 @@ void write_blocks(std::FILE* out, const Report& report) {
     }
 }
 
-void write_failure(std::FILE* out, const Report& report, const Failure& failure) {
-    const auto item = [out](const char* label, const std::string& text) {
-        std::fputs(("  " + padded(label, 8) + text + "\n").c_str(), out);
+void write_failure(std::FILE* out, const Report& report, const Failure& failure,
+                   const std::string& indent = "  ") {
+    const auto item = [out, &indent](const char* label, const std::string& text) {
+        std::fputs((indent + padded(label, 8) + text + "\n").c_str(), out);
     };
     item("where", say("line {}, offset {}: {}", failure.line, failure.offset,
                       where_in_map(report, failure)));
@@ -102,6 +103,19 @@ void write_failure(std::FILE* out, const Report& report, const Failure& failure)
         item("hint", hint.text);
 }
 
+// Each failure after the first, under a line that says how they were found
+// and how many are told at most.
+void write_more_failures(std::FILE* out, const Report& report) {
+    if (report.more_failures.empty()) return;
+    std::fputs(("  " + more_failures_words(report) + "\n").c_str(), out);
+    for (const FurtherFailure& further : report.more_failures) {
+        std::fputs(say("  failure {}: {}\n", further.number, further.message).c_str(), out);
+        if (further.shift)
+            std::fputs(("    " + padded("shift", 8) + further.shift->text + "\n").c_str(), out);
+        write_failure(out, report, further.failure, "    ");
+    }
+}
+
 }  // namespace
 
 void write_text(std::FILE* out, const Report& report) {
@@ -111,9 +125,10 @@ void write_text(std::FILE* out, const Report& report) {
             std::fputs(("  hint    " + hint.text + "\n").c_str(), out);
         return;
     }
-    if (report.failure)
+    if (report.failure) {
         write_failure(out, report, *report.failure);
-    else
+        write_more_failures(out, report);
+    } else
         write_blocks(out, report);
     for (const Hint& warning : report.warnings)
         std::fputs(("  warning " + warning.text + "\n").c_str(), out);

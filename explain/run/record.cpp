@@ -14,6 +14,7 @@
 #include "explain/host/host.h"
 #include "explain/picture/keeper.h"
 #include "explain/reports/text.h"
+#include "explain/run/read_on.h"
 #include "textin/map_stream.h"
 
 namespace explain {
@@ -298,18 +299,30 @@ Explained explain_map(const std::string& path, const MapSource& source, uint64_t
     if (map.stream->identify(&identity)) report.map_identity = identity;
     Record record;
     Recorder recorder(map.stream, record, report);
-    int32_t result;
+    ReadOnHooks hooks = {
+        [&](MapPart section, int32_t layer, uint32_t row, const char* text,
+            const textin::LineFacts& facts) { recorder.line(section, layer, row, text, facts); },
+        [&](MapPart section, int32_t layer, int result, int32_t first) {
+            recorder.scan(section, layer, result, first, 0);
+        },
+        [&] { recorder.finish(); }, nullptr};
+    // The verdict and the first failure come from the run alone; the
+    // reading on after it changes neither.
     if (most_cells == 0) {
-        result = calculate(map.stream, recorder);
+        const int32_t result = calculate(map.stream, recorder);
         recorder.finish();
+        diagnose(record, result, report);
+        read_on(map.stream, record, report, hooks);
     } else {
-        PictureKeeper keeper(map.stream, record, most_cells);
+        PictureKeeper keeper(record, most_cells);
         Tee<Recorder, PictureKeeper> both = {recorder, keeper};
-        result = calculate(map.stream, both);
+        const int32_t result = calculate(map.stream, both);
         recorder.finish();
+        diagnose(record, result, report);
+        hooks.past_failure = [&](const Read& read) { return keeper.past_failure(read); };
+        read_on(map.stream, record, report, hooks);
         explained.picture = keeper.finish();
     }
-    diagnose(record, result, report);
     return explained;
 }
 

@@ -572,7 +572,9 @@ SVG = "{http://www.w3.org/2000/svg}"
 class JsonAndPicture(unittest.TestCase):
     def test_fields_are_the_documented_ones(self):
         with tempfile.TemporaryDirectory() as root:
-            folders = in_folders(root, [run_cases.EXAMPLE, example(l6=b"12"), {}])
+            # Further failures, one of them out of step.
+            folders = in_folders(root, [run_cases.EXAMPLE, example(l6=b"12"), {},
+                                        example(l4=b"wfo ", l6=b"123 "), example(l2=b"2 3")])
             reports, _, _ = explain_json(folders)
         self.assertEqual(all_keys(reports), man_page_json_fields())
 

@@ -208,6 +208,13 @@ test('index.d.ts declares every field of explain()\'s report, and no other', () 
     assert.deepStrictEqual(keys(failures), sorted('Failure'));
     assert.deepStrictEqual(keys(failures.flatMap((failure) => failure.hints)), sorted('Hint'));
     assert.deepStrictEqual(keys(reports.flatMap((report) => report.warnings)), sorted('Warning'));
+    // Each failure after the first, one of them out of step (W and H swapped).
+    const further = [withLine(withLine(example, 3, 'wfo '), 5, '123 '), withLine(example, 1, '2 3')]
+        .flatMap((map) => telmcksum.explain(map).more_failures);
+    assert.deepStrictEqual(further.map((failure) => failure.number), [2, 2]);
+    assert.deepStrictEqual(keys(further), sorted('FurtherFailure'));
+    assert.deepStrictEqual(keys(further.map((failure) => failure.shift).filter((shift) => shift)),
+        sorted('Shift'));
 });
 
 // Seeded, so that a failure repeats.

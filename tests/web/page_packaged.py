@@ -15,7 +15,7 @@ import tarfile
 import tempfile
 
 PAGE_FILES = ["index.html", "page.css", "page.js", "worker.js", "picture.js", "text.js",
-              "modules.js"]
+              "repair.js", "modules.js"]
 
 
 def main():

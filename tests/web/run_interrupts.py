@@ -20,6 +20,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from run_cases import full_pipe  # noqa: E402
+
 INTERRUPTED = b"Interrupted\r\n"
 
 
@@ -212,19 +215,6 @@ def address_space_checks(command, native, package, node):
     return failures
 
 
-def full_pipe():
-    reader, writer = os.pipe()
-    os.set_blocking(writer, False)
-    for chunk in (b"x" * 4096, b"x"):
-        try:
-            while True:
-                os.write(writer, chunk)
-        except BlockingIOError:
-            pass
-    os.set_blocking(writer, True)
-    return reader, writer
-
-
 def map_read_to_its_end(pid, map_path, seconds=20):
     """Whether process `pid` has read its map to the end within `seconds`."""
     size = os.path.getsize(map_path)
@@ -253,6 +243,8 @@ def killed_while_the_tool_waits_to_write(command):
             f.write(b"h\n-1 2147483647\ns\n")
             f.truncate(64 << 20)
         reader, writer = full_pipe()
+        # The tool's own write must wait for room, not fail.
+        os.set_blocking(writer, True)
         try:
             process = subprocess.Popen([command], cwd=folder, stdin=subprocess.DEVNULL,
                                        stdout=subprocess.DEVNULL, stderr=writer,

@@ -168,6 +168,30 @@ export interface Failure {
 }
 
 /**
+ * Where the reading on goes out of step: every line after `line` is read as
+ * another row than it is meant to be, and `text` says why.
+ */
+export interface Shift {
+    line: number;
+    text: string;
+}
+
+/**
+ * A failure found after the first by reading on as if each failure before it
+ * were mended.
+ */
+export interface FurtherFailure extends Failure {
+    /** 2, 3, ...: the first failure is number 1. */
+    number: number;
+    /**
+     * Null, or for an entry that stands for everything after it (a row
+     * missing, a flag of 1 without its rows, W and H swapped), where and why
+     * the reading goes out of step; nothing after it is told.
+     */
+    shift: Shift | null;
+}
+
+/**
  * The companion's report on one map, as one element of
  * `telmcksum-explain --json`. Text from the map holds one code point for
  * each byte. More fields may come.
@@ -211,6 +235,12 @@ export interface Report {
     wrapped: boolean;
     /** Where and why the map fails, or null. */
     failure: Failure | null;
+    /** The failures after the first, in the order read; empty where none. */
+    more_failures: FurtherFailure[];
+    /** How many further failures are told at most. */
+    more_failures_bound: number;
+    /** Whether more failed than the bound: the rest was not read. */
+    more_failures_cut: boolean;
     warnings: Warning[];
 }
 

@@ -10,6 +10,7 @@
     zoomIn: $('zoom-in'), zoomOut: $('zoom-out'), zoomFit: $('zoom-fit'),
     zoomLevel: $('zoom-level'), goToFailure: $('go-to-failure'),
     goToNext: $('go-to-next-failure'), caption: $('picture-caption') });
+  const repair = telmcksumRepair({ box: $('repair'), ask, download });
   const say = (text) => {
     status.classList.remove('visually-hidden');
     status.textContent = text;
@@ -312,6 +313,7 @@
   }
 
   async function showOne(shownAs, files, path) {
+    repair.clear();
     say(`Checking ${telmcksumShown(shownAs)}…`);
     const run = await ask({ kind: 'one', path, files }, (early) => showEarly(early, shownAs));
     const report = JSON.parse(run.json)[0];
@@ -339,6 +341,7 @@
     say(verdictLine(report, name));
     status.classList.add('visually-hidden');
     $('map-heading').focus();
+    repair.offer({ files, path, report });
   }
 
   // Told beside the picture until a hexagon is pointed at.

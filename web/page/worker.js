@@ -144,7 +144,8 @@ function telmcksumWorker() {
         self.postMessage({ id, ok: true, toolBuild });
         return;
       }
-      const files = await readFiles(event.data.files, tell('read'));
+      const files = await readFiles(event.data.files,
+        kind === 'repair' ? () => {} : tell('read'));
       const companionRun = (args, stage) => runWasi(companion, ['telmcksum-explain', ...args],
         files.map(({ path, data }) => [path, data]), reading(stage));
       // '' stands for loose files, of which the tool takes one; where it
@@ -185,6 +186,14 @@ function telmcksumWorker() {
         self.postMessage({ id, ok: true, status: json.status, json: decode(json.stdout),
           stderr: decode(json.stderr), text, svg, cells, tool: toolRuns },
         [svg, cells].filter(Boolean).map((bytes) => bytes.buffer));
+      } else if (kind === 'repair') {
+        // The map with its mechanical mistakes mended, for repair.js,
+        // read again without a bar, which belongs to the check.
+        const run = runWasi(companion, ['telmcksum-explain', '--fix', '.repaired.map', ...given],
+          files.map(({ path, data }) => [path, data]));
+        const copy = run.files.has('.repaired.map') ? run.files.get('.repaired.map').slice() : null;
+        self.postMessage({ id, ok: true, status: run.status, text: decode(run.stdout),
+          stderr: decode(run.stderr), copy }, copy ? [copy.buffer] : []);
       } else {
         throw new Error(`no request "${kind}"`);
       }

@@ -292,6 +292,34 @@ def start_driver(downloads):
     return driver
 
 
+class Recorded:
+    """A test result that keeps what a run reported, to hand on to the
+    real result or drop."""
+
+    def __init__(self):
+        self.calls = []
+        self.failed = False
+
+    def __getattr__(self, name):
+        if name.startswith("__"):
+            raise AttributeError(name)
+
+        def record(*arguments):
+            if name in ("addError", "addFailure") or (
+                    name == "addSubTest" and arguments[2] is not None):
+                self.failed = True
+            self.calls.append((name, arguments))
+        return record
+
+    def ok(self):
+        return not self.failed
+
+    def replay(self, result):
+        for name, arguments in self.calls:
+            getattr(result, name)(*arguments)
+        return result
+
+
 class Browser(unittest.TestCase):
     """The engine on the page from `origin`: "file" or "http", the latter a
     server on 127.0.0.1 that this class starts and stops, beside a canary
@@ -316,7 +344,35 @@ class Browser(unittest.TestCase):
             cls.url = "file://" + os.path.join(os.path.abspath(PAGE), "index.html")
             cls.local = "^(file|blob|data):"
         cls.driver = start_driver(cls.downloads)
-        cls.addClassCleanup(cls.driver.quit)
+        cls.addClassCleanup(lambda: cls.driver.quit())
+
+    def run(self, result=None):
+        # WebKitGTK's web process has crashed now and then on a loaded
+        # machine (MiniBrowser: "WebProcess CRASHED"), the same test
+        # passing when run again: the session is gone, and every later
+        # test would fail with it. A test that fails with its session lost
+        # runs once more in a new session; only that run counts.
+        if ENGINE != "webkit" or result is None:
+            return super().run(result)
+        first = Recorded()
+        super().run(first)
+        if first.ok() or self.session_alive():
+            return first.replay(result)
+        print("\nWebKit's web process crashed in %s: it runs once more in a new session"
+              % self.id(), file=sys.stderr)
+        try:
+            type(self).driver.quit()
+        except Exception:
+            pass
+        type(self).driver = start_driver(type(self).downloads)
+        return super().run(result)
+
+    def session_alive(self):
+        try:
+            self.driver.execute_script("return 1")
+            return True
+        except Exception:
+            return False
 
     @classmethod
     def serve(cls, folder, handler_class):
@@ -992,6 +1048,63 @@ class Faults(Browser):
             self.assertIn(said, self.driver.find_element(By.ID, "failure").text)
             self.driver.execute_script("document.getElementById('map').hidden = true;")
 
+    def test_download_a_repaired_map(self):
+        """A map with mechanical mistakes gets "Download a repaired map":
+        the changes, a line each, as the native --fix tells them; the
+        verdict on the copy; the copy, byte for byte the map mended by
+        hand. A map with nothing to mend gets no offer."""
+        lines = example().split(b"\r\n")
+        sloppy = b"\r\n".join([lines[0], b"3 2 W H", lines[2], b"wfo "] + lines[4:])[:-2]
+        mended = example().replace(b"Notes", b"Notes W H")
+        utf16 = b"\xff\xfe" + example().decode().encode("utf-16-le")
+        for name, data, copy, width in (("sloppy", sloppy, mended, WIDTHS["desktop"]),
+                                        ("utf16", utf16, example(), WIDTHS["phone"]),
+                                        ("clean", example(), None, WIDTHS["desktop"])):
+            with self.subTest(map=name):
+                path = self.write(os.path.join(self.work, "repair", name, "MAIN.MAP"), data)
+                self.open(width)
+                self.pick("pick-file", path, "map")
+                WebDriverWait(self.driver, 30).until(lambda d: d.find_element(
+                    By.ID, "repair").get_attribute("data-state") != "asking")
+                box = self.driver.find_element(By.ID, "repair")
+                if copy is None:
+                    self.assertEqual((box.get_attribute("data-state"), box.is_displayed()),
+                                     ("nothing", False))
+                    continue
+                self.assertEqual(box.get_attribute("data-state"), "shown")
+                items = [item.text for item in box.find_elements(By.TAG_NAME, "li")]
+                if NATIVE:
+                    with tempfile.TemporaryDirectory() as work:
+                        told = subprocess.run(
+                            [os.path.join(NATIVE, "telmcksum-explain"), "--fix",
+                             os.path.join(work, "copy"), "MAIN.MAP"], cwd=os.path.dirname(path),
+                            capture_output=True).stdout.decode().splitlines()
+                    self.assertEqual(items, [re.sub(r"^MAIN\.MAP:(\d+): ", r"Line \1: ", line)
+                                             for line in told[:-1]])
+                self.assertEqual(len(items), 3 if name == "sloppy" else 1)
+                self.assertIn("The repaired map: passes, checksum 364, return code 108",
+                              box.text)
+                self.driver.execute_script("arguments[0].scrollIntoView();", box)
+                self.screenshot("repair-%s-%s-file.png" % (name, "phone" if width < 400
+                                                          else "desktop"), width)
+                self.assertEqual(self.downloaded_bytes("save-repaired", "MAIN.MAP"), copy)
+
+    def downloaded_bytes(self, button, name):
+        """A download's bytes: as saved in Chromium, as kept elsewhere (the
+        copy is ASCII, which its text keeps)."""
+        if ENGINE != "chromium":
+            return Checks.downloaded(self, button, name, parse=False).encode()
+        path = os.path.join(self.downloads, name)
+        if os.path.exists(path):
+            os.remove(path)
+        self.driver.find_element(By.ID, button).click()
+        for _ in range(100):
+            if os.path.exists(path) and os.path.getsize(path) > 0:
+                with open(path, "rb") as f:
+                    return f.read()
+            time.sleep(0.1)
+        self.fail("%s was not downloaded" % name)
+
     def test_rows_as_they_are(self):
         """The failing row a byte a cell: blanks kept, a letter that is not
         ASCII as its bytes' values, column W marked, and the cells past the
@@ -1283,7 +1396,8 @@ class PictureFits(Browser):
         for row in (0, 39, 54):
             rows[row] = b"wfo "
         path = self.write(os.path.join(self.work, "blanks", "MAIN.MAP"),
-                          b"h\r\n3 60\r\ns\r\n" + b"\r\n".join(rows) + b"\r\n")
+                          b"h\r\n3 60\r\ns\r\n" + b"\r\n".join(rows + [b"000"] * 60)
+                          + b"\r\n" + b"0\r\n" * 10)
         folder = os.path.join(self.work, "page-further")
         if not os.path.exists(folder):
             shutil.copytree(PAGE, folder)
@@ -1592,16 +1706,6 @@ def main():
         os.execvp("xvfb-run", ["xvfb-run", "-a", sys.executable] + sys.argv)
     result = unittest.main(argv=[sys.argv[0]] + rest, exit=False).result
     print("Screenshots: %s" % SHOTS)
-    # WebKitGTK's web process has crashed now and then on a loaded machine
-    # (MiniBrowser: "WebProcess CRASHED"), the page passing on the next
-    # run: its session is gone and every test after it fails. One more run
-    # tells a crash of the engine from a fault of the page.
-    crashed = any("page crash" in text for _, text in result.errors + result.failures)
-    if crashed and ENGINE == "webkit" and not os.environ.get("TELMCKSUM_PAGE_RERUN"):
-        print("WebKit's web process crashed: the page test runs once more")
-        sys.stdout.flush()
-        os.environ["TELMCKSUM_PAGE_RERUN"] = "1"
-        os.execv(sys.executable, [sys.executable] + sys.argv)
     sys.exit(0 if result.wasSuccessful() else 1)
 
 

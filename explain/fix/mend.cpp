@@ -1,0 +1,471 @@
+#include "explain/fix/mend.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "checksum/TelmCkSum.h"
+#include "explain/reports/names.h"
+#include "explain/reports/text.h"
+
+namespace explain::fix {
+
+namespace {
+
+constexpr char kEndOfFileMark = '\x1a';
+// What a line read takes, its line end included.
+constexpr std::size_t kLongestLine = 254;
+
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n';
+}
+
+bool all_space(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), is_space);
+}
+
+void append_utf8(std::string& out, uint32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+uint32_t unit_at(std::string_view bytes, std::size_t at, bool little) {
+    const auto low = static_cast<unsigned char>(bytes[at + (little ? 0 : 1)]);
+    const auto high = static_cast<unsigned char>(bytes[at + (little ? 1 : 0)]);
+    return static_cast<uint32_t>(high) << 8 | low;
+}
+
+// UTF-16 as UTF-8: ASCII stays a byte a character. Nothing where it is not
+// whole UTF-16 text: an odd byte, a lone surrogate, or a NUL, which no map
+// maker types.
+std::optional<std::string> from_utf16(std::string_view bytes, bool little) {
+    if (bytes.size() % 2 != 0) return std::nullopt;
+    std::string text;
+    text.reserve(bytes.size() / 2);
+    for (std::size_t at = 0; at < bytes.size(); at += 2) {
+        uint32_t code = unit_at(bytes, at, little);
+        if (code == 0 || (code >= 0xDC00 && code < 0xE000)) return std::nullopt;
+        if (code >= 0xD800 && code < 0xDC00) {
+            if (at + 4 > bytes.size()) return std::nullopt;
+            const uint32_t low = unit_at(bytes, at + 2, little);
+            if (low < 0xDC00 || low >= 0xE000) return std::nullopt;
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+            at += 2;
+        }
+        append_utf8(text, code);
+    }
+    return text;
+}
+
+// ASCII text saved as UTF-16 without a mark: at least three units in four
+// are ASCII characters in this byte order.
+bool looks_like_utf16(std::string_view bytes, bool little) {
+    const std::size_t units = bytes.size() / 2;
+    if (units < 2) return false;
+    std::size_t ascii = 0;
+    for (std::size_t at = 0; at + 1 < bytes.size(); at += 2) {
+        const uint32_t code = unit_at(bytes, at, little);
+        ascii += code != 0 && code < 0x80;
+    }
+    return ascii * 4 >= units * 3;
+}
+
+// The map as text, and how it was read where it is UTF-16; `text` is left
+// empty where the map is UTF-16 but not whole UTF-16 text, which is not
+// mended at all.
+std::optional<Change> decoded(std::string_view map, std::string& text, bool& undecodable) {
+    struct Form {
+        const char* mark;
+        bool little;
+        const char* name;
+    };
+    undecodable = false;
+    for (const Form form : {Form{"\xff\xfe", true, "little-endian, with the mark FF FE"},
+                            Form{"\xfe\xff", false, "big-endian, with the mark FE FF"},
+                            Form{"", true, "little-endian, without a mark"},
+                            Form{"", false, "big-endian, without a mark"}}) {
+        const std::string_view mark = form.mark;
+        if (map.substr(0, mark.size()) != mark) continue;
+        const std::string_view units = map.substr(mark.size());
+        // Text is mostly ASCII, with a mark or without: where it is not,
+        // the mark's two bytes are a map's own.
+        if (!looks_like_utf16(units, form.little)) continue;
+        std::optional<std::string> read = from_utf16(units, form.little);
+        if (!read) {
+            undecodable = true;
+            return std::nullopt;
+        }
+        const auto not_ascii = std::count_if(read->begin(), read->end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0) == 0xC0;
+        });
+        text = std::move(*read);
+        std::string what = say(
+            "the file is UTF-16 text ({}): written as plain text, a byte a character", form.name);
+        if (not_ascii != 0)
+            what +=
+                say(" (the {} that {} not ASCII as UTF-8, which the tool counts a byte at a "
+                    "time)",
+                    count_of(static_cast<uint64_t>(not_ascii), "character", "characters"),
+                    not_ascii == 1 ? "is" : "are");
+        return Change{1, what};
+    }
+    return std::nullopt;
+}
+
+// The data up to an end-of-file mark as lines: at each LF, or at each CR
+// where the file holds no LF at all (the line ends of an old Mac).
+std::vector<Line> lines_of(std::string_view data, bool cr_only) {
+    std::vector<Line> lines;
+    const char stop = cr_only ? '\r' : '\n';
+    std::size_t begin = 0;
+    while (begin < data.size()) {
+        const std::size_t end = data.find(stop, begin);
+        Line line;
+        if (end == std::string_view::npos) {
+            line.text = data.substr(begin);
+            if (!line.text.empty() && line.text.back() == '\r') {
+                line.text.remove_suffix(1);
+                line.end = "\r";
+            }
+            lines.push_back(std::move(line));
+            break;
+        }
+        line.text = data.substr(begin, end - begin);
+        line.end = cr_only ? "\r" : "\n";
+        if (!cr_only && !line.text.empty() && line.text.back() == '\r') {
+            line.text.remove_suffix(1);
+            line.end = "\r\n";
+        }
+        lines.push_back(std::move(line));
+        begin = end + 1;
+    }
+    return lines;
+}
+
+// A number as the tool's scan reads it: an optional sign and digits,
+// wrapping modulo 2^32. Where it ends, or nothing where there is none.
+std::optional<std::size_t> number_in(std::string_view text, std::size_t at, int32_t& value) {
+    while (at < text.size() && is_space(text[at]))
+        ++at;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+    const std::size_t digits = at;
+    uint32_t number = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+        number = number * 10u + static_cast<uint32_t>(text[at++] - '0');
+    if (at == digits) return std::nullopt;
+    value = static_cast<int32_t>(negative ? 0u - number : number);
+    return at;
+}
+
+enum class Role { kOutside, kStructure, kRow };
+
+// Walks the lines as the tool reads them, row by row and block by block,
+// and mends them in place; it reads on past a row of the wrong length as
+// if that row were right, and stops where it cannot tell what a line is.
+class Walk {
+  public:
+    explicit Walk(Mended& mended)
+        : lines_(mended.before),
+          after_(mended.after),
+          changes_(mended.changes),
+          written_(mended.written),
+          roles_(mended.before.size(), Role::kOutside) {}
+
+    void run() {
+        if (lines_.empty()) return;
+        roles_[0] = Role::kStructure;
+        std::size_t at = next_text(1);
+        if (at == lines_.size() || !dimensions(at)) return;
+        at = skipped_line(at);
+        if (at == lines_.size()) return;
+        at = block(at + 1, MapPart::kTerrain, 0, "the skipped line");
+        at = block(at, MapPart::kElevation, 0, "the hex terrain map");
+        for (int32_t layer = 0; layer < map_checksum::kLayerCount; ++layer) {
+            if (at == lines_.size()) return;
+            at = next_text(at);
+            if (at == lines_.size()) return;
+            int32_t flag = 0;
+            if (!number_in(line(at).text, 0, flag) || (flag != 0 && flag != 1)) return;
+            roles_[at] = Role::kStructure;
+            if (flag == 1)
+                at = block(at + 1, MapPart::kHexside, layer,
+                           "the flag line of " + layer_name(layer));
+            else
+                ++at;
+        }
+        done_ = true;
+    }
+
+    // Whether the last line, which has no line end, is one that the tool
+    // reads and needs a line end: not a row of W + 1 characters, whose last
+    // is taken for its line end, nor text after the last layer.
+    bool last_needs_end() const {
+        const std::size_t last = lines_.size() - 1;
+        if (roles_[last] == Role::kOutside) return !done_;
+        return !(roles_[last] == Role::kRow && width_ >= 0 &&
+                 line(last).text.size() == static_cast<std::size_t>(width_) + 1);
+    }
+
+  private:
+    Line& line(std::size_t at) const { return *after_[at]; }
+
+    // The first line from `at` on that holds more than white space, as a
+    // scan skips to it.
+    std::size_t next_text(std::size_t at) const {
+        while (at < lines_.size() && all_space(lines_[at].text))
+            ++at;
+        return at;
+    }
+
+    bool dimensions(std::size_t at) {
+        Line& dimensions = line(at);
+        int32_t height = 0;
+        const std::optional<std::size_t> first = number_in(dimensions.text, 0, width_);
+        const std::optional<std::size_t> second =
+            first ? number_in(dimensions.text, *first, height) : std::nullopt;
+        if (!second) return false;
+        roles_[at] = Role::kStructure;
+        height_ = height;
+        const std::string_view rest = dimensions.text.substr(*second);
+        if (!all_space(rest)) text_after_ = std::string(rest);
+        return width_ >= 0 && static_cast<std::size_t>(width_) <= kLongestLine && height_ >= 0;
+    }
+
+    // The skipped line, where the text after the numbers goes: the line
+    // after the dimension line, in place of its white space or after its
+    // text. Without such text, the first line with text, as the scan
+    // skips to it.
+    std::size_t skipped_line(std::size_t dimensions) {
+        if (!text_after_) {
+            const std::size_t at = next_text(dimensions + 1);
+            if (at < lines_.size()) roles_[at] = Role::kStructure;
+            return at;
+        }
+        const std::size_t at = dimensions + 1;
+        if (at == lines_.size()) return at;
+        roles_[at] = Role::kStructure;
+        std::string moved = *text_after_;
+        moved.erase(0, moved.find_first_not_of(" \t\v\f\r"));
+        moved.erase(moved.find_last_not_of(" \t\v\f\r") + 1);
+        Line& skipped = line(at);
+        const std::string text =
+            all_space(skipped.text) ? moved : std::string(skipped.text) + " " + moved;
+        // Too long a line would be read in pieces: the walk stops.
+        if (text.size() > kLongestLine) return lines_.size();
+        Line& numbers = line(dimensions);
+        numbers.text.remove_suffix(text_after_->size());
+        skipped.text = written_.emplace_back(text);
+        changes_.push_back({dimensions + 1, say("the text after W and H (\"{}\") moved to the "
+                                                "skipped line, line {}",
+                                                shown(moved), at + 1)});
+        return at;
+    }
+
+    // The H rows of a block from `at`, after any blank lines before its
+    // first row, which are removed: where W is not 0 a blank line is never
+    // a row.
+    std::size_t block(std::size_t at, MapPart part, int32_t layer, const std::string& after) {
+        const std::string name = section_name(part, layer);
+        while (width_ > 0 && at < lines_.size() && lines_[at].text.empty()) {
+            after_[at].reset();
+            changes_.push_back(
+                {at + 1, say("the blank line between {} and {} removed: it would be read as a row",
+                             after, name)});
+            ++at;
+        }
+        for (int32_t row = 0; row < height_ && at < lines_.size(); ++row, ++at) {
+            roles_[at] = Role::kRow;
+            trim(at, row, name);
+        }
+        return at;
+    }
+
+    // White space after the W characters of a row of ASCII: a row with a
+    // byte that is not ASCII (an 'é' of two bytes) may be too long for
+    // that, and a blank at its end be a hexagon meant.
+    void trim(std::size_t at, int32_t row, const std::string& block) {
+        std::string_view& text = line(at).text;
+        const auto width = static_cast<std::size_t>(width_);
+        if (text.size() <= width) return;
+        const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return byte != 0 && byte < 0x80 && c != '\r';
+        });
+        const std::string_view extra = text.substr(width);
+        if (!plain || extra.find_first_not_of(" \t") != std::string_view::npos) return;
+        const auto tabs = static_cast<uint64_t>(std::count(extra.begin(), extra.end(), '\t'));
+        const uint64_t blanks = extra.size() - tabs;
+        const std::string what = tabs == 0     ? count_of(blanks, "blank", "blanks")
+                                 : blanks == 0 ? count_of(tabs, "tab", "tabs")
+                                               : count_of(blanks, "blank", "blanks") + " and " +
+                                                     count_of(tabs, "tab", "tabs");
+        changes_.push_back({at + 1, say("{} at the end of row {} of {} removed: the row holds W = "
+                                        "{} characters",
+                                        what, row + 1, block, width_)});
+        text = text.substr(0, width);
+    }
+
+    std::vector<Line>& lines_;
+    std::vector<std::optional<Line>>& after_;
+    std::vector<Change>& changes_;
+    std::deque<std::string>& written_;
+    std::vector<Role> roles_;
+    int32_t width_ = -1;
+    int32_t height_ = 0;
+    std::optional<std::string> text_after_;
+    bool done_ = false;
+};
+
+// The line end that the map uses most, for a line end that is added.
+std::string_view usual_end(const std::vector<Line>& lines, bool cr_only) {
+    if (cr_only) return "\r\n";
+    std::size_t crlf = 0;
+    std::size_t lf = 0;
+    for (const Line& line : lines) {
+        crlf += line.end == "\r\n";
+        lf += line.end == "\n";
+    }
+    return crlf > lf ? "\r\n" : "\n";
+}
+
+}  // namespace
+
+void mend(std::string_view map, bool passes, Mended& mended) {
+    bool undecodable = false;
+    // A map that passes is read as the tool reads it, whatever it looks
+    // like: only a harmless mark is taken from it.
+    if (!passes) mended.encoding = decoded(map, mended.text, undecodable);
+    if (mended.encoding) mended.changes.push_back(*mended.encoding);
+    const std::string_view whole = mended.encoding ? std::string_view(mended.text) : map;
+    const std::size_t mark = std::min(whole.find(kEndOfFileMark), whole.size());
+    std::string_view data = whole.substr(0, mark);
+    mended.tail = whole.substr(mark);
+    // The mark of UTF-8, where a Windows editor puts it: three bytes of
+    // the header line.
+    const std::string_view utf8_mark = "\xef\xbb\xbf";
+    const bool has_mark = data.substr(0, utf8_mark.size()) == utf8_mark;
+    const bool cr_only =
+        data.find('\n') == std::string_view::npos && data.find('\r') != std::string_view::npos;
+    mended.before = lines_of(data, cr_only);
+    mended.after.assign(mended.before.begin(), mended.before.end());
+    // What lies in its NULs is left as it is, whole.
+    if (undecodable) return;
+    const std::vector<Line>& lines = mended.before;
+    // Where the mark is taken from a map that passes, its header line is
+    // read whole before and after.
+    if (has_mark && (!passes || lines[0].text.size() <= kLongestLine)) {
+        mended.after[0]->text.remove_prefix(utf8_mark.size());
+        mended.changes.push_back({1,
+                                  "the UTF-8 mark (EF BB BF) at the start of the file "
+                                  "removed: the tool takes its bytes for part of the header "
+                                  "line"});
+    }
+    if (passes) return;
+    if (cr_only) {
+        uint64_t ends = 0;
+        for (std::optional<Line>& line : mended.after)
+            if (line->end == "\r") {
+                line->end = "\r\n";
+                ++ends;
+            }
+        mended.changes.push_back(
+            {1, say("every line ends in a lone CR, which the tool does not take for a line end: "
+                    "{} written as CR LF",
+                    count_of(ends, "line end", "line ends"))});
+    }
+    Walk walk(mended);
+    walk.run();
+    if (!lines.empty()) {
+        Line& last = *mended.after.back();
+        if ((last.end.empty() || last.end == "\r") && walk.last_needs_end()) {
+            const bool lone_cr = !last.end.empty();
+            last.end = lone_cr ? "\r\n" : usual_end(lines, cr_only);
+            mended.changes.push_back(
+                {lines.size(), lone_cr ? "the last line ends in a CR without its LF: LF added, "
+                                         "since every row needs a line end"
+                                       : say("the last line has no line end: {} added, since "
+                                             "every row needs one",
+                                             last.end == "\r\n" ? "CR LF" : "LF")});
+        }
+    }
+    std::stable_sort(mended.changes.begin(), mended.changes.end(),
+                     [](const Change& one, const Change& two) { return one.line < two.line; });
+}
+
+bool write_copy(std::FILE* out, const Mended& mended) {
+    // An empty view may hold no pointer, which fwrite may not be given.
+    const auto put = [out](std::string_view bytes) {
+        return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    };
+    bool written = true;
+    for (const std::optional<Line>& line : mended.after)
+        if (line) written = put(line->text) && put(line->end) && written;
+    return put(mended.tail) && written;
+}
+
+std::string unified_diff(const Mended& mended, const std::string& from, const std::string& to) {
+    const std::vector<Line>& before = mended.before;
+    const auto changed = [&](std::size_t at) {
+        return !mended.after[at] || !(*mended.after[at] == before[at]);
+    };
+    const auto shown_line = [](const Line& line) {
+        return shown(std::string(line.text) + std::string(line.end));
+    };
+    constexpr std::size_t kContext = 3;
+    std::string diff = "--- " + shown_name(from) + "\n+++ " + shown_name(to) + "\n";
+    // Where each line stands in the copy, from 1.
+    std::vector<std::size_t> new_line(before.size() + 1, 1);
+    for (std::size_t at = 0; at < before.size(); ++at)
+        new_line[at + 1] = new_line[at] + (mended.after[at] ? 1 : 0);
+    std::size_t at = 0;
+    while (at < before.size()) {
+        if (!changed(at)) {
+            ++at;
+            continue;
+        }
+        // A hunk: from the context before this change to the context after
+        // the last change that lies within twice the context of the one
+        // before it.
+        const std::size_t begin = at >= kContext ? at - kContext : 0;
+        std::size_t last = at;
+        for (std::size_t next = at + 1; next < before.size() && next <= last + 2 * kContext; ++next)
+            if (changed(next)) last = next;
+        const std::size_t end = std::min(before.size(), last + 1 + kContext);
+        const std::size_t new_count = new_line[end] - new_line[begin];
+        // A range of no lines names the line before it, as diff does.
+        const auto range = [](std::size_t first, std::size_t count) {
+            return say("{},{}", count == 0 ? first - 1 : first, count);
+        };
+        diff += "@@ -" + range(begin + 1, end - begin) + " +" + range(new_line[begin], new_count) +
+                " @@\n";
+        for (std::size_t line = begin; line < end;) {
+            if (!changed(line)) {
+                diff += " " + shown_line(before[line++]) + "\n";
+                continue;
+            }
+            std::size_t run = line;
+            while (run < end && changed(run))
+                diff += "-" + shown_line(before[run++]) + "\n";
+            for (; line < run; ++line)
+                if (mended.after[line]) diff += "+" + shown_line(*mended.after[line]) + "\n";
+        }
+        at = end;
+    }
+    // No hunk, no diff, as diff gives none for files that are the same.
+    return diff.find("\n@@ ") == std::string::npos ? std::string() : diff;
+}
+
+}  // namespace explain::fix

@@ -1,0 +1,145 @@
+#include "explain/fix/repair.h"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "explain/explain.h"
+#include "explain/fix/mend.h"
+#include "explain/host/host.h"
+#include "explain/picture/picture_file.h"
+#include "explain/reports/formats.h"
+#include "explain/reports/names.h"
+#include "explain/reports/reports.h"
+#include "explain/reports/text.h"
+#include "explain/run/paths.h"
+#include "platform/platform.h"
+
+namespace explain::fix {
+
+namespace {
+
+constexpr int kPasses = 0;
+constexpr int kFails = 1;
+constexpr int kTrouble = 2;
+
+// Writes the copy as the picture's writer writes a picture, whose file
+// tells a failed write.
+class CopyWriter : public Writer {
+  public:
+    explicit CopyWriter(const Mended& mended) : mended_(mended) {}
+    void map(std::FILE* out, const Explained&) override { write_copy(out, mended_); }
+
+  private:
+    const Mended& mended_;
+};
+
+// The bytes of the file that the report read, or nothing where that file
+// can no longer be read whole, or another stands at its name.
+std::optional<std::string> bytes_of(const Report& report) {
+    const platform::Handle handle = platform::open_exactly(nullptr, report.map_file.c_str());
+    if (handle == platform::kInvalidHandle) return std::nullopt;
+    platform::FileIdentity identity;
+    const bool same = !report.map_identity || (platform::identify(handle, &identity) &&
+                                               identity.device == report.map_identity->device &&
+                                               identity.file == report.map_identity->file);
+    std::string bytes;
+    char buffer[1 << 16];
+    int count = 0;
+    while (same && (count = platform::read(handle, buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, static_cast<std::size_t>(count));
+    platform::close(handle);
+    if (!same || count < 0) return std::nullopt;
+    return bytes;
+}
+
+// The verdict as the text report begins it; where the map fails, the
+// report on why.
+void write_verdict(const Report& report) {
+    if (report.passes)
+        std::fputs((shown_name(report.path) + ": " + verdict_words(report) + "\n").c_str(), stdout);
+    else
+        write_text(stdout, report);
+}
+
+int status_of(const Report& report, bool strict) {
+    return report.passes && !(strict && !report.warnings.empty()) ? kPasses : kFails;
+}
+
+}  // namespace
+
+int repair(const Request& request, const Complain& complain) {
+    const Resolved resolved = resolve(request.path);
+    if (!resolved.target) {
+        complain(request.path, resolved.error);
+        return kTrouble;
+    }
+    const Target& target = *resolved.target;
+    // The copy's folder is held from before the map is read, as a picture's.
+    PictureFile copy("repaired copy");
+    std::optional<std::string> refusal = copy.open(request.out);
+    if (!refusal) refusal = copy.refusal(target);
+    // A link at OUT to the map would only be replaced, never followed; but
+    // whoever names it means the map, which is never written.
+    const std::optional<host::FileId> out_id = host::id_of(request.out, true);
+    for (const auto& map : target.map_files)
+        if (!refusal && out_id && out_id == host::id_of(host::name_of(map), true))
+            refusal = kIsTheMap;
+    if (refusal) {
+        complain(request.out, *refusal);
+        return kTrouble;
+    }
+    const MapSource source = {target.in_current_folder ? nullptr : target.folder.c_str(),
+                              target.name.c_str(), !target.is_folder};
+    Explained map = explain_map(target.shown_as, source, 0);
+    Report& report = map.report;
+    if (!report.found) report.map_file = map_file_of(target);
+    if (request.path == nullptr) report.path = "./" + report.map_file;
+    if (!report.found) {
+        if (!target.is_folder) {
+            complain(target.shown_as, "cannot be opened");
+            return kTrouble;
+        }
+        write_verdict(report);
+        return kFails;
+    }
+    const std::optional<std::string> bytes = bytes_of(report);
+    if (!bytes) {
+        complain(report.map_file, "changed or could not be read again while it was repaired");
+        return kTrouble;
+    }
+    Mended mended;
+    mend(*bytes, report.passes, mended);
+    const std::string shown_map = shown_name(report.map_file);
+    if (mended.changes.empty()) {
+        std::printf("%s: nothing mechanical to mend, so no copy is written\n", shown_map.c_str());
+        write_verdict(report);
+        return status_of(report, request.strict);
+    }
+    if (request.diff) {
+        if (mended.encoding)
+            std::printf("%s:%llu: %s\n", shown_map.c_str(),
+                        static_cast<unsigned long long>(mended.encoding->line),
+                        mended.encoding->what.c_str());
+        std::fputs(unified_diff(mended, report.map_file, request.out).c_str(), stdout);
+    } else {
+        for (const Change& change : mended.changes)
+            std::printf("%s:%llu: %s\n", shown_map.c_str(),
+                        static_cast<unsigned long long>(change.line), change.what.c_str());
+    }
+    CopyWriter writer(mended);
+    if (const std::optional<std::string> error = copy.write(map, writer)) {
+        complain(request.out, *error);
+        return kTrouble;
+    }
+    const Explained repaired =
+        explain_map(request.out, MapSource{nullptr, request.out.c_str(), true}, 0);
+    if (!repaired.report.found) {
+        complain(request.out, "cannot be read back");
+        return kTrouble;
+    }
+    write_verdict(repaired.report);
+    return status_of(repaired.report, request.strict);
+}
+
+}  // namespace explain::fix

@@ -1,0 +1,25 @@
+// telmcksum-explain --fix OUT: a repaired copy of one map, written as a
+// picture is (a new file in OUT's folder, renamed onto OUT when whole),
+// never over the map; the changes, then the tool's verdict on the copy.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace explain::fix {
+
+struct Request {
+    std::string out;
+    const char* path;  // null: the current folder
+    bool diff;         // the changes as a unified diff
+    bool strict;       // a warning on the copy makes the status 1
+};
+
+// Tells a name and why it failed, as the command line does.
+using Complain = std::function<void(const std::string& subject, const std::string& reason)>;
+
+// The exit status: 0 when the copy passes (or, where there is nothing to
+// mend, the map), 1 when it fails, 2 when the copy cannot be made.
+int repair(const Request& request, const Complain& complain);
+
+}  // namespace explain::fix

@@ -1,0 +1,44 @@
+#include "explain/lsp/actions.h"
+
+#include <algorithm>
+
+#include "explain/lsp/edits.h"
+#include "explain/lsp/protocol.h"
+
+namespace explain::lsp {
+
+std::vector<std::string> code_actions(const Layout& layout, const std::string& uri,
+                                      const Value& params, Encoding encoding) {
+    std::vector<std::string> actions;
+    // Every action here is a quick fix: none where the client asks for
+    // other kinds only.
+    const Value& only = params["context"]["only"];
+    if (only.is_array() &&
+        std::none_of(only.items().begin(), only.items().end(), [](const Value& kind) {
+            return kind.text() == "quickfix" || kind.text().empty();
+        }))
+        return actions;
+    const std::optional<Range> asked = range_of(params["range"]);
+    for (const Repair& repair : repairs(layout)) {
+        const Range lines = {
+            layout.text().position(layout.tool_line_start(repair.first_line), encoding),
+            layout.text().position(layout.tool_line_end(repair.last_line), encoding)};
+        // Offered on its lines, or for the whole map where the repair is
+        // the maker's choice of every such character.
+        if (asked && repair.mechanical &&
+            (asked->end.line < lines.start.line || asked->start.line > lines.end.line))
+            continue;
+        std::vector<std::string> edits;
+        for (const ByteEdit& edit : repair.edits)
+            edits.push_back(
+                "{\"range\":" + json_range(layout.range(edit.start, edit.end, encoding)) +
+                ",\"newText\":" + json_text(edit.with) + "}");
+        actions.push_back(
+            "{\"title\":" + json_text(repair.title) +
+            ",\"kind\":\"quickfix\",\"isPreferred\":" + (repair.mechanical ? "true" : "false") +
+            ",\"edit\":{\"changes\":{" + json_text(uri) + ":" + json_list(edits) + "}}}");
+    }
+    return actions;
+}
+
+}  // namespace explain::lsp

@@ -1,0 +1,17 @@
+// Code actions: the repairs that apply on the lines a client asks about, as
+// quick fixes with their edits in the agreed position encoding.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "explain/lsp/json_value.h"
+#include "explain/lsp/layout.h"
+
+namespace explain::lsp {
+
+// Each a JSON CodeAction, for a textDocument/codeAction's params.
+std::vector<std::string> code_actions(const Layout& layout, const std::string& uri,
+                                      const Value& params, Encoding encoding);
+
+}  // namespace explain::lsp

@@ -1,0 +1,86 @@
+#include "explain/lsp/disk.h"
+
+#include <algorithm>
+
+namespace explain::lsp {
+
+namespace {
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool lone_cr_line_ends(const std::string& bytes) {
+    for (std::size_t at = bytes.find('\r'); at != std::string::npos; at = bytes.find('\r', at + 1))
+        if (at + 1 == bytes.size() || bytes[at + 1] != '\n') return true;
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::string> path_of_uri(const std::string& uri) {
+    constexpr std::string_view kScheme = "file://";
+    if (uri.compare(0, kScheme.size(), kScheme) != 0) return std::nullopt;
+    std::string path;
+    for (std::size_t i = kScheme.size(); i < uri.size(); ++i) {
+        if (uri[i] == '%' && i + 2 < uri.size() && hex_digit(uri[i + 1]) >= 0 &&
+            hex_digit(uri[i + 2]) >= 0) {
+            path += static_cast<char>(hex_digit(uri[i + 1]) * 16 + hex_digit(uri[i + 2]));
+            i += 2;
+        } else {
+            path += uri[i];
+        }
+    }
+    // file://host/path: only the local host's files are read.
+    if (path.empty() || path[0] != '/') {
+        const std::size_t slash = path.find('/');
+        if (slash == std::string::npos || path.compare(0, slash, "localhost") != 0)
+            return std::nullopt;
+        path.erase(0, slash);
+    }
+    return path;
+}
+
+bool names_map(const std::string& uri) {
+    const std::size_t slash = uri.find_last_of('/');
+    std::string name = uri.substr(slash == std::string::npos ? 0 : slash + 1);
+    std::transform(name.begin(), name.end(), name.begin(), [](char c) {
+        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    });
+    return name == "MAIN.MAP";
+}
+
+std::vector<std::string> hidden_differences(const std::string& buffer, const std::string& disk) {
+    std::vector<std::string> out;
+    if (buffer == disk) return out;
+    const auto starts = [](const std::string& bytes, std::string_view mark) {
+        return bytes.compare(0, mark.size(), mark) == 0;
+    };
+    if ((starts(disk, "\xff\xfe") || starts(disk, "\xfe\xff")) && !starts(buffer, "\xff\xfe") &&
+        !starts(buffer, "\xfe\xff"))
+        out.push_back(
+            "the file on disk is UTF-16 text (it begins with a byte-order mark), which the "
+            "editor shows as plain text: the tool reads it a byte a character and fails; save "
+            "it as plain text (ASCII)");
+    else if (starts(disk, "\xef\xbb\xbf") && !starts(buffer, "\xef\xbb\xbf"))
+        out.push_back(
+            "the file on disk begins with a UTF-8 byte-order mark (EF BB BF), which the "
+            "editor does not show: the tool reads those 3 bytes as part of the header line");
+    if (lone_cr_line_ends(disk) && !lone_cr_line_ends(buffer))
+        out.push_back(
+            "the file on disk ends its lines in CR alone, which the editor shows as line "
+            "ends: DOS drops a CR that is read, so those lines run together for the tool");
+    // Said of a file whose lines the tool reads at all as the editor shows them.
+    if (out.empty() && !disk.empty() && disk.back() != '\n' && !buffer.empty() &&
+        buffer.back() == '\n')
+        out.push_back(
+            "the file on disk has no line end after its last line, which the editor adds "
+            "only when it saves: every row needs one, the last row of the last layer "
+            "included");
+    return out;
+}
+
+}  // namespace explain::lsp

@@ -1,0 +1,130 @@
+#include "explain/lsp/document.h"
+
+#include <algorithm>
+
+#include "explain/reports/text.h"
+
+namespace explain::lsp {
+
+namespace {
+
+// The bytes and units of the character at `at`.
+struct Step {
+    std::size_t bytes;
+    uint64_t units;
+};
+
+Step step_at(std::string_view text, std::size_t at, Encoding encoding) {
+    const std::size_t length = utf8_length(text, at);
+    if (length == 0) return {1, 1};
+    switch (encoding) {
+        case Encoding::kUtf8:
+            return {length, length};
+        case Encoding::kUtf16:
+            return {length, length == 4 ? 2u : 1u};
+        case Encoding::kUtf32:
+            break;
+    }
+    return {length, 1};
+}
+
+}  // namespace
+
+const char* encoding_name(Encoding encoding) {
+    switch (encoding) {
+        case Encoding::kUtf8:
+            return "utf-8";
+        case Encoding::kUtf16:
+            return "utf-16";
+        case Encoding::kUtf32:
+            break;
+    }
+    return "utf-32";
+}
+
+uint64_t units_of(std::string_view text, Encoding encoding) {
+    uint64_t units = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const Step step = step_at(text, at, encoding);
+        at += step.bytes;
+        units += step.units;
+    }
+    return units;
+}
+
+void Text::index() {
+    line_starts_.assign(1, 0);
+    const std::size_t size = bytes_.size();
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = bytes_[i];
+        if (c == '\n') {
+            line_starts_.push_back(i + 1);
+        } else if (c == '\r') {
+            if (i + 1 < size && bytes_[i + 1] == '\n') ++i;
+            line_starts_.push_back(i + 1);
+        }
+    }
+}
+
+uint64_t Text::line_start(uint64_t line) const {
+    return line < line_starts_.size() ? line_starts_[line] : bytes_.size();
+}
+
+uint64_t Text::line_end(uint64_t line) const {
+    if (line + 1 >= line_starts_.size()) return bytes_.size();
+    uint64_t end = line_starts_[line + 1];
+    if (end > line_starts_[line] && bytes_[end - 1] == '\n') --end;
+    if (end > line_starts_[line] && bytes_[end - 1] == '\r') --end;
+    return end;
+}
+
+std::string_view Text::line_text(uint64_t line) const {
+    const uint64_t start = line_start(line);
+    return std::string_view(bytes_).substr(start, line_end(line) - start);
+}
+
+Position Text::position(uint64_t offset, Encoding encoding) const {
+    offset = std::min<uint64_t>(offset, bytes_.size());
+    const auto after = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset);
+    const auto line = static_cast<uint64_t>(after - line_starts_.begin()) - 1;
+    const std::string_view text = bytes_;
+    const uint64_t end = std::min(offset, line_end(line));
+    uint64_t units = 0;
+    // An offset inside a character stands before it.
+    for (std::size_t at = line_starts_[line]; at < end;) {
+        const Step step = step_at(text, at, encoding);
+        if (at + step.bytes > end) break;
+        at += step.bytes;
+        units += step.units;
+    }
+    return {line, units};
+}
+
+uint64_t Text::offset(const Position& position, Encoding encoding) const {
+    if (position.line >= line_starts_.size()) return bytes_.size();
+    const std::string_view text = bytes_;
+    std::size_t at = line_starts_[position.line];
+    const uint64_t end = line_end(position.line);
+    uint64_t units = 0;
+    while (at < end && units < position.character) {
+        const Step step = step_at(text, at, encoding);
+        // A position inside a character stands before it.
+        if (units + step.units > position.character) break;
+        at += step.bytes;
+        units += step.units;
+    }
+    return at;
+}
+
+void Text::replace(const std::optional<Range>& range, std::string_view with, Encoding encoding) {
+    if (!range) {
+        bytes_.assign(with);
+    } else {
+        const uint64_t start = offset(range->start, encoding);
+        const uint64_t end = std::max(start, offset(range->end, encoding));
+        bytes_.replace(start, end - start, with);
+    }
+    index();
+}
+
+}  // namespace explain::lsp

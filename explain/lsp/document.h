@@ -1,0 +1,73 @@
+// The documents the client holds open: each as the bytes the editor would
+// save (UTF-8), its version, and where its lines begin, with positions
+// counted in the encoding agreed at initialize.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace explain::lsp {
+
+// How a position's character counts: UTF-8 bytes, UTF-16 code units (what
+// every client takes), or code points.
+enum class Encoding { kUtf8, kUtf16, kUtf32 };
+
+const char* encoding_name(Encoding encoding);
+
+struct Position {
+    uint64_t line = 0;
+    uint64_t character = 0;
+};
+
+struct Range {
+    Position start;
+    Position end;
+};
+
+class Text {
+  public:
+    Text() = default;
+    explicit Text(std::string bytes) : bytes_(std::move(bytes)) { index(); }
+
+    const std::string& bytes() const { return bytes_; }
+    // Lines as the protocol counts them: ended by LF, CR LF or a CR alone.
+    uint64_t line_count() const { return line_starts_.size(); }
+    uint64_t line_start(uint64_t line) const;
+    // Where the line's text ends, before its line end.
+    uint64_t line_end(uint64_t line) const;
+    std::string_view line_text(uint64_t line) const;
+
+    // A byte offset as a position, and back; a position past its line's
+    // end stands at that end, a line past the last at the end of the text.
+    Position position(uint64_t offset, Encoding encoding) const;
+    uint64_t offset(const Position& position, Encoding encoding) const;
+
+    // Replaces the bytes of `range` (or all of them) with `with`.
+    void replace(const std::optional<Range>& range, std::string_view with, Encoding encoding);
+
+  private:
+    void index();
+
+    std::string bytes_;
+    std::vector<uint64_t> line_starts_ = {0};
+};
+
+struct Document {
+    std::string uri;
+    std::string language;
+    int64_t version = 0;
+    Text text;
+    // Counts every change, whatever versions the client gives.
+    uint64_t changes = 0;
+};
+
+// The units of `character` in `encoding`: 1 to 4 bytes of UTF-8 are 1 or 2
+// UTF-16 units; a byte that starts no valid sequence is one unit, as an
+// editor shows it as one replacement character.
+uint64_t units_of(std::string_view text, Encoding encoding);
+
+}  // namespace explain::lsp

@@ -1,0 +1,63 @@
+// A checked buffer as the server answers about it: the report, the lines
+// as the tool counts them (ended by LF only) and the part of the map each
+// line belongs to.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "explain/explain.h"
+#include "explain/lsp/document.h"
+
+namespace explain::lsp {
+
+// A part of the map and its lines as the tool counts them, from 1.
+struct Part {
+    MapPart part = MapPart::kHeader;
+    int32_t layer = 0;
+    uint64_t first_line = 0;  // 0: no lines (an absent layer's rows)
+    uint64_t last_line = 0;
+    uint64_t flag_line = 0;  // a layer's
+    bool present = true;
+    // What it adds, when it was read to its end.
+    std::optional<int64_t> adds;
+};
+
+class Layout {
+  public:
+    Layout(const Text& text, Report report);
+
+    const Report& report() const { return report_; }
+    const Text& text() const { return *text_; }
+    const std::vector<Part>& parts() const { return parts_; }
+
+    // Where the tool's line begins and ends (before its LF, with a CR
+    // before the LF left out too), in bytes; lines from 1.
+    uint64_t tool_line_start(uint64_t line) const;
+    uint64_t tool_line_end(uint64_t line) const;
+    // The tool's line and byte column (from 0) of a byte offset.
+    uint64_t tool_line_of(uint64_t offset) const;
+    // The part that holds the tool's line, if any.
+    const Part* part_at(uint64_t line) const;
+    uint64_t dimension_line() const { return dimension_line_; }
+
+    Range range(uint64_t start, uint64_t end, Encoding encoding) const {
+        return {text_->position(start, encoding), text_->position(end, encoding)};
+    }
+    // The tool's whole line.
+    Range line_range(uint64_t line, Encoding encoding) const {
+        return range(tool_line_start(line), tool_line_end(line), encoding);
+    }
+
+  private:
+    const Text* text_;
+    Report report_;
+    std::vector<uint64_t> lf_starts_;
+    std::vector<Part> parts_;
+    uint64_t dimension_line_ = 0;
+};
+
+}  // namespace explain::lsp

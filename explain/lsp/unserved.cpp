@@ -1,0 +1,15 @@
+// Where the host has no language server (Windows, WASI): the server needs
+// threads and a read of standard input that takes what has come, which
+// only the POSIX host gives it.
+#include <cstdio>
+
+#include "explain/lsp/server.h"
+
+namespace explain::lsp {
+
+int serve(std::FILE*, std::FILE*) {
+    std::fputs("telmcksum-explain: --lsp: this build has no language server\n", stderr);
+    return 2;
+}
+
+}  // namespace explain::lsp

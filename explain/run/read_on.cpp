@@ -1,0 +1,237 @@
+// Reading on past a failure as if it were mended: each row read and judged
+// as the checksum reads and judges it, in the same order, from the row
+// after the failing one, each further failure described as the first is.
+// Where a failure puts the reading out of step (a row missing or one too
+// many, a flag of 1 without its rows, W and H swapped), one entry says so
+// and the reading stops, instead of a failure on every row after it.
+#include "explain/run/read_on.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "explain/diagnosis/diagnosis.h"
+#include "explain/reports/names.h"
+#include "explain/reports/text.h"
+#include "rows/rows.h"
+
+namespace explain {
+
+namespace {
+
+bool is_row_message(Message message) {
+    return message == Message::kTerrainRow || message == Message::kElevationRow ||
+           message == Message::kHexsideRow;
+}
+
+class ReadOn {
+  public:
+    ReadOn(textin::MapStream* map, Record& record, Report& report, const ReadOnHooks& hooks)
+        : map_(map), record_(record), report_(report), hooks_(hooks) {}
+
+    void run() {
+        feeding_ = static_cast<bool>(hooks_.past_failure);
+        if (can_go_on()) {
+            const Read failed = record_.last;
+            // Rows that look like flag lines are counted anew from here.
+            record_.flag_like_row.reset();
+            if (*record_.failure == Message::kFlag) {
+                // A row where a flag line belongs, taken out: the flag is
+                // read from the next line.
+                go_on(MapPart::kFlag, record_.flag.layer, 0);
+            } else {
+                shift_ = shift_of(*report_.failure);
+                uint32_t row = 0;
+                if (mend(failed, row)) go_on(failed.section, failed.layer, row);
+            }
+        }
+        // The picture's rows past a failing terrain row, where the reading
+        // stopped before them.
+        while (feeding_ && read_line(MapPart::kTerrain, 0, 0).delivered) {
+        }
+    }
+
+  private:
+    using Shift = FurtherFailure::Shift;
+
+    // A row of the wrong length is mended, and a flag line that looks like
+    // a row taken out; after another flag that is not 0 or 1, or where the
+    // data end, nothing tells how the map goes on.
+    bool can_go_on() const {
+        if (!record_.failure || !report_.failure || !record_.more_data || record_.width < 0 ||
+            record_.width > rows::kMaxRowWidth || record_.height <= 0)
+            return false;
+        const std::vector<Hint>& hints = report_.failure->hints;
+        return is_row_message(*record_.failure) ||
+               (*record_.failure == Message::kFlag &&
+                std::any_of(hints.begin(), hints.end(), [](const Hint& hint) {
+                    return hint.kind == HintKind::kHeightTooSmall;
+                }));
+    }
+
+    const Read& read_line(MapPart section, int32_t layer, uint32_t row) {
+        char line[map_checksum::kLineCapacity];
+        const bool read = textin::fgets(line, sizeof line, map_) != nullptr;
+        hooks_.line(section, layer, row, read ? line : nullptr, map_->line_facts());
+        if (read && feeding_) feeding_ = hooks_.past_failure(record_.last);
+        return record_.last;
+    }
+
+    // The row to go on from once the failing row `failed` is mended: a
+    // blank line taken out, and the rest of a line that the row before
+    // took, so that its row comes next; a line too long for one read read
+    // to its end. False where the data end first.
+    bool mend(const Read& failed, uint32_t& row) {
+        row = failed.text == "\n" || failed.after_piece ? failed.row : failed.row + 1;
+        for (bool piece = failed.is_piece(); piece;) {
+            const Read& rest = read_line(failed.section, failed.layer, failed.row);
+            if (!rest.delivered) return false;
+            piece = rest.is_piece();
+        }
+        return true;
+    }
+
+    // From `row` of the block of `section` (or the flag line of `layer`)
+    // to the last layer.
+    void go_on(MapPart section, int32_t layer, uint32_t row) {
+        if (section == MapPart::kTerrain) {
+            if (!rows(map_checksum::kTerrainBlock, 0, row)) return;
+            section = MapPart::kElevation;
+            row = 0;
+        }
+        if (section == MapPart::kElevation) {
+            if (!rows(map_checksum::kElevationBlock, 0, row)) return;
+            layer = 0;
+        } else if (section == MapPart::kHexside) {
+            if (!rows(map_checksum::kHexsideBlock, layer, row)) return;
+            ++layer;
+        }
+        for (; layer < map_checksum::kLayerCount; ++layer)
+            if (!flag(layer)) return;
+    }
+
+    // The rows of a block from `row` on; false once the reading stops.
+    bool rows(const map_checksum::Block& block, int32_t layer, uint32_t row) {
+        const auto height = static_cast<uint32_t>(record_.height);
+        const uint32_t row_length = static_cast<uint32_t>(record_.width) + 1u;
+        while (row < height) {
+            const Read& read = read_line(block.part, layer, row);
+            if (!read.delivered) return fail(Message::kEndOfData);
+            if (read.text.size() != row_length) {
+                const Read failed = read;
+                if (!fail(block.length_error) || !mend(failed, row)) return false;
+                continue;
+            }
+            if (!record_.flag_like_row && looks_like_flag_line(read.text))
+                record_.flag_like_row = RowPlace{block.part, layer, row};
+            ++row;
+        }
+        return true;
+    }
+
+    bool flag(int32_t layer) {
+        int32_t value = 0;
+        const int flags = textin::fscanf(map_, "%d", &value);
+        hooks_.scan(MapPart::kFlag, layer, flags, value);
+        if (flags == textin::kEndOfInput) return fail(Message::kEndOfData);
+        if (!read_line(MapPart::kRestOfFlagLine, layer, 0).delivered)
+            return fail(Message::kEndOfData);
+        if (flags == 0 || (value != 0 && value != 1)) return fail(Message::kFlag);
+        return value == 0 || rows(map_checksum::kHexsideBlock, layer, 0);
+    }
+
+    // Tells the failure of the read just made; whether to read on.
+    bool fail(Message message) {
+        if (report_.more_failures.size() == kMostFurtherFailures) {
+            report_.more_failures_cut = true;
+            return false;
+        }
+        record_.failure = message;
+        hooks_.finish();
+        FurtherFailure further;
+        further.number = static_cast<uint32_t>(report_.more_failures.size()) + 2;
+        further.message = message_of(message);
+        further.failure = Diagnosis(record_, report_).describe_failure();
+        // Told once, with the first failure.
+        std::vector<Hint>& hints = further.failure.hints;
+        hints.erase(std::remove_if(hints.begin(), hints.end(),
+                                   [](const Hint& hint) {
+                                       return hint.kind == HintKind::kTextAfterDimensions;
+                                   }),
+                    hints.end());
+        further.shift = shift_ ? shift_ : shift_of(further.failure);
+        const bool goes_on = !further.shift && record_.more_data && is_row_message(message);
+        report_.more_failures.push_back(std::move(further));
+        return goes_on;
+    }
+
+    // Where a failure puts the reading out of step, from its hints, the
+    // likely cause first.
+    std::optional<Shift> shift_of(const Failure& failure) const {
+        const uint64_t line = failure.line;
+        const std::string out_of_step = say(
+            "every line from line {} on is read as another part of the map than it is, and what "
+            "fails there is not told row by row",
+            line);
+        const bool row = failure.expected_length.has_value();
+        for (const Hint& hint : failure.hints) {
+            switch (hint.kind) {
+                case HintKind::kWidthHeightSwapped:
+                    return Shift{line, say("W and H look swapped (line {}): every row is measured "
+                                           "against W = {}, so what fails from line {} on is not "
+                                           "told row by row",
+                                           hint.line, record_.width, line)};
+                case HintKind::kHeightTooLarge:
+                    if (!row) break;
+                    return Shift{line, say("line {} looks like a flag line but is read as {}: the "
+                                           "blocks hold fewer rows than H = {} (a row is missing "
+                                           "before it, or H is too large), so {}",
+                                           line, where_in_map(report_, failure), record_.height,
+                                           out_of_step)};
+                case HintKind::kFlagValue:
+                    if (!row) break;
+                    return Shift{line, say("the flag on line {} takes the H = {} lines after it "
+                                           "as the rows of {}, so {}",
+                                           hint.line, record_.height, layer_name(failure.layer),
+                                           out_of_step)};
+                case HintKind::kHeightTooSmall:
+                    return Shift{line,
+                                 say("line {}, read as the flag line of {}, looks like a "
+                                     "row: the blocks hold more rows than H = {} (a row too "
+                                     "many before it, or H is too small), so {}",
+                                     line, layer_name(failure.layer), record_.height, out_of_step)};
+                case HintKind::kEmptySkippedLine:
+                case HintKind::kMissingSkippedLine:
+                    return block_shift(record_.skipped.line(), "late");
+                case HintKind::kTextAfterDimensions:
+                    return block_shift(record_.skipped.line() + 1, "early");
+                default:
+                    break;
+            }
+        }
+        return std::nullopt;
+    }
+
+    static Shift block_shift(uint64_t line, const char* how) {
+        return Shift{line, say("every block begins one line {}, from line {} on, so what fails "
+                               "there is not told row by row",
+                               how, line)};
+    }
+
+    textin::MapStream* map_;
+    Record& record_;
+    Report& report_;
+    const ReadOnHooks& hooks_;
+    // The first failure's: the first failure after it stands for it.
+    std::optional<Shift> shift_;
+    bool feeding_ = false;
+};
+
+}  // namespace
+
+void read_on(textin::MapStream* map, Record& record, Report& report, const ReadOnHooks& hooks) {
+    ReadOn(map, record, report, hooks).run();
+}
+
+}  // namespace explain

@@ -1,0 +1,437 @@
+#!/usr/bin/env python3
+"""Tests of telmcksum-explain --fix: the copy of a map with its mechanical
+mistakes mended, judged by the tool itself and held to the same map mended
+by hand; the changes it tells; that it never writes the map and never
+changes a character that the checksum counts.
+
+Usage: run_fix.py TELMCKSUM-EXPLAIN TELMCKSUM
+"""
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import run_cases  # noqa: E402
+import run_explain  # noqa: E402
+from run_cases import EXAMPLE, example, join, no_layers  # noqa: E402
+from run_explain import damaged_map, leftovers, with_example_lines  # noqa: E402
+
+EXPLAIN = None
+TOOL = None
+TRY_HELP = b"Try 'telmcksum-explain --help' for more information.\n"
+
+
+def run(arguments, cwd=None):
+    result = subprocess.run([EXPLAIN] + arguments, cwd=cwd, stdin=subprocess.DEVNULL,
+                            capture_output=True)
+    return result.stdout.decode(), result.stderr.decode(), result.returncode
+
+
+def tool_on(data):
+    """The tool's message, checksum and return code on `data` as MAIN.MAP."""
+    with tempfile.TemporaryDirectory() as folder:
+        run_cases.populate(folder, {"MAIN.MAP": data})
+        return run_explain.tool_verdict(folder)
+
+
+def utf16(data, order, mark):
+    encoded = data.decode("latin-1" if order is None else "utf-8").encode("utf-16-" + order)
+    return ({"le": b"\xff\xfe", "be": b"\xfe\xff"}[order] if mark else b"") + encoded
+
+
+def counted(data):
+    """The characters that are not white space, in any order: a mend moves
+    text after the numbers to the skipped line, and changes none of them."""
+    return sorted(data.translate(None, b" \t\r\n\v\f"))
+
+
+LF_EXAMPLE = example(b"\n")
+SLOPPY = example(l2=b"3 2 W H", l4=b"wfo ")[:-2]
+SLOPPY_MENDED = example(l3=b"Notes W H")
+
+# (name, the map, the same map mended by hand, the lines the changes name).
+MECHANICAL = [
+    ("utf16_le_with_mark", utf16(EXAMPLE, "le", True), EXAMPLE, [1]),
+    ("utf16_be_with_mark", utf16(EXAMPLE, "be", True), EXAMPLE, [1]),
+    ("utf16_le_without_mark", utf16(EXAMPLE, "le", False), EXAMPLE, [1]),
+    ("utf16_be_without_mark", utf16(EXAMPLE, "be", False), EXAMPLE, [1]),
+    ("utf8_mark", b"\xef\xbb\xbf" + EXAMPLE, EXAMPLE, [1]),
+    ("trailing_blank", example(l4=b"wfo "), EXAMPLE, [4]),
+    ("trailing_blanks_on_three_rows", example(l4=b"wfo ", l6=b"123  ", l14=b"x=x \t"), EXAMPLE,
+     [4, 6, 14]),
+    # Only what lies past W: the blank that W counts stays a hexagon.
+    ("trailing_blank_after_a_blank_hexagon", example(l5=b"W t", l4=b"wf  "),
+     example(l5=b"W t", l4=b"wf "), [4]),
+    ("cr_only_line_ends", EXAMPLE.replace(b"\r\n", b"\r"), EXAMPLE, [1]),
+    ("no_last_line_end", EXAMPLE[:-2], EXAMPLE, [21]),
+    ("no_last_line_end_lf", LF_EXAMPLE[:-1], LF_EXAMPLE, [21]),
+    ("last_line_end_without_its_lf", EXAMPLE[:-1], EXAMPLE, [21]),
+    ("blank_line_after_the_skipped_line", with_example_lines(4, [b""]), EXAMPLE, [4]),
+    ("blank_line_between_terrain_and_elevation", with_example_lines(6, [b""]), EXAMPLE, [6]),
+    ("blank_lines_after_a_flag_line", with_example_lines(9, [b"", b""]), EXAMPLE, [9, 10]),
+    ("text_after_the_numbers", example(l2=b"3 2 W H"), example(l3=b"Notes W H"), [2]),
+    ("text_after_the_numbers_and_an_empty_skipped_line", example(l2=b"3 2\t; W, H", l3=b""),
+     example(l3=b"; W, H"), [2]),
+    # The data end at the mark: the line end goes before it.
+    ("no_line_end_before_an_end_of_file_mark", EXAMPLE[:-2] + b"\x1a", EXAMPLE + b"\x1a", [21]),
+    ("several_together", SLOPPY, SLOPPY_MENDED, [2, 4, 21]),
+    ("several_in_utf16", utf16(with_example_lines(6, [b""])[:-2].replace(b"wfo", b"wfo  "),
+                               "le", True), EXAMPLE, [1, 4, 6, 22]),
+    ("several_with_cr_only_line_ends",
+     example(l6=b"123 ", l2=b"3 2 x").replace(b"\r\n", b"\r")[:-1], example(l3=b"Notes x"),
+     [1, 2, 6, 21]),
+]
+
+# Maps with nothing mechanical to mend: (name, map).
+NOTHING_TO_MEND = [
+    ("passing", EXAMPLE),
+    ("short_row", example(l6=b"12")),
+    # Its blank makes the row as long as W would take without the 'é':
+    # removing it would lose a hexagon and pass a map that holds two bytes
+    # for one character.
+    ("accent_and_blank", example(l4=b"w\xc3\xa9 ")),
+    ("en_dash_in_a_layer", example(l9=b"1\xe2\x80\x93 ")),
+    # The last of W + 1 characters is taken for the line end.
+    ("last_row_of_w_plus_one", b"h\r\n3 1\r\ns\r\nwfo\r\n123\r\n" + b"0\r\n" * 9 + b"1\r\nAB!!"),
+    # With W = 0 a blank line is a row.
+    ("blank_rows_of_width_0", b"h\n0 2\ns\n\n\n\n\n" + no_layers()),
+    ("text_after_the_last_layer", EXAMPLE + b"notes without a line end"),
+    ("text_after_an_end_of_file_mark", EXAMPLE + b"\x1anotes"),
+]
+
+
+class Repairs(unittest.TestCase):
+    def setUp(self):
+        self.root = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.root)
+
+    def folder(self, name, data):
+        path = os.path.join(self.root, name)
+        os.mkdir(path)
+        run_cases.populate(path, {"MAIN.MAP": data})
+        return path
+
+    def test_each_mechanical_mistake(self):
+        """Each mistake alone and a few together: the copy is the map mended
+        by hand, byte for byte, the tool gives it the hand-mended map's
+        checksum, and the changes name their lines."""
+        for name, broken, by_hand, lines in MECHANICAL:
+            with self.subTest(name):
+                folder = self.folder(name, broken)
+                copy = os.path.join(self.root, name + ".map")
+                out, err, status = run(["--fix", copy, folder])
+                self.assertEqual((err, status), ("", 0), out)
+                with open(copy, "rb") as f:
+                    repaired = f.read()
+                self.assertEqual(repaired, by_hand)
+                message, checksum, _ = tool_on(repaired)
+                self.assertEqual((message, checksum), (None, tool_on(by_hand)[1]))
+                self.assertIsNotNone(checksum)
+                told = out.splitlines()
+                map_file = os.path.join(folder, "MAIN.MAP")
+                self.assertEqual([int(re.match(re.escape(map_file) + r":(\d+): ", line).group(1))
+                                  for line in told[:-1]], lines, out)
+                self.assertEqual(told[-1], "%s: passes, checksum %d, return code %d"
+                                 % (copy, checksum, checksum % 256))
+                with open(map_file, "rb") as f:
+                    self.assertEqual(f.read(), broken)
+                self.assertEqual(leftovers(folder), ["MAIN.MAP"])
+
+    def test_nothing_to_mend(self):
+        """No copy is made; the verdict is the map's own, and so is the
+        status."""
+        for name, data in NOTHING_TO_MEND:
+            with self.subTest(name):
+                folder = self.folder(name, data)
+                copy = os.path.join(self.root, "copy.map")
+                out, err, status = run(["--fix", copy, folder])
+                _, checksum, _ = tool_on(data)
+                self.assertEqual((err, status), ("", 0 if checksum is not None else 1))
+                map_file = os.path.join(folder, "MAIN.MAP")
+                told = out.splitlines()
+                self.assertEqual(told[0], map_file + ": nothing mechanical to mend, so no copy "
+                                 "is written")
+                self.assertEqual(told[1:], run([folder])[0].splitlines()[:len(told) - 1])
+                self.assertFalse(os.path.exists(copy))
+
+    def test_copy_that_still_fails(self):
+        """What is mended is mended; the copy's report tells what is left,
+        and the status is 1."""
+        folder = self.folder("short", example(l4=b"wfo ", l6=b"12"))
+        copy = os.path.join(self.root, "copy.map")
+        out, err, status = run(["--fix", copy, folder])
+        self.assertEqual((err, status), ("", 1))
+        with open(copy, "rb") as f:
+            self.assertEqual(f.read(), example(l6=b"12"))
+        told = out.splitlines()
+        self.assertEqual(told[0], os.path.join(folder, "MAIN.MAP") + ":4: 1 blank at the end of "
+                         "row 1 of the hex terrain map removed: the row holds W = 3 characters")
+        self.assertEqual(told[1:3], [copy + ": Elevation map error!, return code 255",
+                                     "  where   line 6, offset 35: row 1 of 2 of the elevation "
+                                     "map"])
+
+    def test_diff(self):
+        folder = self.folder("sloppy", SLOPPY)
+        copy = os.path.join(self.root, "fixed.map")
+        out, err, status = run(["--fix", copy, "--fix-diff", folder])
+        self.assertEqual((err, status), ("", 0))
+        self.assertEqual(out.splitlines(), [
+            "--- " + os.path.join(folder, "MAIN.MAP"), "+++ " + copy, "@@ -1,7 +1,7 @@",
+            r" Example map\r\n", r"-3 2 W H\r\n", r"-Notes\r\n", r"-wfo \r\n", r"+3 2\r\n",
+            r"+Notes W H\r\n", r"+wfo\r\n", r" W t\r\n", r" 123\r\n", r" 456\r\n",
+            "@@ -18,4 +18,4 @@", r" 0\r\n", r" 0\r\n", r" 0\r\n", "-0", r"+0\r\n",
+            copy + ": passes, checksum 364, return code 108"])
+
+    def test_diff_of_each_mistake(self):
+        """Applied to the map's lines, the diff gives the copy's: each hunk's
+        ranges and lines are right, and a removed line is a '-' alone."""
+        for name, broken, by_hand, _ in MECHANICAL:
+            with self.subTest(name):
+                folder = self.folder(name, broken)
+                copy = os.path.join(self.root, name + ".map")
+                out, err, status = run(["--fix", copy, "--fix-diff", folder])
+                self.assertEqual((err, status), ("", 0))
+                lines = out.splitlines()
+                if "utf16" in name:
+                    self.assertRegex(lines.pop(0), r":1: the file is UTF-16 text ")
+                    order = "le" if "le" in name or "several" in name else "be"
+                    broken = broken.decode("utf-16-" + order).lstrip("\ufeff").encode()
+                    # No line differs as text: no diff, as diff gives none.
+                    if broken == by_hand:
+                        self.assertEqual(len(lines), 1)
+                        continue
+                self.assertEqual(lines[:2], ["--- " + os.path.join(folder, "MAIN.MAP"),
+                                             "+++ " + copy])
+                self.assertEqual(apply_diff(broken, lines[2:-1]), shown_lines(by_hand))
+
+
+ESCAPES = {ord("\n"): r"\n", ord("\r"): r"\r", ord("\t"): r"\t", ord("\\"): "\\\\",
+           ord('"'): '\\"'}
+
+
+def shown(data):
+    """Bytes as the report shows them: "wfo \\r\\n", "\\xe9"."""
+    return "".join(ESCAPES.get(byte, chr(byte) if 0x20 <= byte < 0x7F else "\\x%02x" % byte)
+                   for byte in data)
+
+
+def shown_lines(data):
+    """The map's lines as the diff shows them: each with its line end, up
+    to an end-of-file mark."""
+    data = data.partition(b"\x1a")[0]
+    lines = re.findall(rb"[^\n]*\n|[^\n]+$", data) if b"\n" in data else \
+        re.findall(rb"[^\r]*\r|[^\r]+$", data)
+    return [shown(line) for line in lines]
+
+
+def apply_diff(data, diff):
+    lines = shown_lines(data)
+    result, at = [], 0
+    for line in diff:
+        hunk = re.match(r"@@ -(\d+),(\d+) \+(\d+),(\d+) @@$", line)
+        if hunk:
+            first = int(hunk.group(1)) - (1 if int(hunk.group(2)) else 0)
+            result += lines[at:first]
+            at = first
+            assert len(result) == int(hunk.group(3)) - (1 if int(hunk.group(4)) else 0)
+        elif line[0] == " ":
+            assert lines[at] == line[1:], (lines[at], line)
+            result.append(lines[at])
+            at += 1
+        elif line[0] == "-":
+            assert lines[at] == line[1:], (lines[at], line)
+            at += 1
+        else:
+            result.append(line[1:])
+    return result + lines[at:]
+
+
+class NeverTheMap(unittest.TestCase):
+    def setUp(self):
+        self.root = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.root)
+        self.maps = os.path.join(self.root, "maps")
+        os.mkdir(self.maps)
+        run_cases.populate(self.maps, {"MAIN.MAP": example(l4=b"wfo "),
+                                       "other.map": example(l4=b"wfo ")})
+
+    def test_refused(self):
+        """OUT that names the map, by any of its names, or that the tool
+        would take for the folder's map, is refused before the map is read:
+        nothing is written, nothing is left behind."""
+        the_map = os.path.join(self.maps, "MAIN.MAP")
+        os.symlink("MAIN.MAP", os.path.join(self.maps, "link.map"))
+        os.link(the_map, os.path.join(self.maps, "hard.map"))
+        os.symlink(the_map, os.path.join(self.root, "elsewhere.map"))
+        is_the_map = "is the map itself, and a map is never written to"
+        taken = ("would be taken for the map: beside a map, no repaired copy is named main.map in "
+                 "any letter case")
+        for out, path, refusal in [
+                ("MAIN.MAP", "maps", is_the_map),
+                ("MAIN.MAP", "maps/MAIN.MAP", is_the_map),
+                ("main.map", "maps", taken),
+                ("Main.Map", "maps/other.map", taken),
+                ("link.map", "maps/MAIN.MAP", is_the_map),
+                ("link.map", "maps/link.map", is_the_map),
+                ("hard.map", "maps", is_the_map),
+                ("../elsewhere.map", "maps", is_the_map)]:
+            with self.subTest(out=out, path=path):
+                target = os.path.join(self.maps, out)
+                self.assertEqual(run(["--fix", target, os.path.join(self.root, path)]),
+                                 ("", "telmcksum-explain: %s: %s\n" % (target, refusal), 2))
+                for name in ("MAIN.MAP", "other.map"):
+                    with open(os.path.join(self.maps, name), "rb") as f:
+                        self.assertEqual(f.read(), example(l4=b"wfo "))
+                self.assertEqual(leftovers(self.maps),
+                                 ["MAIN.MAP", "hard.map", "link.map", "other.map"])
+        self.assertEqual(os.readlink(os.path.join(self.maps, "link.map")), "MAIN.MAP")
+
+    def test_written_as_a_picture_is(self):
+        """A new MAIN.MAP in another folder is fine; a link at OUT that
+        names another file is replaced, not followed."""
+        fixed = os.path.join(self.root, "fixed")
+        os.mkdir(fixed)
+        other = os.path.join(self.root, "other.txt")
+        with open(other, "wb") as f:
+            f.write(b"other")
+        os.symlink(other, os.path.join(fixed, "MAIN.MAP"))
+        out, err, status = run(["--fix", os.path.join(fixed, "MAIN.MAP"), self.maps])
+        self.assertEqual((err, status), ("", 0))
+        self.assertFalse(os.path.islink(os.path.join(fixed, "MAIN.MAP")))
+        self.assertEqual(run_explain.tool_verdict(fixed)[1], 364)
+        with open(other, "rb") as f:
+            self.assertEqual(f.read(), b"other")
+
+    def test_usage_errors(self):
+        for arguments, message in [
+                (["--fix"], "--fix: needs a file name"),
+                (["--fix="], "--fix: needs a file name"),
+                (["--fix-diff", self.maps], "--fix-diff: goes with --fix OUT"),
+                (["--fix", "x", self.maps, self.maps], "--fix: repairs one map, and 2 were given"),
+                (["--fix", "x", "--json", self.maps],
+                 "--fix: writes a report of its own, in no other format"),
+                (["--fix", "x", "--svg", "y", self.maps],
+                 "--fix: writes a report of its own, in no other format")]:
+            with self.subTest(arguments=arguments):
+                self.assertEqual(run(arguments),
+                                 ("", "telmcksum-explain: " + message + "\n" + TRY_HELP.decode(),
+                                  2))
+        self.assertEqual(leftovers(self.root), ["maps"])
+
+    def test_in_the_current_folder(self):
+        out, err, status = run(["--fix", "../fixed.map"], cwd=self.maps)
+        self.assertEqual((err, status), ("", 0))
+        self.assertTrue(out.startswith("MAIN.MAP:4: 1 blank at the end of row 1"), out)
+        self.assertTrue(out.endswith("../fixed.map: passes, checksum 364, return code 108\n"))
+
+
+class MeansWhatTheMakerWrote(unittest.TestCase):
+    def test_random_maps(self):
+        """On damaged maps and on good ones broken mechanically: a map that
+        passes keeps its checksum, a map broken only mechanically gets the
+        checksum of the good one, and no character that is not white space
+        is added or lost."""
+        rng = random.Random(2312)
+        maps = [(damaged_map(rng), None) for _ in range(150)]
+        for _ in range(150):
+            good = damaged_map(rng)
+            maps.append((mechanically_broken(good, rng), good))
+        passing = mended = 0
+        with tempfile.TemporaryDirectory() as root:
+            copy = os.path.join(root, "copy.map")
+            for index, (data, good) in enumerate(maps):
+                with self.subTest(index=index):
+                    named = os.path.join(root, "map")
+                    with open(named, "wb") as f:
+                        f.write(data)
+                    if os.path.exists(copy):
+                        os.remove(copy)
+                    out, err, status = run(["--fix", copy, named])
+                    self.assertEqual(err, "")
+                    with open(named, "rb") as f:
+                        self.assertEqual(f.read(), data)
+                    _, checksum, _ = tool_on(data)
+                    if not os.path.exists(copy):
+                        self.assertIn("nothing mechanical to mend", out)
+                        self.assertEqual(status, 0 if checksum is not None else 1)
+                        continue
+                    mended += 1
+                    with open(copy, "rb") as f:
+                        repaired = f.read()
+                    # As text, before the end-of-file mark.
+                    text = data.decode("utf-16").encode() if data[:2] == b"\xff\xfe" else data
+                    text = text.removeprefix(b"\xef\xbb\xbf").partition(b"\x1a")[0]
+                    self.assertEqual(counted(repaired.partition(b"\x1a")[0]), counted(text))
+                    _, copy_checksum, _ = tool_on(repaired)
+                    self.assertEqual(status, 0 if copy_checksum is not None else 1)
+                    if checksum is not None:
+                        self.assertEqual(copy_checksum, checksum)
+                        passing += 1
+                    good_checksum = tool_on(good)[1] if good is not None else None
+                    if good_checksum is not None:
+                        self.assertEqual(copy_checksum, good_checksum)
+        self.assertGreater(mended, 100)
+        self.assertGreater(passing, 0)
+
+
+def mechanically_broken(data, rng):
+    """`data` with one to four of the mechanical mistakes, where they stay
+    mechanical: white space after a line of ASCII, a blank line before the
+    first row, text after the numbers of a dimension line that stands on
+    line 2; then one of: no last line end, CR-only line ends, a UTF-8 mark,
+    UTF-16."""
+    lines = data.split(b"\n")
+    for _ in range(rng.randint(1, 3)):
+        choice = rng.randrange(3)
+        at = rng.randrange(3, len(lines)) if len(lines) > 4 else None
+        if choice == 0 and at is not None and lines[at].isascii() and b"\0" not in lines[at]:
+            cr = b"\r" if lines[at].endswith(b"\r") else b""
+            lines[at] = lines[at].removesuffix(b"\r") + rng.choice([b" ", b"\t", b"  "]) + cr
+        elif choice == 1 and len(lines) > 4:
+            lines.insert(3, b"\r" if lines[3].endswith(b"\r") else b"")
+        elif choice == 2 and len(lines) > 2 and re.match(rb"[-+0-9]", lines[1]):
+            cr = b"\r" if lines[1].endswith(b"\r") else b""
+            lines[1] = lines[1].removesuffix(b"\r") + b" W H" + cr
+    broken = b"\n".join(lines)
+    mistake = rng.randrange(5)
+    plain_crlf = broken.count(b"\r") == broken.count(b"\r\n") == broken.count(b"\n")
+    if mistake == 0 and re.search(rb"[^\r\n]\r?\n$", broken):
+        broken = broken[:-2] if broken.endswith(b"\r\n") else broken[:-1]
+    elif mistake == 1 and plain_crlf:
+        broken = broken.replace(b"\r\n", b"\r")
+    elif mistake == 2:
+        broken = b"\xef\xbb\xbf" + broken
+    elif mistake == 3 and broken.isascii() and b"\0" not in broken:
+        broken = b"\xff\xfe" + broken.decode().encode("utf-16-le")
+    return broken
+
+
+class Readme(unittest.TestCase):
+    def test_readme_output(self):
+        command = "$ telmcksum-explain --fix fixed.map sloppy"
+        shown = run_cases.readme_block(command).splitlines()
+        with tempfile.TemporaryDirectory() as root:
+            os.mkdir(os.path.join(root, "sloppy"))
+            run_cases.populate(os.path.join(root, "sloppy"), {"MAIN.MAP": SLOPPY})
+            out, err, status = run(command.split()[2:], cwd=root)
+            self.assertEqual((err, status), ("", 0))
+            self.assertEqual(out.splitlines(), shown[shown.index(command) + 1:])
+            with open(os.path.join(root, "fixed.map"), "rb") as f:
+                self.assertEqual(f.read(), SLOPPY_MENDED)
+
+
+def main():
+    global EXPLAIN, TOOL
+    EXPLAIN, TOOL = (os.path.abspath(path) for path in sys.argv[1:3])
+    run_explain.EXPLAIN, run_explain.TOOL = EXPLAIN, TOOL
+    unittest.main(argv=sys.argv[:1], verbosity=1)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,79 @@
+// Runs telmcksum-explain --fix's mending on arbitrary bytes. The copy keeps
+// every character that is not white space (moved, never added or lost),
+// and a map that passes keeps its checksum; where nothing is mended the
+// copy is the map, byte for byte; the diff holds no raw control byte.
+//
+// Input: the map's bytes.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "checksum/TelmCkSum.h"
+#include "explain/fix/mend.h"
+#include "explain/reports/text.h"
+#include "tests/unit/fake_platform.h"
+#include "tests/unit/test_support.h"
+
+namespace {
+
+void check(bool holds, const char* what, std::string_view context = {}) {
+    if (holds) return;
+    std::fprintf(stderr, "%s\n%.*s\n", what, static_cast<int>(context.size()), context.data());
+    __builtin_trap();
+}
+
+int32_t checksum_of(const std::string& map) {
+    textin::MapStream* stream = test_support::open_map(map);
+    check(stream != nullptr, "the map stream did not open");
+    const int32_t checksum = calculate(stream);
+    textin::fclose(stream);
+    return checksum;
+}
+
+// The bytes before an end-of-file mark that are not white space, sorted.
+std::string counted(std::string_view bytes) {
+    std::string kept;
+    for (const char c : bytes.substr(0, std::min(bytes.find('\x1a'), bytes.size())))
+        if (std::string_view(" \t\r\n\v\f").find(c) == std::string_view::npos) kept += c;
+    std::sort(kept.begin(), kept.end());
+    return kept;
+}
+
+std::string copy_of(const explain::fix::Mended& mended) {
+    char* bytes = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&bytes, &size);
+    check(out != nullptr, "no memory stream");
+    check(explain::fix::write_copy(out, mended), "the copy was not written");
+    std::fclose(out);
+    std::string copy(bytes, size);
+    std::free(bytes);
+    return copy;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string map(reinterpret_cast<const char*>(data), size);
+    const int32_t checksum = checksum_of(map);
+    const bool passes = checksum != map_checksum::kFailure;
+    explain::fix::Mended mended;
+    explain::fix::mend(map, passes, mended);
+    const std::string copy = copy_of(mended);
+    if (mended.changes.empty()) {
+        check(copy == map, "a copy without changes that is not the map", copy);
+        return 0;
+    }
+    std::string_view text = mended.encoding ? std::string_view(mended.text) : map;
+    if (text.rfind("\xef\xbb\xbf", 0) == 0) text.remove_prefix(3);
+    check(counted(copy) == counted(text), "a character that counts added or lost", copy);
+    if (passes) check(checksum_of(copy) == checksum, "a passing map with another checksum", copy);
+    const std::string diff = explain::fix::unified_diff(mended, "map", "copy");
+    for (const char c : diff)
+        check(c == '\n' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F),
+              "a raw control byte in the diff", diff);
+    return 0;
+}

@@ -1,0 +1,445 @@
+#!/usr/bin/env python3
+"""The language server (telmcksum-explain --lsp) through transcripts: what a
+client sends and the answers it must get, each a fresh server; then the
+quick fixes, each applied as a client applies it and the map checked again.
+
+Usage: run_transcripts.py COMPANION [--large]
+With --large, a document of 200 MB instead."""
+import json
+import os
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import lsp_client  # noqa: E402
+
+COMPANION = sys.argv[1]
+URI = "file:///nowhere/MAIN.MAP"
+FLAGS = "0\n" * 10
+# W = 3, H = 2: the README's example map with LF line ends.
+GOOD = "Example map\n3 2\nNotes\nwfo\nw t\n123\n456\n" + FLAGS
+# A blank at the end of row 1 (line 4).
+TRAILING = GOOD.replace("wfo\n", "wfo \n")
+# A character beyond the BMP (U+1D11E, 4 bytes of UTF-8, 2 UTF-16 units)
+# before a blank, in row 1: the row is too long from its 4th byte on.
+CLEF = GOOD.replace("wfo\n", "w\U0001d11e \n")
+
+
+class Raw(bytes):
+    """Bytes sent as they are, unframed."""
+
+
+class Wait(int):
+    """Waits until so many messages have come, so that a check is published
+    before the next change."""
+
+
+def init(encodings=None, old=None):
+    capabilities = {}
+    if encodings is not None:
+        capabilities["general"] = {"positionEncodings": encodings}
+    if old is not None:
+        capabilities["offsetEncoding"] = old
+    return {"jsonrpc": "2.0", "id": 1, "method": "initialize",
+            "params": {"processId": None, "rootUri": None, "capabilities": capabilities}}
+
+
+def note(method, params=None):
+    return {"jsonrpc": "2.0", "method": method, "params": params}
+
+
+def ask(id, method, params=None):
+    return {"jsonrpc": "2.0", "id": id, "method": method, "params": params}
+
+
+def opened(text, uri=URI, language="telmmap", version=1):
+    return note("textDocument/didOpen", {"textDocument": {
+        "uri": uri, "languageId": language, "version": version, "text": text}})
+
+
+def at(line, character):
+    return {"line": line, "character": character}
+
+
+def span(a, b, c, d):
+    return {"start": at(a, b), "end": at(c, d)}
+
+
+def hover(id, line, character, uri=URI):
+    return ask(id, "textDocument/hover", {"textDocument": {"uri": uri},
+                                          "position": at(line, character)})
+
+
+def changed(version, changes, uri=URI):
+    return note("textDocument/didChange", {"textDocument": {"uri": uri, "version": version},
+                                           "contentChanges": changes})
+
+
+def diagnostics(items, version=1, uri=URI):
+    return {"method": "textDocument/publishDiagnostics",
+            "params": {"uri": uri, "version": version, "diagnostics": items}}
+
+
+def answer(id, result):
+    return {"id": id, "result": result}
+
+
+def error(id, code):
+    return {"id": id, "error": {"code": code}}
+
+
+SHUTDOWN = [ask(90, "shutdown"), note("exit")]
+BYE = [answer(90, None)]
+
+# (name, what the client sends, what the server answers in order, its exit
+# status). An answer matches where it holds every member given; a list
+# must match item by item.
+TRANSCRIPTS = [
+    ("utf-8 where offered", [init(["utf-16", "utf-8"])] + SHUTDOWN,
+     [answer(1, {"capabilities": {"positionEncoding": "utf-8",
+                                  "textDocumentSync": {"openClose": True, "change": 2},
+                                  "hoverProvider": True, "documentSymbolProvider": True,
+                                  "codeActionProvider": {"codeActionKinds": ["quickfix"]}}})]
+     + BYE, 0),
+    ("utf-16 where utf-8 is not offered", [init(["utf-16", "utf-32"])] + SHUTDOWN,
+     [answer(1, {"capabilities": {"positionEncoding": "utf-16"}})] + BYE, 0),
+    ("utf-16 where nothing is offered", [init()] + SHUTDOWN,
+     [answer(1, {"capabilities": {"positionEncoding": "utf-16"}})] + BYE, 0),
+    ("offsetEncoding, as older clients offer it", [init(old=["utf-8", "utf-16"])] + SHUTDOWN,
+     [answer(1, {"offsetEncoding": "utf-8", "capabilities": {"positionEncoding": "utf-8"}})]
+     + BYE, 0),
+    ("a request before initialize", [ask(7, "textDocument/hover", {}), init()] + SHUTDOWN,
+     [error(7, -32002), answer(1, {})] + BYE, 0),
+    ("initialize twice", [init(), init()] + SHUTDOWN, [answer(1, {}), error(1, -32600)] + BYE, 0),
+    ("an unknown method, and an unknown notification that gets no answer",
+     [init(), note("telm/whatever"), note("$/setTrace", {"value": "off"}),
+      ask("x", "telm/whatever", {})] + SHUTDOWN,
+     [answer(1, {}), error("x", -32601)] + BYE, 0),
+    ("a body that is no JSON, then the server goes on",
+     [init(), b"{\"jsonrpc\": \"2.0\", \"id\": 2, \"method\": ", ask(3, "shutdown"),
+      note("exit")],
+     [answer(1, {}), {"id": None, "error": {"code": -32700}}, answer(3, None)], 0),
+    ("a string that is no UTF-8, a lone surrogate, nesting too deep",
+     [init(), b'{"jsonrpc":"2.0","id":2,"method":"\xff"}',
+      b'{"jsonrpc":"2.0","id":2,"method":"\\ud800"}', b"[" * 100 + b"]" * 100] + SHUTDOWN,
+     [answer(1, {}), {"id": None, "error": {"code": -32700}},
+      {"id": None, "error": {"code": -32700}}, {"id": None, "error": {"code": -32700}}]
+     + BYE, 0),
+    ("no request: an array, no method, an id that is an object",
+     [init(), [1, 2], {"jsonrpc": "2.0", "id": 5}, {"jsonrpc": "2.0", "id": {}, "method": "x"}]
+     + SHUTDOWN,
+     [answer(1, {}), {"id": None, "error": {"code": -32600}}, error(5, -32600),
+      {"id": None, "error": {"code": -32600}}] + BYE, 0),
+    ("a header without Content-Length", [init(), Raw(b"Content-Type: x\r\n\r\n")] + SHUTDOWN,
+     [answer(1, {}), {"id": None, "error": {"code": -32700}}] + BYE, 0),
+    ("a request after shutdown", [init(), ask(2, "shutdown"), hover(3, 0, 0), note("exit")],
+     [answer(1, {}), answer(2, None), error(3, -32600)], 0),
+    ("exit without shutdown", [init(), note("exit")], [answer(1, {})], 1),
+    ("the input closed", [init()], [answer(1, {})], 1),
+    ("the input closed within a message", [init(), Raw(b"Content-Length: 100\r\n\r\n{")],
+     [answer(1, {})], 1),
+    ("a failing row: an error on the part that fails, code the hint's kind",
+     [init(["utf-8"]), opened(TRAILING)] + SHUTDOWN,
+     [answer(1, {}), diagnostics([{
+         "range": span(3, 3, 3, 4), "severity": 1, "code": "trailing_blank",
+         "source": "telmcksum-explain",
+         "relatedInformation": [{"location": {"uri": URI, "range": span(3, 0, 3, 4)}}]}])]
+     + BYE, 0),
+    ("beyond the BMP in UTF-16: the row fails from the character its 4th byte is in",
+     [init(["utf-16"]), opened(CLEF)] + SHUTDOWN,
+     [answer(1, {}), diagnostics([{"range": span(3, 1, 3, 4), "code": "non_ascii"}])] + BYE, 0),
+    ("beyond the BMP in UTF-8: the same, to the end of the row's 6 bytes",
+     [init(["utf-8"]), opened(CLEF)] + SHUTDOWN,
+     [answer(1, {}), diagnostics([{"range": span(3, 1, 3, 6), "code": "non_ascii"}])] + BYE, 0),
+    ("an incremental change in UTF-16 beyond the BMP: the clef made \"fo\", then the blank",
+     [init(), opened(CLEF), Wait(2), changed(2, [{"range": span(3, 1, 3, 3), "text": "fo"}]),
+      Wait(3), changed(3, [{"range": span(3, 3, 3, 4), "text": ""}]), Wait(4)] + SHUTDOWN,
+     [answer(1, {}), diagnostics([{"code": "non_ascii"}]),
+      diagnostics([{"code": "trailing_blank", "range": span(3, 3, 3, 4)}], 2),
+      diagnostics([], 3)] + BYE, 0),
+    ("changes in a row are checked once, for the last",
+     [init(), opened(TRAILING), Wait(2)]
+     # In one write, so that no pause between them lets a check start.
+     + [Raw(b"".join(lsp_client.frame(changed(v, [{"range": span(3, 3, 3, 4), "text": " "}]))
+                     for v in range(2, 40)) + lsp_client.frame(changed(40, [{"text": GOOD}])))]
+     + [Wait(3)] + SHUTDOWN,
+     [answer(1, {}), diagnostics([{"code": "trailing_blank"}]), diagnostics([], 40)] + BYE, 0),
+    ("a full change that mends the map clears its diagnostics",
+     [init(), opened(TRAILING), Wait(2), changed(2, [{"text": GOOD}]), Wait(3)] + SHUTDOWN,
+     [answer(1, {}), diagnostics([{"code": "trailing_blank"}]), diagnostics([], 2)] + BYE, 0),
+    ("a passing map's warnings: Caps Lock and a tab",
+     [init(), opened(GOOD.replace("w t", "W\tt"))] + SHUTDOWN,
+     [answer(1, {}), diagnostics([
+         {"severity": 2, "code": "terrain_upper_case", "range": span(4, 0, 4, 1)},
+         {"severity": 2, "code": "terrain_control", "range": span(4, 1, 4, 2)}])] + BYE, 0),
+    ("the line to change: text after the numbers, told on line 2 too",
+     [init(), opened(GOOD.replace("3 2\nNotes\n", "3 2 first try\n\n"))] + SHUTDOWN,
+     [answer(1, {}), diagnostics([
+         {"severity": 1, "code": "text_after_dimensions", "range": span(2, 0, 2, 0)},
+         {"severity": 3, "code": "text_after_dimensions", "range": span(1, 0, 1, 13)}])]
+     + BYE, 0),
+    ("hover: a terrain letter, the dimension line, a layer's flag line, past a failure",
+     [init(), opened(GOOD), hover(2, 3, 1), hover(3, 1, 2), hover(4, 8, 0), hover(5, 2, 2),
+      hover(7, 0, 0), opened(TRAILING, version=2), hover(6, 5, 0)] + SHUTDOWN,
+     [answer(1, {}), diagnostics([]),
+      answer(2, {"contents": {"value": "line 4, column 2: row 1 of H = 2 of the hex terrain map "
+                              "(lines 4-5) adds 18\n\n'f': terrain, weight 3"},
+                 "range": span(3, 1, 3, 2)}),
+      answer(3, {"contents": {"value": "line 2, column 3: the dimension line, W = 3 (the row "
+                              "length) and H = 2 (the rows of each block): W + H adds 5"}}),
+      answer(4, {"contents": {"value": "line 9, column 1: the flag line of layer 2: 0, the "
+                              "layer is absent"}}),
+      answer(5, {"contents": {"value": "line 3, column 3: the skipped line, which is not read"}}),
+      answer(7, {"contents": {"value": "line 1, column 1: the header line, which is not read"
+                              "\n\nthe map: passes, checksum 23, return code 23"}}),
+      diagnostics([{"code": "trailing_blank"}], 2),
+      answer(6, {"contents": {"value": "line 6, column 1: not read, since the map fails on "
+                              "line 4"}})] + BYE, 0),
+    ("the outline and the lens",
+     [init(), opened(GOOD), ask(2, "textDocument/documentSymbol", {"textDocument": {"uri": URI}}),
+      ask(3, "textDocument/codeLens", {"textDocument": {"uri": URI}}),
+      ask(4, "workspace/executeCommand", {"command": "telmcksum-explain.verdict"})] + SHUTDOWN,
+     [answer(1, {}), diagnostics([]), answer(2, [
+         {"name": "header", "range": span(0, 0, 0, 11)},
+         {"name": "dimensions W = 3, H = 2", "detail": "line 2, adds 5"},
+         {"name": "skipped line", "detail": "line 3, not read"},
+         {"name": "hex terrain map", "detail": "lines 4-5, 2 rows, adds 18",
+          "range": span(3, 0, 4, 3)},
+         {"name": "elevation map", "detail": "lines 6-7, 2 rows, adds 0"},
+         {"name": "layer 1", "detail": "line 8: absent"}] + [{}] * 9),
+      answer(3, [{"range": span(0, 0, 0, 0),
+                  "command": {"title": "checksum 23, return code 23"}}]),
+      answer(4, None)] + BYE, 0),
+    ("a document that is no map gets nothing; MAIN.MAP in any letter case is one",
+     [init(), opened(TRAILING, uri="file:///a/notes.txt", language="plaintext"),
+      hover(2, 0, 0, "file:///a/notes.txt"),
+      opened(TRAILING, uri="file:///a/Main.Map", language="plaintext")] + SHUTDOWN,
+     [answer(1, {}), answer(2, None),
+      diagnostics([{"code": "trailing_blank"}], uri="file:///a/Main.Map")] + BYE, 0),
+    ("code actions of other kinds only: none",
+     [init(), opened(TRAILING), ask(2, "textDocument/codeAction", {
+         "textDocument": {"uri": URI}, "range": span(3, 0, 3, 0),
+         "context": {"diagnostics": [], "only": ["refactor"]}})] + SHUTDOWN,
+     [answer(1, {}), diagnostics([{}]), answer(2, [])] + BYE, 0),
+    ("closing a document clears its diagnostics",
+     [init(), opened(TRAILING), note("textDocument/didClose", {"textDocument": {"uri": URI}})]
+     + SHUTDOWN,
+     [answer(1, {}), diagnostics([{}]),
+      {"method": "textDocument/publishDiagnostics", "params": {"uri": URI, "diagnostics": []}}]
+     + BYE, 0),
+]
+
+
+def matches(expected, actual):
+    if isinstance(expected, dict):
+        return isinstance(actual, dict) and all(
+            key in actual and matches(value, actual[key]) for key, value in expected.items())
+    if isinstance(expected, list):
+        return isinstance(actual, list) and len(expected) == len(actual) and all(
+            matches(e, a) for e, a in zip(expected, actual))
+    return expected == actual
+
+
+def run_transcript(name, sent, expected, status, failures):
+    server = lsp_client.Server(COMPANION)
+    for message in sent:
+        if isinstance(message, Wait):
+            server.wait_count(message)
+        elif isinstance(message, Raw):
+            server.send_bytes(message)
+        else:
+            server.send(message if isinstance(message, bytes) else json.dumps(message).encode())
+    server.process.stdin.close()
+    try:
+        got_status = server.process.wait(30)
+    except Exception:
+        server.process.kill()
+        got_status = "no exit"
+    server.reader.join(10)
+    got = server.messages
+    for message in got:
+        if message.get("jsonrpc") != "2.0":
+            failures.append("%s: a message without jsonrpc 2.0: %r" % (name, message))
+    if server.stray:
+        failures.append("%s: bytes that are no message on standard output: %r"
+                        % (name, server.stray[:200]))
+    if not matches(expected, got):
+        failures.append("%s:\n  expected %s\n  got      %s" % (
+            name, json.dumps(expected), json.dumps(got)))
+    if got_status != status:
+        failures.append("%s: exit status %r, expected %r" % (name, got_status, status))
+    stderr = server.process.stderr.read()
+    if stderr:
+        failures.append("%s: standard error %r" % (name, stderr))
+
+
+# (name, map, the line asked about, the start of the action's title, the
+# diagnostics' codes after it is applied)
+REPAIRS = [
+    ("white space at the end of a row", TRAILING, 3, "Remove the white space", []),
+    ("a tab and a blank at the end of a row", GOOD.replace("w t\n", "w t\t \n"), 4,
+     "Remove the white space", []),
+    ("the missing last line end", GOOD[:-1], 16, "Add the missing line end", []),
+    ("the missing last line end, CR LF as the file has them",
+     GOOD.replace("\n", "\r\n")[:-2], 16, "Add the missing line end", []),
+    ("a blank line between blocks", GOOD.replace("w t\n", "w t\n\n"), 5,
+     "Remove the blank line 6", []),
+    ("text after the numbers, onto an empty skipped line",
+     GOOD.replace("3 2\nNotes\n", "3 2 Notes\n\n"), 1, "Move \"Notes\"", []),
+    ("text after the numbers, before what the skipped line holds",
+     GOOD.replace("3 2\n", "3 2  first\n"), 1, "Move \"first\"", []),
+    ("a tab for a blank, the maker's choice", GOOD.replace("w t", "w\tt"), 4,
+     "Replace each tab", []),
+    ("Caps Lock, the maker's choice", GOOD.replace("wfo\nw t", "WFO\nW T"), 3,
+     "Write the upper-case", []),
+]
+
+
+def apply(text, edits, encoding):
+    """The edits as a client makes them: from the last to the first."""
+    lines = text.splitlines(keepends=True) + [""]
+    def offset(position):
+        before = sum(len(line.encode()) for line in lines[:position["line"]])
+        line = lines[position["line"]].encode()
+        units = position["character"]
+        if encoding == "utf-16":
+            chars = line.decode()
+            taken, count = 0, 0
+            while count < units and taken < len(chars):
+                count += 2 if ord(chars[taken]) > 0xFFFF else 1
+                taken += 1
+            return before + len(chars[:taken].encode())
+        return before + units
+    data = text.encode()
+    for edit in sorted(edits, key=lambda e: offset(e["range"]["start"]), reverse=True):
+        data = (data[:offset(edit["range"]["start"])] + edit["newText"].encode()
+                + data[offset(edit["range"]["end"]):])
+    return data.decode()
+
+
+def run_repair(name, text, line, title, after, failures):
+    server = lsp_client.Server(COMPANION)
+    encoding = server.initialize()["result"]["capabilities"]["positionEncoding"]
+    server.open(URI, text)
+    before = server.diagnostics(URI)
+    actions = server.request("textDocument/codeAction", {
+        "textDocument": {"uri": URI}, "range": span(line, 0, line, 0),
+        "context": {"diagnostics": before}})["result"]
+    chosen = [a for a in actions if a["title"].startswith(title)]
+    if len(chosen) != 1:
+        failures.append("%s: no single action %r among %r" % (name, title,
+                                                              [a["title"] for a in actions]))
+        server.close()
+        return
+    action = chosen[0]
+    mechanical = not title.startswith(("Replace", "Write"))
+    if action["isPreferred"] != mechanical:
+        failures.append("%s: isPreferred is %r" % (name, action["isPreferred"]))
+    mended = apply(text, action["edit"]["changes"][URI], encoding)
+    server.notify("textDocument/didChange", {"textDocument": {"uri": URI, "version": 2},
+                                             "contentChanges": [{"text": mended}]})
+    codes = [d.get("code") for d in server.diagnostics(URI, 2)]
+    if codes != after:
+        failures.append("%s: after the fix %r, expected %r; the text %r"
+                        % (name, codes, after, mended))
+    # Only where it applies: none is offered on a map that passes clean.
+    server.close()
+
+
+def run_disk(failures):
+    """On open and save, what the file on disk hides from the editor."""
+    cases = [
+        ("a UTF-8 byte-order mark", b"\xef\xbb\xbf" + GOOD.encode(), "byte-order mark"),
+        ("CR-only line ends", GOOD.replace("\n", "\r").encode(), "CR alone"),
+        ("no last line end", GOOD[:-1].encode(), "no line end after its last line"),
+        ("UTF-16", b"\xff\xfe" + GOOD.encode("utf-16-le"), "UTF-16"),
+    ]
+    with tempfile.TemporaryDirectory() as folder:
+        for name, disk, words in cases:
+            path = os.path.join(folder, "MAIN.MAP")
+            with open(path, "wb") as f:
+                f.write(disk)
+            uri = "file://" + path.replace(" ", "%20")
+            server = lsp_client.Server(COMPANION)
+            server.initialize()
+            server.open(uri, GOOD, language="plaintext")
+            found = [d for d in server.diagnostics(uri) if d.get("code") == "file_on_disk"]
+            if len(found) != 1 or words not in found[0]["message"]:
+                failures.append("disk, %s: %r" % (name, found))
+            # Once the file holds what the buffer does, saving clears it.
+            with open(path, "wb") as f:
+                f.write(GOOD.encode())
+            server.notify("textDocument/didSave", {"textDocument": {"uri": uri}})
+            if server.diagnostics(uri):
+                failures.append("disk, %s: still told after the save" % name)
+            server.close()
+
+
+def run_large(failures):
+    """A document of 200 MB: checked, hovered and changed as a small one is."""
+    width, height = 250, 400_000
+    row = b"wfostdr " * 31 + b"ww\n"
+    # The last elevation row one short: the failure is at the very end.
+    text = (b"Large map\n%d %d\nNotes\n" % (width, height) + row * height
+            + (b"1" * width + b"\n") * (height - 1) + b"1" * (width - 1) + b"\n" + b"0\n" * 10)
+    line = 3 + 2 * height - 1  # the failing row, from 0
+    server = lsp_client.Server(COMPANION)
+    server.initialize()
+    body = (b'{"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":'
+            b'{"uri":"%s","languageId":"telmmap","version":1,"text":"' % URI.encode()
+            + text.replace(b"\n", b"\\n") + b'"}}}')
+    server.send_bytes(b"Content-Length: %d\r\n\r\n" % len(body) + body)
+    del body
+    found = server.diagnostics(URI, 1, timeout=240)
+    if [(d["code"], d["range"]["start"]["line"]) for d in found] != [("row_shorter", line)]:
+        failures.append("200 MB: %r" % found)
+    hover = server.request("textDocument/hover", {"textDocument": {"uri": URI},
+                                                  "position": at(3 + height // 2, 7)}, 240)
+    if "a blank: terrain, weight 1" not in hover["result"]["contents"]["value"]:
+        failures.append("200 MB: the hover %r" % hover)
+    # The map mended, and while that is checked (a second or so), a blank
+    # put at the end of row 2: the check of the mended text is not
+    # published, as a newer text waits, and the newer one's is.
+    server.notify("textDocument/didChange", {"textDocument": {"uri": URI, "version": 2},
+                                             "contentChanges": [{"range": span(line, 0, line, 0),
+                                                                 "text": "1"}]})
+    time.sleep(0.1)
+    server.notify("textDocument/didChange", {"textDocument": {"uri": URI, "version": 3},
+                                             "contentChanges": [{"range": span(4, width, 4, width),
+                                                                 "text": " "}]})
+    found = server.diagnostics(URI, 3, timeout=240)
+    if [(d["code"], d["range"]["start"]["line"]) for d in found] != [("trailing_blank", 4)]:
+        failures.append("200 MB, after two changes: %r" % found)
+    published = [m["params"].get("version") for m in server.messages
+                 if m.get("method") == "textDocument/publishDiagnostics"]
+    if published:
+        failures.append("200 MB: diagnostics of versions %r beside the last" % published)
+    status, error = server.close(240)
+    if len(text) < 100_000_000 or status != 1 or error:
+        failures.append("200 MB: %d bytes, status %r, %r" % (len(text), status, error))
+
+
+def main():
+    failures = []
+    if sys.argv[2:] == ["--large"]:
+        run_large(failures)
+        for failure in failures:
+            print(failure)
+        print("the 200 MB document failed" if failures else "the 200 MB document passed")
+        return 1 if failures else 0
+    for case in TRANSCRIPTS:
+        run_transcript(*case, failures)
+    for case in REPAIRS:
+        run_repair(*case, failures)
+    run_disk(failures)
+    for failure in failures:
+        print(failure)
+    count = len(TRANSCRIPTS) + len(REPAIRS)
+    print("%d of %d cases failed" % (len(failures), count) if failures else
+          "every transcript, repair and disk case passed (%d)" % count)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
