@@ -1283,7 +1283,8 @@ class PictureFits(Browser):
         for row in (0, 39, 54):
             rows[row] = b"wfo "
         path = self.write(os.path.join(self.work, "blanks", "MAIN.MAP"),
-                          b"h\r\n3 60\r\ns\r\n" + b"\r\n".join(rows) + b"\r\n")
+                          b"h\r\n3 60\r\ns\r\n" + b"\r\n".join(rows + [b"000"] * 60)
+                          + b"\r\n" + b"0\r\n" * 10)
         folder = os.path.join(self.work, "page-further")
         if not os.path.exists(folder):
             shutil.copytree(PAGE, folder)
