@@ -14,6 +14,20 @@ void hexagon(std::ostream& out, uint64_t row, uint64_t column) {
     out << 'M' << x << ' ' << uint64_t{kRowStep} * row << kHexagon;
 }
 
+std::string byte_label(unsigned char c) {
+    if (c > 0x20 && c < 0x7f) return std::string(1, static_cast<char>(c));
+    static constexpr char kDigits[] = "0123456789abcdef";
+    return {kDigits[c >> 4], kDigits[c & 15]};
+}
+
+void write_label(std::ostream& out, uint64_t x, uint64_t top, unsigned char c, const char* ink) {
+    if (c == ' ') return;
+    const std::string label = byte_label(c);
+    out << "<text x=\"" << x << "\" y=\"" << top + (label.size() == 1 ? 11 : 10) << '"'
+        << (ink ? std::string(" fill=\"") + ink + '"' : "")
+        << (label.size() == 1 ? "" : " font-size=\"6\"") << '>' << xml_text(label) << "</text>\n";
+}
+
 namespace {
 
 void write_reason(std::ostream& out, const std::string& id, const std::string& reason, uint64_t x,
@@ -75,9 +89,7 @@ void write_strip(std::ostream& out, const Frame& frame, uint64_t top, const Stri
         out << "\"><title>"
             << xml_text(say("line {}, column {}: {}", strip.line, column + 1, character_label(c)))
             << "</title></path>\n";
-        if (c > 0x20 && c < 0x7f)
-            out << "<text x=\"" << kHexWidth / 2 + kHexWidth * column << "\" y=\"11\">"
-                << xml_text(std::string(1, static_cast<char>(c))) << "</text>\n";
+        write_label(out, kHexWidth / 2 + uint64_t{kHexWidth} * column, 0, c, nullptr);
     }
     out << "</g>\n";
     if (!strip.reason.empty())

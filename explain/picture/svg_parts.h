@@ -25,6 +25,15 @@ constexpr char kOutline[] = "#000000";
 // off by half a hexagon.
 void hexagon(std::ostream& out, uint64_t row, uint64_t column);
 
+// What a hexagon shows of its byte: a printable ASCII character itself,
+// any other byte its value in hex ("c3", "a9" for the two of an accented
+// letter), since an editor shows such a byte as something else or nothing.
+std::string byte_label(unsigned char c);
+// A byte's label on its hexagon, whose top corner is at (x, top), in `ink`
+// (or the group's where null); nothing on a blank. Two hex digits are set
+// smaller to stay inside the hexagon.
+void write_label(std::ostream& out, uint64_t x, uint64_t top, unsigned char c, const char* ink);
+
 // Where the grid stands in the picture, and its scale.
 struct Frame {
     uint64_t left = 0;

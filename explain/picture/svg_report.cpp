@@ -32,6 +32,7 @@ using svg::kHexagon;
 using svg::kMargin;
 using svg::kOutline;
 using svg::kTextLine;
+using svg::write_label;
 
 constexpr int kLegendStep = 20;
 // Room for the line numbers on the left and the column numbers on top.
@@ -43,33 +44,46 @@ constexpr int kSmallGrid = 400;
 constexpr int kLargestScale = 4;
 constexpr char kStroke[] = "#606060";
 
-// The terrain letters in the colours of the Okabe-Ito palette, which people
-// with any common colour-vision deficiency tell apart; the blank is white.
-std::optional<std::string> terrain_colour(unsigned char c) {
+// A terrain letter's fill and the ink of the letter drawn on it. Every two
+// fills, white and the black of the rest among them, stay at least 20 apart
+// in CIEDE2000 in normal vision and under the simulations of protanopia,
+// deuteranopia and tritanopia, and each ink stands 5.5:1 or more against its
+// fill (tests/explain/run_explain.py computes both).
+struct Paint {
+    const char* fill;
+    const char* ink;
+};
+
+std::optional<Paint> terrain_paint(unsigned char c) {
     switch (c) {
         case ' ':
-            return "#ffffff";
+            return Paint{"#ffffff", "#000000"};
         case 'w':
-            return "#0072b2";
+            return Paint{"#002f6b", "#ffffff"};
         case 's':
-            return "#56b4e9";
+            return Paint{"#a7c3f8", "#000000"};
         case 'f':
-            return "#009e73";
+            return Paint{"#0f7664", "#ffffff"};
         case 'o':
-            return "#f0e442";
+            return Paint{"#ffd183", "#000000"};
         case 'd':
-            return "#e69f00";
+            return Paint{"#bd7c1c", "#000000"};
         case 't':
-            return "#d55e00";
+            return Paint{"#873110", "#ffffff"};
         case 'r':
-            return "#cc79a7";
+            return Paint{"#a05efe", "#000000"};
     }
     return std::nullopt;
 }
 
 // Anything else is where typos hide: black, unlike any terrain.
-std::string colour(unsigned char c) {
-    return terrain_colour(c).value_or("#000000");
+Paint paint(unsigned char c) {
+    return terrain_paint(c).value_or(Paint{"#000000", "#ffffff"});
+}
+
+// The middle of a hexagon across the grid, before scaling.
+uint64_t hexagon_middle(uint64_t row, uint64_t column) {
+    return kHexWidth / 2 + uint64_t{kHexWidth} * column + (row % 2 == 1 ? kHexWidth / 2 : 0);
 }
 
 class Picture {
@@ -95,49 +109,51 @@ class Picture {
                 ++counts_[static_cast<unsigned char>(c)];
         }
         titled_ = hexagons_ + strip_.size() <= kMostTitledHexagons;
-        caption_ = caption(report, picture);
         const uint64_t units_wide =
             columns_ == 0 ? 0 : uint64_t{kHexWidth} * columns_ + kHexWidth / 2;
         scale_ =
             units_wide == 0 ? 1 : std::clamp<uint64_t>(kSmallGrid / units_wide, 1, kLargestScale);
         grid_left_ = kMargin + kNumbersLeft;
-        grid_top_ = kMargin + kTextLine * caption_.size() + kNumbersTop;
         grid_width_ = scale_ * units_wide;
+        // The words keep within the drawing, so that they never widen the
+        // picture nor run past its edge.
+        const std::size_t wrap_at = (drawing_right() - kMargin) / kCharacterWidth;
+        caption_ = caption(report, picture, wrap_at);
+        grid_top_ = kMargin + kTextLine * caption_.lines.size() + kNumbersTop;
         grid_height_ =
             rows_.empty() ? 0 : scale_ * (uint64_t{kRowStep} * rows_.size() + kHexHeight / 2);
     }
 
     void write(std::ostream& out) const {
-        // The reason beside a failing terrain row stands between the grid
-        // and the legend.
-        const uint64_t reason_width = kCharacterWidth * reason_length() + kMargin;
-        const uint64_t legend_x =
-            grid_left_ + grid_width_ + 2 * kMargin +
-            std::max(has_reason_beside_row() ? reason_width : 0, further_.label_width());
+        // The legend beside the drawing; or, where the page finds no room
+        // for it there, below it, at the place and in the picture's size
+        // that it is given.
+        const uint64_t legend_x = drawing_right() + kMargin;
         std::size_t longest = 0;
-        for (const std::string& line : caption_)
-            longest = std::max(longest, line.size());
-        const uint64_t strip_height = strip_.empty() ? 0 : 2 * kTextLine + scale_ * 2 * kHexHeight;
+        for (const std::string& line : caption_.lines)
+            longest = std::max(longest, characters_drawn(line));
+        longest = std::max(longest, characters_drawn(strip_caption()));
+        const uint64_t drawing_width =
+            std::max(drawing_right(), uint64_t{kMargin + kCharacterWidth * longest});
+        const uint64_t strips = strip_height() + further_.strips_height(scale_);
+        const uint64_t drawing_bottom =
+            grid_top_ + grid_height_ + (strips ? kTextLine + strips : 0);
         const uint64_t legend_height = uint64_t{kLegendStep} * legend_entries();
         std::size_t legend_longest = 0;
         for (unsigned c = 0; c < 256; ++c)
             if (counts_[c] != 0) legend_longest = std::max(legend_longest, legend_text(c).size());
-        longest = std::max(longest, strip_caption().size());
-        const uint64_t width =
-            std::max({legend_x + kHexWidth + 8 + kCharacterWidth * legend_longest,
-                      uint64_t{2 * kMargin + kCharacterWidth * longest},
-                      strip_.empty() ? 0 : strip_reason_x() + reason_width,
-                      further_.right(frame())}) +
-            kMargin;
-        const uint64_t height =
-            grid_top_ +
-            std::max(grid_height_ + strip_height + further_.strips_height(scale_), legend_height) +
-            2 * kMargin;
+        const uint64_t legend_width = kHexWidth + 8 + kCharacterWidth * legend_longest;
+        const uint64_t width = std::max(legend_x + legend_width, drawing_width) + kMargin;
+        const uint64_t height = std::max(drawing_bottom, grid_top_ + legend_height) + 2 * kMargin;
+        const uint64_t below_top = drawing_bottom + kTextLine;
+        const Legend legend{legend_x, grid_top_, below_top,
+                            std::max(kMargin + legend_width, drawing_width) + kMargin,
+                            below_top + legend_height + 2 * kMargin};
 
         out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\""
             << height << "\" viewBox=\"0 0 " << width << ' ' << height << "\">\n"
-            << "<title>" << xml_text(caption_.front()) << "</title>\n"
+            << "<title>" << xml_text(report_.path + ": " + verdict_words(report_)) << "</title>\n"
             << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
         write_caption(out);
         write_numbers(out);
@@ -146,6 +162,7 @@ class Picture {
             << "\" stroke-width=\"0.5\">\n";
         write_hexagons(out);
         out << "</g>\n";
+        write_letters(out);
         write_failing_row(out);
         out << "</g>\n";
         if (has_reason_beside_row())
@@ -153,8 +170,8 @@ class Picture {
                          grid_top_ + scale_ * (kRowStep * *failing_ + kHexHeight / 2));
         further_.write_in_grid(out, frame(), grid_width_, titled_);
         write_strip(out, strip_top());
-        further_.write_strips(out, frame(), strip_top() + strip_height);
-        write_legend(out, legend_x);
+        further_.write_strips(out, frame(), strip_top() + strip_height());
+        write_legend(out, legend);
         out << "</svg>\n";
     }
 
@@ -169,11 +186,14 @@ class Picture {
     }
 
     void write_caption(std::ostream& out) const {
-        out << "<g id=\"caption\" font-family=\"monospace\" font-size=\"13\">\n";
-        for (std::size_t i = 0; i < caption_.size(); ++i)
+        // Its bottom, where a viewer that tells the caption itself cuts it
+        // off.
+        out << "<g id=\"caption\" font-family=\"monospace\" font-size=\"13\" data-bottom=\""
+            << kMargin + kTextLine * caption_.lines.size() << "\">\n";
+        for (std::size_t i = 0; i < caption_.lines.size(); ++i)
             out << "<text x=\"" << kMargin << "\" y=\"" << kMargin + kTextLine * (i + 1) - 5 << "\""
-                << (i == 0 ? "" : " fill=\"#a00000\"") << ">" << xml_text(caption_[i])
-                << "</text>\n";
+                << (i < caption_.verdict_lines ? "" : " fill=\"#a00000\"") << ">"
+                << xml_text(caption_.lines[i]) << "</text>\n";
         out << "</g>\n";
     }
 
@@ -216,25 +236,17 @@ class Picture {
             for (uint64_t row = 0; row < rows_.size(); ++row)
                 for (uint64_t column = 0; column < rows_[row].cells.size(); ++column) {
                     const auto c = static_cast<unsigned char>(rows_[row].cells[column]);
-                    out << "<path fill=\"" << colour(c) << "\" data-character=\"" << unsigned{c}
+                    out << "<path fill=\"" << paint(c).fill << "\" data-character=\"" << unsigned{c}
                         << "\" d=\"";
                     hexagon(out, row, column);
                     out << "\"><title>" << xml_text(hexagon_title(row, column, c))
                         << "</title></path>\n";
-                    if (!terrain_colour(c) && c > 0x20 && c < 0x7f)
-                        out << "<text x=\""
-                            << kHexWidth / 2 + kHexWidth * column +
-                                   (row % 2 == 1 ? kHexWidth / 2 : 0)
-                            << "\" y=\"" << kRowStep * row + 11
-                            << "\" font-family=\"monospace\" font-size=\"9\" fill=\"#ffffff\" "
-                               "stroke=\"none\" text-anchor=\"middle\" pointer-events=\"none\">"
-                            << xml_text(std::string(1, static_cast<char>(c))) << "</text>\n";
                 }
             return;
         }
         for (unsigned c = 0; c < 256; ++c) {
             if (counts_[c] == 0) continue;
-            out << "<path fill=\"" << colour(static_cast<unsigned char>(c))
+            out << "<path fill=\"" << paint(static_cast<unsigned char>(c)).fill
                 << "\" data-character=\"" << c << "\" d=\"";
             for (uint64_t row = 0; row < rows_.size(); ++row)
                 for (uint64_t column = 0; column < rows_[row].cells.size(); ++column)
@@ -242,6 +254,20 @@ class Picture {
                         hexagon(out, row, column);
             out << "\"/>\n";
         }
+    }
+
+    // Each hexagon's letter, in the ink of its fill, where each hexagon has
+    // its own path: the page shows them from a zoom where they can be read.
+    void write_letters(std::ostream& out) const {
+        if (!titled_) return;
+        out << "<g id=\"letters\" font-family=\"monospace\" font-size=\"9\" "
+               "text-anchor=\"middle\" pointer-events=\"none\">\n";
+        for (uint64_t row = 0; row < rows_.size(); ++row)
+            for (uint64_t column = 0; column < rows_[row].cells.size(); ++column) {
+                const auto c = static_cast<unsigned char>(rows_[row].cells[column]);
+                write_label(out, hexagon_middle(row, column), kRowStep * row, c, paint(c).ink);
+            }
+        out << "</g>\n";
     }
 
     // The failing row outlined, its colours untouched; the rows past it in
@@ -297,7 +323,28 @@ class Picture {
             << xml_text(reason()) << "</text>\n";
     }
 
+    // The right edge of what is drawn, the legend aside: the grid and the
+    // lengths beside its failing rows, or the strips and the lengths beside
+    // them.
+    uint64_t drawing_right() const {
+        const uint64_t reason_width = kCharacterWidth * reason_length() + kMargin;
+        return std::max(
+            {grid_left_ + grid_width_ + kMargin +
+                 std::max(has_reason_beside_row() ? reason_width : 0, further_.label_width()),
+             strip_.empty() ? 0 : strip_reason_x() + reason_width, further_.right(frame())});
+    }
+
+    static std::size_t characters_drawn(const std::string& line) {
+        return static_cast<std::size_t>(std::count_if(line.begin(), line.end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+        }));
+    }
+
     uint64_t strip_top() const { return grid_top_ + grid_height_ + kTextLine; }
+    // The strip's words, then its hexagons, as svg::Strip measures them.
+    uint64_t strip_height() const {
+        return strip_.empty() ? 0 : 2 * kTextLine + scale_ * kHexHeight;
+    }
     uint64_t strip_reason_x() const {
         return grid_left_ + scale_ * (uint64_t{kHexWidth} * strip_.size() + kHexWidth / 2) +
                kMargin;
@@ -338,15 +385,28 @@ class Picture {
                                               [](uint64_t count) { return count != 0; }));
     }
 
-    void write_legend(std::ostream& out, uint64_t left) const {
-        out << "<g id=\"legend\" font-family=\"monospace\" font-size=\"12\">\n";
-        uint64_t top = grid_top_;
+    // Where the legend stands: beside the drawing, or below it in a
+    // picture of another size.
+    struct Legend {
+        uint64_t x, y;
+        uint64_t below_y, below_width, below_height;
+    };
+
+    void write_legend(std::ostream& out, const Legend& legend) const {
+        out << "<g id=\"legend\" font-family=\"monospace\" font-size=\"12\" transform=\"translate("
+            << legend.x << ' ' << legend.y << ")\" data-below-grid=\"" << kMargin << ' '
+            << legend.below_y << ' ' << legend.below_width << ' ' << legend.below_height << "\">\n";
+        const uint64_t left = 0;
+        uint64_t top = 0;
         for (unsigned c = 0; c < 256; ++c) {
             if (counts_[c] == 0) continue;
             const auto character = static_cast<unsigned char>(c);
-            out << "<path fill=\"" << colour(character) << "\" stroke=\"" << kStroke
+            out << "<path fill=\"" << paint(character).fill << "\" stroke=\"" << kStroke
                 << "\" stroke-width=\"0.5\" d=\"M" << left + kHexWidth / 2 << ' ' << top << kHexagon
-                << "\"/>\n"
+                << "\"/>\n";
+            out << "<g font-size=\"9\" text-anchor=\"middle\">";
+            write_label(out, left + kHexWidth / 2, top, character, paint(character).ink);
+            out << "</g>\n"
                 << "<text x=\"" << left + kHexWidth + 8 << "\" y=\"" << top + 12 << "\">"
                 << xml_text(legend_text(c)) << "</text>\n";
             top += kLegendStep;
@@ -361,7 +421,7 @@ class Picture {
     std::string strip_;
     const std::optional<std::size_t> failing_;
     const svg::FurtherFailures further_;
-    std::vector<std::string> caption_;
+    Caption caption_;
     uint64_t counts_[256] = {};
     std::size_t columns_ = 0;
     uint64_t hexagons_ = 0;

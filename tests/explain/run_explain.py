@@ -25,7 +25,9 @@ import unittest
 import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import run_cases  # noqa: E402
+import colour_vision  # noqa: E402
 from run_cases import example, join, no_layers  # noqa: E402
 
 EXPLAIN = None
@@ -655,8 +657,9 @@ class JsonAndPicture(unittest.TestCase):
         # The lengths beside the row, between the grid and the legend.
         reason = svg.find(".//" + SVG + "text[@id='failure-reason']")
         self.assertEqual(reason.text, "\u25c0 length 4 expected, 5 found")
-        legend = svg.find(".//" + SVG + "g[@id='legend']").find(SVG + "text")
-        self.assertGreater(int(legend.get("x")), int(reason.get("x")) + 8 * (len(reason.text)))
+        legend = svg.find(".//" + SVG + "g[@id='legend']")
+        legend_x = int(re.match(r"translate\((\d+) ", legend.get("transform")).group(1))
+        self.assertGreater(legend_x, int(reason.get("x")) + 8 * (len(reason.text)))
 
     def test_picture_reads_on_past_the_failure(self):
         rows = [b"wfo", b"wfoo", b"ttt", b"ddd", b"rrr"]
@@ -674,11 +677,62 @@ class JsonAndPicture(unittest.TestCase):
         self.assertEqual(hexagon_count(svg.find(".//" + SVG + "g[@id='hexes']")), 6)
         self.assertIsNone(svg.find(".//" + SVG + "g[@id='failure']"))
         strip = svg.find(".//" + SVG + "g[@id='strip']")
-        self.assertEqual(strip.find(SVG + "text").text,
+        words = [t.text for t in strip.findall(SVG + "text") if t.get("id") is None]
+        self.assertEqual(" ".join(" ".join(words).split()),
                          "line 6, row 1 of 2 of the elevation map, as read (the hex terrain map "
                          "above passed):")
-        self.assertEqual([t.text for t in strip.iter(SVG + "text")][1:],
+        self.assertEqual([t.text for t in strip.iter(SVG + "text")][len(words):],
                          ["1", '"', "\u25c0 length 4 expected, 3 found"])
+        # A byte that is not ASCII shows its value, the blank nothing.
+        strip = self.draw(example(l9=b"1\xc3\xa9 "))[0].find(".//" + SVG + "g[@id='strip']")
+        self.assertEqual([t.text for t in strip.find(SVG + "g").iter(SVG + "text")],
+                         ["1", "c3", "a9"])
+
+    def test_picture_words_stay_inside_it(self):
+        """The caption and a strip's words wrap within the drawing's width
+        (40 characters at the least), a word too long for a line broken,
+        and nothing of them lost; the legend's place below the drawing is
+        under everything drawn and inside the picture's size given with it."""
+        long_name = "a-folder-whose-name-is-far-too-long-for-one-line-of-any-caption-" * 2
+        cases = [(example(l5=b"W tt"), "m"), (example(l4=b"w\xc3\xa9 "), "m"),
+                 (example(l9=b"1\xc3\xa9 "), "m"), (example(l5=b"W tt"), long_name),
+                 (join([b"h", b"1 1", b"s", b"ww", b"0"] + [b"0"] * 10), "m"),
+                 (join([b"h", b"60 1", b"s", b"w" * 60, b"0" * 60] + [b"0"] * 10), "m")]
+        for data, name in cases:
+            with self.subTest(data=data[:40], name=name[:10]), \
+                    tempfile.TemporaryDirectory() as root:
+                folder = os.path.join(root, name)
+                os.mkdir(folder)
+                with open(os.path.join(folder, "MAIN.MAP"), "wb") as f:
+                    f.write(data)
+                picture = os.path.join(root, "p.svg")
+                report, = explain_json([folder])[0]
+                run(["--svg", picture, folder])
+                svg = ElementTree.parse(picture).getroot()
+                width, height = int(svg.get("width")), int(svg.get("height"))
+                lines = [t.text for t in svg.find(SVG + "g[@id='caption']")]
+                strip = svg.find(SVG + "g[@id='strip']")
+                strip_lines = [] if strip is None else [t.text for t in strip.findall(SVG + "text")
+                                                        if t.get("id") is None]
+                for line in lines + strip_lines:
+                    self.assertLessEqual(10 + 8 * len(line), width, line)
+                # Broken words join up again: the verdict line whole.
+                joined = "".join(line.removeprefix("  ") if i else line
+                                 for i, line in enumerate(lines))
+                self.assertIn("".join((folder + ": " + report["verdict"]).split()),
+                              "".join(joined.split()))
+                self.assertLessEqual(max(len(line) for line in lines),
+                                     max(40, (width - 20) // 8))
+                legend = svg.find(SVG + "g[@id='legend']")
+                x, y, below_width, below_height = map(int, legend.get("data-below-grid").split())
+                drawn = [int(t.get("y")) for t in svg.iter(SVG + "text")
+                         if t.get("y") and t not in list(legend.iter(SVG + "text"))
+                         and t.get("id") != "failure-reason"]
+                self.assertEqual(x, 10)
+                self.assertGreater(y, max(drawn) if strip is not None else
+                                   int(svg.find(SVG + "g[@id='numbers']")[-1].get("y")))
+                self.assertLessEqual(below_width, max(width, 10 + 8 * 60))
+                self.assertGreater(below_height, y + 20 * len(legend.findall(SVG + "text")))
 
     def test_picture_titles_and_legend(self):
         svg, _ = self.draw(example(l4=b'w"o', l5=b"W\tt"))
@@ -698,6 +752,45 @@ class JsonAndPicture(unittest.TestCase):
         colours = {int(p.get("data-character")): p.get("fill") for p in hexes.findall(SVG + "path")}
         terrain = {colours[c] for c in b"wot"}
         self.assertTrue(all(colours[c] not in terrain for c in b'"W\t'))
+
+    def test_palette_stays_apart_in_every_vision(self):
+        """Every two fills of the picture (the terrain letters, the blank's
+        white and the black of the rest) lie 10 or more apart in CIEDE2000 in
+        normal vision and under the simulations of protanopia, deuteranopia
+        and tritanopia; each hexagon's letter, a byte that is not ASCII as its
+        value, and each legend swatch's, is in an ink of 4.5:1 against its
+        fill."""
+        # Sharma, Wu and Dalal's test pairs: the distance is CIEDE2000's.
+        for lab1, lab2, published in [((50, 2.6772, -79.7751), (50, 0, -82.7485), 2.0425),
+                                      ((50, 2.5, 0), (73, 25, -18), 27.1492),
+                                      ((60.2574, -34.0099, 36.2677),
+                                       (60.4626, -34.1751, 39.4387), 1.2644)]:
+            self.assertAlmostEqual(colour_vision.ciede2000(lab1, lab2), published, places=4)
+        row = b" wfostdrW\xc3\xa9"
+        svg, _ = self.draw(join([b"h", b"11 1", b"s", row, b"0" * 11] + [b"0"] * 10))
+        hexes = svg.find(".//" + SVG + "g[@id='hexes']").findall(SVG + "path")
+        fills = [path.get("fill") for path in hexes]
+        self.assertEqual(len(set(fills[:9])), 9)
+        self.assertEqual(fills[8:], ["#000000"] * 3)
+        close = [(vision, a, b, round(colour_vision.distance(a, b, vision), 1))
+                 for vision in colour_vision.VISIONS
+                 for i, a in enumerate(fills[:9]) for b in fills[i + 1:9]
+                 if colour_vision.distance(a, b, vision) < 10]
+        self.assertEqual(close, [])
+        letters = svg.find(".//" + SVG + "g[@id='letters']").findall(SVG + "text")
+        self.assertEqual([t.text for t in letters], list("wfostdrW") + ["c3", "a9"])
+        for letter, fill in zip(letters, fills[1:]):
+            self.assertGreaterEqual(colour_vision.contrast(letter.get("fill"), fill), 4.5,
+                                    (letter.text, fill))
+        legend = list(svg.find(".//" + SVG + "g[@id='legend']"))
+        swatches = {}
+        for swatch, label, words in zip(legend[0::3], legend[1::3], legend[2::3]):
+            swatches[words.text.split(":")[0]] = swatch.get("fill")
+            for ink in label:
+                self.assertGreaterEqual(colour_vision.contrast(ink.get("fill"),
+                                                               swatch.get("fill")), 4.5)
+        self.assertEqual(swatches["'w'"], fills[1])
+        self.assertEqual(swatches["a blank"], fills[0])
 
     def test_picture_of_the_largest_maps(self):
         width, height = 254, 1000

@@ -8,7 +8,8 @@
   const status = $('status');
   const picture = telmcksumPicture({ box: $('picture'), details: $('hexagon-details'),
     zoomIn: $('zoom-in'), zoomOut: $('zoom-out'), zoomFit: $('zoom-fit'),
-    zoomLevel: $('zoom-level'), goToFailure: $('go-to-failure') });
+    zoomLevel: $('zoom-level'), goToFailure: $('go-to-failure'),
+    goToNext: $('go-to-next-failure'), caption: $('picture-caption') });
   const repair = telmcksumRepair({ box: $('repair'), ask, download });
   const say = (text) => {
     status.classList.remove('visually-hidden');
@@ -327,6 +328,7 @@
     showWarnings(report.warnings || []);
     showBlocks(report);
     picture.show(run.svg, run.cells, failureReason(report));
+    showFurther(report);
     $('report-text').textContent = '';
     $('report-details').open = false;
     toolOutput(report, run.tool);
@@ -425,6 +427,48 @@
       + `column ${width} is W`);
     strip.append(ruler, cells);
     return strip;
+  }
+
+  // The failures after the first, which the companion finds reading on as
+  // if each one before were mended: each with its line and first hint, and
+  // a way to it in the picture where the picture outlines it. One that
+  // shifts every row after it stands for them all.
+  function showFurther(report) {
+    const further = report.found && report.failure ? report.more_failures || [] : [];
+    if (further.length === 0) return;
+    const box = $('failure');
+    const heading = Object.assign(document.createElement('h3'), {
+      id: 'further-heading', textContent: 'Further failures' });
+    const cut = report.more_failures_cut
+      ? ` It reads no further than ${report.more_failures_bound}: there may be more.` : '';
+    const intro = Object.assign(document.createElement('p'), { className: 'aside',
+      textContent: 'Reading on as if each failure before it were mended, the companion finds '
+        + `${further.length} more.${cut}` });
+    const list = document.createElement('ol');
+    list.id = 'further-failures';
+    list.className = 'notes';
+    for (const entry of further) {
+      const item = document.createElement('li');
+      item.value = entry.number;
+      const lengths = entry.expected_length === null || entry.expected_length === undefined ? ''
+        : `; length ${entry.expected_length} expected, ${entry.found_length} found`;
+      const why = entry.shift ? `from line ${entry.shift.line}: ${entry.shift.text}`
+        : (entry.hints[0] || {}).text;
+      item.append(telmcksumShown(`line ${entry.line}: ${entry.where}${lengths}`));
+      if (why) {
+        item.append(document.createElement('br'), Object.assign(document.createElement('span'),
+          { className: 'aside', textContent: telmcksumShown(why) }));
+      }
+      if (picture.outlines(entry.number)) {
+        const button = Object.assign(document.createElement('button'), { type: 'button',
+          className: 'go-to', textContent: 'Show it in the picture' });
+        button.setAttribute('aria-label', `Show failing row ${entry.number} in the picture`);
+        button.onclick = () => picture.goTo(entry.number);
+        item.append(' ', button);
+      }
+      list.append(item);
+    }
+    box.append(heading, intro, list);
   }
 
   function showWarnings(warnings) {

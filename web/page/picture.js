@@ -7,7 +7,8 @@
 'use strict';
 
 function telmcksumPicture(parts) {
-  const { box, details, zoomIn, zoomOut, zoomFit, zoomLevel, goToFailure } = parts;
+  const { box, details, zoomIn, zoomOut, zoomFit, zoomLevel, goToFailure, goToNext, caption } =
+    parts;
   const SVG = 'http://www.w3.org/2000/svg';
   // A 254 x 1000 map's picture, some 7.4 MB, draws in a quarter second.
   const DRAWN_AT_ONCE = 8e6;
@@ -21,6 +22,15 @@ function telmcksumPicture(parts) {
   let selected = null;
   let marker = null;
   let failureNote = '';
+  // The picture's own size, its caption cut off the top (the page tells
+  // it above the frame, where it wraps), and the legend's two places.
+  let fullWidth = 0;
+  let fullHeight = 0;
+  let captionHeight = 0;
+  let legendBeside = null;
+  // Letters on the hexagons smaller than this on the screen cannot be read.
+  const SMALLEST_LETTERS = 8;
+  let letterSize = 0;
 
   const byteAt = (hex, column) => parseInt(hex.substr(2 * column, 2), 16);
   const columnsOf = (hex) => hex.length / 2;
@@ -153,6 +163,38 @@ function telmcksumPicture(parts) {
     box.scrollLeft = x * zoom - aboutX;
     box.scrollTop = y * zoom - aboutY;
     zoomLevel.textContent = `${Math.round(zoom * 100)}%`;
+    showLetters();
+  }
+
+  const showLetters = () => box.classList.toggle('small-letters',
+    letterSize * zoom < SMALLEST_LETTERS);
+
+  // The picture at a size of its own units, less the caption on top.
+  function resize(width, height) {
+    fullWidth = width;
+    fullHeight = height;
+    baseWidth = width;
+    baseHeight = height - captionHeight;
+    svg.setAttribute('viewBox', `0 ${captionHeight} ${baseWidth} ${baseHeight}`);
+    svg.setAttribute('width', String(baseWidth * zoom));
+    svg.setAttribute('height', String(baseHeight * zoom));
+  }
+
+  // The legend below the drawing where, beside it, the picture would be
+  // wider than the frame at `atZoom`; back beside it where there is room.
+  function placeLegend(atZoom) {
+    const legend = svg.querySelector('#legend');
+    const below = legend && legend.getAttribute('data-below-grid');
+    if (!below) return;
+    if (!legendBeside) {
+      legendBeside = { transform: legend.getAttribute('transform'), width: fullWidth,
+        height: fullHeight };
+    }
+    const [x, y, width, height] = below.split(' ').map(Number);
+    const moved = legendBeside.width * atZoom > box.clientWidth && width < legendBeside.width;
+    legend.setAttribute('transform', moved ? `translate(${x} ${y})` : legendBeside.transform);
+    if (moved) resize(width, height);
+    else resize(legendBeside.width, legendBeside.height);
   }
 
   const stepZoom = (up) => setZoom(up ? ZOOMS.find((z) => z > zoom + 1e-9) || zoom
@@ -247,15 +289,25 @@ function telmcksumPicture(parts) {
 
   // The failing row and the label beside it brought into the frame: zoomed
   // out as far as needed for both to fit across, but not below half size,
-  // where the letters on the hexagons stop being readable, nor above 100 %.
+  // where the line numbers stop being readable, nor above 100 %; the legend
+  // below the drawing where it would not fit beside it.
   const READABLE = 0.5;
-  function failingParts() {
-    return svg ? ['#failure', '#failure-reason'].map((id) => svg.querySelector(id))
-      .filter(Boolean) : [];
+  // The first failure, number 1, is outlined with the lengths beside it
+  // (its group's first child: the frame of the rows past it follows); each
+  // further one the companion found reading on is a group of its own.
+  function failingParts(number = 1) {
+    const ids = number === 1 ? ['#failure > :first-child', '#failure-reason']
+      : [`#failure-${number}`];
+    return svg ? ids.map((id) => svg.querySelector(id)).filter(Boolean) : [];
   }
-  function fitFailure() {
-    const parts = failingParts();
-    if (parts.length === 0 || box.getClientRects().length === 0) return;
+  function fitFailure(number = 1) {
+    if (!svg || box.getClientRects().length === 0) return;
+    const parts = failingParts(number);
+    if (parts.length === 0) {
+      placeLegend(zoom);
+      setZoom(zoom, 0, 0);
+      return;
+    }
     const span = () => {
       const rects = parts.map((part) => part.getBoundingClientRect());
       return { left: Math.min(...rects.map((r) => r.left)), right: Math.max(...rects.map((r) => r.right)),
@@ -264,7 +316,9 @@ function telmcksumPicture(parts) {
     // From the picture's left edge, so that the line numbers show too.
     const across = (span().right - svg.getBoundingClientRect().left) / zoom;
     // A margin too: some engines measure SVG text narrower than they draw it.
-    setZoom(Math.max(READABLE, Math.min(1, (box.clientWidth - 48) / across)));
+    const fit = Math.max(READABLE, Math.min(1, (box.clientWidth - 48) / across));
+    placeLegend(fit);
+    setZoom(fit);
     const at = span();
     const frame = box.getBoundingClientRect();
     const left = svg.getBoundingClientRect().left;
@@ -272,10 +326,30 @@ function telmcksumPicture(parts) {
     box.scrollLeft = row.right - left <= box.clientWidth ? 0 : at.left - left - 8;
     box.scrollTop += (at.top + at.bottom) / 2 - frame.top - box.clientHeight / 2;
   }
-  goToFailure.onclick = () => {
+  // The numbers of the failures the picture outlines: 1, then each
+  // further one.
+  function outlined() {
+    if (!svg) return [];
+    const further = [...svg.querySelectorAll('g.further-failure')]
+      .map((group) => Number(group.id.replace(/^failure-/, ''))).filter((n) => n > 1);
+    return [...(failingParts().length ? [1] : []), ...further.sort((a, b) => a - b)];
+  }
+  // "Go to the next failing row" names the one after `number`, round to 1.
+  function nextAfter(number) {
+    const numbers = outlined();
+    goToNext.hidden = numbers.length < 2;
+    if (goToNext.hidden) return;
+    const next = numbers[(numbers.indexOf(number) + 1) % numbers.length];
+    goToNext.textContent = `Go to failing row ${next} of ${numbers.length}`;
+    goToNext.dataset.next = String(next);
+  }
+  function goTo(number) {
     box.scrollIntoView({ block: 'start' });
-    fitFailure();
-  };
+    fitFailure(number);
+    nextAfter(number);
+  }
+  goToFailure.onclick = () => goTo(1);
+  goToNext.onclick = () => goTo(Number(goToNext.dataset.next));
 
   // The picture and the cells come as UTF-8 bytes, decoded when drawn.
   // `reason` is told until a hexagon is pointed at; `cellsBytes` may be
@@ -283,10 +357,13 @@ function telmcksumPicture(parts) {
   function show(svgBytes, cellsBytes, reason) {
     box.replaceChildren();
     details.replaceChildren();
-    svg = grid = cells = marker = selected = null;
+    svg = grid = cells = marker = selected = legendBeside = null;
+    captionHeight = letterSize = 0;
+    caption.replaceChildren();
+    box.classList.remove('small-letters');
     told = undefined;
     box.style.height = '';
-    goToFailure.hidden = true;
+    goToFailure.hidden = goToNext.hidden = true;
     zoom = 1;
     zoomLevel.textContent = '100%';
     failureNote = reason ? `The failing row: ${reason}` : '';
@@ -327,14 +404,48 @@ function telmcksumPicture(parts) {
     const named = title ? telmcksumShown(title.textContent) : 'The map';
     box.setAttribute('aria-label',
       `${named}: the arrow keys choose a hexagon, plus and minus zoom`);
-    baseWidth = Number(svg.getAttribute('width'));
-    baseHeight = Number(svg.getAttribute('height'));
     box.append(svg);
     grid = svg.querySelector('#grid');
+    takeCaption(title);
+    resize(Number(svg.getAttribute('width')), Number(svg.getAttribute('height')));
+    const letters = svg.querySelector('#letters');
+    // The grid's scale from its attribute: consolidate() would rewrite it.
+    const scaled = /scale\(([\d.]+)\)/.exec(grid ? grid.getAttribute('transform') : '');
+    const scale = scaled ? Number(scaled[1]) : 1;
+    letterSize = letters ? Number(letters.getAttribute('font-size')) * scale : 0;
+    showLetters();
     cells = cellsBytes && grid ? JSON.parse(decode(cellsBytes)) : null;
     goToFailure.hidden = failingParts().length === 0;
+    nextAfter(1);
     tell(null);
   }
 
-  return { show, fitFailure };
+  // The picture's caption as the page's own text above the frame, where it
+  // wraps at any width, and cut off the picture's top. Its lines that begin
+  // with two blanks go on the one before; the verdict is the title's, whole.
+  function takeCaption(title) {
+    const group = svg.querySelector('#caption');
+    const lines = group ? [...group.querySelectorAll('text')] : [];
+    if (lines.length === 0) return;
+    const paragraphs = [];
+    for (const line of lines) {
+      const words = line.textContent;
+      if (words.startsWith('  ') && paragraphs.length) {
+        paragraphs[paragraphs.length - 1].text += ` ${words.trim()}`;
+      } else paragraphs.push({ text: words, verdict: !line.hasAttribute('fill') });
+    }
+    if (title && paragraphs[0].verdict) paragraphs[0].text = title.textContent;
+    for (const { text, verdict } of paragraphs) {
+      caption.append(Object.assign(document.createElement('p'), {
+        textContent: telmcksumShown(text), className: verdict ? 'verdict-words' : '' }));
+    }
+    captionHeight = Number(group.getAttribute('data-bottom'));
+    group.remove();
+  }
+
+  // Whether the picture outlines failure `number`, which goTo brings into
+  // its frame.
+  const outlines = (number) => outlined().includes(number);
+
+  return { show, fitFailure, goTo, outlines };
 }

@@ -410,6 +410,12 @@ class Browser(unittest.TestCase):
                                           "return errors;")
         return kept + (self.driver.call("errors") if ENGINE == "firefox" else [])
 
+    def write(self, path, data):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
     def pick(self, input_id, path, section):
         self.driver.find_element(By.ID, input_id).send_keys(path)
         WebDriverWait(self.driver, 30).until(lambda d: shows(d, section))
@@ -866,6 +872,29 @@ def escaped(character):
     return "\\u%04x" % ord(character)
 
 
+# The further failures as the companion tells them, for the page to take
+# where the companion at hand does not: for each [line, row] given, an entry
+# of more_failures shaped as the first failure, numbered from 2, and a
+# group #failure-N.further-failure outlining the row in the picture.
+FURTHER_FIXTURE = r"""
+function furtherFixture(run, rows) {
+  const reports = JSON.parse(run.json);
+  const [report] = reports;
+  if (!report.failure || (report.more_failures || []).length || !run.svg) return run;
+  report.more_failures = rows.map(([line, row], i) => ({ ...report.failure, line, row,
+    number: i + 2, shift: null, where: `row ${row + 1} of ${report.height} of the hex terrain map` }));
+  report.more_failures_bound = 100;
+  report.more_failures_cut = false;
+  const outlines = rows.map(([, row], i) => `<g id="failure-${i + 2}" class="further-failure" `
+    + `fill="none" stroke="#000000"><rect x="-2" y="${12 * row}" width="${14 * report.width + 11}" `
+    + 'height="16" stroke-width="3" vector-effect="non-scaling-stroke"/></g>').join('\n');
+  const svg = new TextDecoder().decode(run.svg).replace('<g id="failure"',
+    `${outlines}\n<g id="failure"`);
+  return { ...run, json: JSON.stringify(reports), svg: new TextEncoder().encode(svg) };
+}
+"""
+
+
 class Faults(Browser):
     """What the page does with what it cannot take as it is: names and rows
     with format characters, a map over what it can hold, a worker that
@@ -906,12 +935,6 @@ class Faults(Browser):
     def open_copy(self, name):
         self.driver.set_window_size(WIDTHS["desktop"], 900)
         self.driver.get(self.copies[name])
-
-    def write(self, path, data):
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
-        return path
 
     def test_format_characters_are_shown_escaped(self):
         # A failing row that holds the character, in a file named with it,
@@ -1180,6 +1203,24 @@ class Faults(Browser):
             self.screenshot("print-a4-file.png", 794)
         finally:
             self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
+        # A row of 120 bytes: its cells share the paper's width, in line
+        # with the ruler's marks, none past the edge.
+        self.pick("pick-file", self.write(os.path.join(self.work, "print-wide", "MAIN.MAP"),
+                                          b"h\r\n120 1\r\ns\r\n" + b"w" * 119 + b"\r\n"), "map")
+        self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
+        try:
+            self.assertEqual(self.driver.execute_script(
+                "const strip = document.querySelector('.row-strip');"
+                "const cells = [...strip.querySelectorAll('.cells span')];"
+                "const marks = [...strip.querySelectorAll('.ruler span')];"
+                "const middle = (e) => { const r = e.getBoundingClientRect();"
+                "  return [(r.left + r.right) / 2, r.width]; };"
+                "return [cells.length, cells[cells.length - 1].getBoundingClientRect().right"
+                "  <= window.innerWidth + 0.5, cells.every((c, i) => Math.abs(middle(c)[0]"
+                "  - middle(marks[i])[0]) < middle(c)[1] / 4)];"),
+                [120, True, True])
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
 
     def test_a_map_over_what_the_page_holds(self):
         # 4.5 GB, sparse: refused on its size, before a byte is read.
@@ -1273,6 +1314,130 @@ LOOKUP_FOLDERS = {
     "notepad": {"MAIN.MAP.txt": example()},
     "folder-named": {"MAIN.MAP/MAIN.MAP": example(), "notes.txt": b"x"},
 }
+
+
+class PictureFits(Browser):
+    """The picture at a phone's and a desktop's width, from disk: its
+    caption, its legend, the letters on its hexagons and the further
+    failures. A session of its own, so that the engine's web process, which
+    WebKit's has seen crash on a loaded machine late in a long session,
+    starts afresh."""
+
+    def test_picture_caption_legend_and_letters(self):
+        """A short row in a 40 x 30 map, at a phone's and a desktop's width:
+        the picture's caption told above its frame, every word of it and
+        none past its edge; the legend below the drawing, where beside it
+        the picture would not fit the frame (the example map's stays beside
+        it); the letters on the hexagons hidden while under 8 px on the
+        screen, shown from the zoom where they reach it."""
+        rows = [(b"wfostdr " * 6)[i % 8:][:40] for i in range(30)]
+        rows[11] = rows[11][:38]
+        path = self.write(os.path.join(self.work, "short", "MAIN.MAP"),
+                          b"h\r\n40 30\r\ns\r\n" + b"\r\n".join(rows + [b"0" * 40] * 30)
+                          + b"\r\n" + b"0\r\n" * 10)
+        caption = ["MAIN.MAP: Hex terrain map error!, return code 255",
+                   "line 15: row 12 of 30 of the hex terrain map",
+                   "length 41 expected (W = 40 and the line end), 39 found",
+                   "hint: the row holds 38 characters, 2 fewer than W = 40",
+                   "18 rows after it, in the dashed frame: read on past the failure"]
+        seen = ("const caption = [...document.getElementById('picture-caption').children];"
+                "const frame = document.getElementById('picture').getBoundingClientRect();"
+                "const rect = (id) => document.querySelector('#picture ' + id)"
+                "  .getBoundingClientRect();"
+                "const legend = rect('#legend'), grid = rect('#hexes');"
+                "return {caption: caption.map((p) => p.textContent),"
+                "  inside: caption.every((p) => p.scrollWidth <= p.clientWidth + 1"
+                "    && p.getBoundingClientRect().right <= window.innerWidth),"
+                "  inPicture: document.querySelectorAll('#picture #caption').length,"
+                "  legend: legend.top >= grid.bottom ? 'below' : legend.left >= grid.right"
+                "    ? 'beside' : 'over',"
+                "  legendSeen: legend.left >= frame.left - 1 && legend.right <= frame.right + 1,"
+                "  letters: getComputedStyle(document.querySelector('#picture #letters')).display !== 'none',"
+                "  zoom: document.getElementById('zoom-level').textContent};")
+        for device, width in (("phone", 390), ("desktop", WIDTHS["desktop"])):
+            with self.subTest(device=device):
+                self.open(width)
+                self.pick("pick-file", path, "map")
+                shown = self.driver.execute_script(seen)
+                self.assertEqual(shown["caption"], caption)
+                self.assertEqual((shown["inside"], shown["inPicture"], shown["legend"]),
+                                 (True, 0, "below"))
+                if ENGINE != "webkit":
+                    self.screenshot("short-row-%s-file.png" % device, width)
+                # At 50 % on the phone the letters are 4.5 px: left out;
+                # at 75 %, 6.75 px; at 100 %, 9 px, and shown.
+                if device == "phone":
+                    self.assertEqual((shown["zoom"], shown["letters"]), ("50%", False))
+                    for button, zoom, letters in (("zoom-in", "75%", False),
+                                                  ("zoom-in", "100%", True),
+                                                  ("zoom-out", "75%", False)):
+                        self.driver.find_element(By.ID, button).click()
+                        self.assertEqual((self.zoom_level(), self.driver.execute_script(
+                            seen)["letters"]), (zoom, letters))
+                else:
+                    self.assertTrue(shown["letters"] and shown["legendSeen"], shown)
+        self.open(WIDTHS["desktop"])
+        self.pick("pick-file", self.write(os.path.join(self.work, "small", "MAIN.MAP"),
+                                          example(b"12")), "map")
+        shown = self.driver.execute_script(seen)
+        self.assertEqual((shown["legend"], shown["legendSeen"], shown["letters"]),
+                         ("beside", True, True))
+
+    def test_further_failures(self):
+        """Three rows with a trailing blank, the first on line 4: the two
+        after it listed as failures 2 and 3, each with a way to it in the
+        picture, and "Go to the next failing row" going round 2, 3, 1, each
+        brought into the picture's frame. Where the companion does not tell
+        further failures, a copy of the page takes them from a fixture shaped
+        as they are told: an entry of `more_failures` as the first failure
+        with its `number`, and a group #failure-N.further-failure outlining
+        the row in the picture."""
+        rows = [b"wfo"] * 60
+        for row in (0, 39, 54):
+            rows[row] = b"wfo "
+        path = self.write(os.path.join(self.work, "blanks", "MAIN.MAP"),
+                          b"h\r\n3 60\r\ns\r\n" + b"\r\n".join(rows + [b"000"] * 60)
+                          + b"\r\n" + b"0\r\n" * 10)
+        folder = os.path.join(self.work, "page-further")
+        if not os.path.exists(folder):
+            shutil.copytree(PAGE, folder)
+            with open(os.path.join(folder, "page.js"), encoding="utf-8") as f:
+                page = f.read()
+            asked = "const run = await ask({ kind: 'one', path, files }, (early) => showEarly(early, shownAs));"
+            self.assertIn(asked, page)
+            page = FURTHER_FIXTURE + page.replace(asked, asked.replace(
+                "const run = await ask(", "const run = furtherFixture(await ask(").replace(
+                "shownAs));", "shownAs)), [[43, 39], [58, 54]]);"))
+            with open(os.path.join(folder, "page.js"), "w", encoding="utf-8") as f:
+                f.write(page)
+        in_frame = ("const box = document.getElementById('picture').getBoundingClientRect();"
+                    "const r = document.querySelector('#picture ' + arguments[0])"
+                    "  .getBoundingClientRect();"
+                    "return r.top >= box.top - 1 && r.bottom <= box.bottom + 1"
+                    "  && r.left >= box.left - 1 && r.right <= box.right + 1;")
+        for device, width in (("phone", 390), ("desktop", WIDTHS["desktop"])):
+            with self.subTest(device=device):
+                self.open(width, "file://" + os.path.join(folder, "index.html"))
+                self.pick("pick-file", path, "map")
+                items = self.driver.find_elements(By.CSS_SELECTOR, "#further-failures li")
+                self.assertEqual([item.get_attribute("value") for item in items], ["2", "3"])
+                self.assertEqual([re.match(r"line (\d+)", item.text).group(1) for item in items],
+                                 ["43", "58"])
+                next_row = self.driver.find_element(By.ID, "go-to-next-failure")
+                self.assertEqual(next_row.text, "Go to failing row 2 of 3")
+                for shown, then in (("#failure-2", 3), ("#failure-3", 1),
+                                    ("#failure > path", 2)):
+                    next_row.click()
+                    self.assertTrue(self.driver.execute_script(in_frame, shown), shown)
+                    self.assertEqual(next_row.text, "Go to failing row %d of 3" % then)
+                items[1].find_element(By.TAG_NAME, "button").click()
+                self.assertTrue(self.driver.execute_script(in_frame, "#failure-3"))
+                if ENGINE != "webkit":
+                    self.screenshot("further-failures-%s-file.png" % device, width)
+                self.assertEqual(self.errors(), [])
+
+    def zoom_level(self):
+        return self.driver.find_element(By.ID, "zoom-level").text
 
 
 class NativeWords(Browser):
