@@ -23,24 +23,6 @@ bool all_space(std::string_view text) {
     return std::all_of(text.begin(), text.end(), is_space);
 }
 
-void append_utf8(std::string& out, uint32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 uint32_t unit_at(std::string_view bytes, std::size_t at, bool little) {
     const auto low = static_cast<unsigned char>(bytes[at + (little ? 0 : 1)]);
     const auto high = static_cast<unsigned char>(bytes[at + (little ? 1 : 0)]);

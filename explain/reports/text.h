@@ -31,6 +31,9 @@ bool is_utf8(std::string_view bytes);
 // does: no overlong forms, no surrogates, nothing past U+10FFFF.
 std::size_t utf8_length(std::string_view bytes, std::size_t at);
 
+// Code point `code` (at most U+10FFFF) appended as UTF-8.
+void append_utf8(std::string& out, uint32_t code);
+
 // One character of a map (a byte, or the bytes of a UTF-8 sequence) as a
 // person would name it: "'W'", "a tab", "'é' (U+00E9, 2 bytes)". No
 // control character, nor any that shown_name hides, is written as it is:
