@@ -698,7 +698,9 @@ class Checks:
             lambda d: text.get_attribute("textContent") not in ("", "Making the report…"))
         return text.get_attribute("textContent")
 
-    def downloaded(self, button, name, parse=True):
+    def downloaded(self, button, name, parse=True, binary=False):
+        """A download: parsed as JSON, as text, or (`binary`) as the bytes
+        saved in Chromium and those of the text kept elsewhere."""
         if ENGINE != "chromium":
             self.driver.find_element(By.ID, button).click()
             text = None
@@ -709,16 +711,16 @@ class Checks:
                     break
                 time.sleep(0.1)
             self.assertTrue(text, "%s was not downloaded" % name)
-            return json.loads(text) if parse else text
+            return text.encode() if binary else json.loads(text) if parse else text
         path = os.path.join(self.downloads, name)
         if os.path.exists(path):
             os.remove(path)
         self.driver.find_element(By.ID, button).click()
         for _ in range(100):
             if os.path.exists(path) and os.path.getsize(path) > 0:
-                with open(path, encoding="utf-8") as f:
+                with open(path, "rb") if binary else open(path, encoding="utf-8") as f:
                     text = f.read()
-                return json.loads(text) if parse else text
+                return text if binary or not parse else json.loads(text)
             time.sleep(0.1)
         self.fail("%s was not downloaded" % name)
 
@@ -1087,23 +1089,7 @@ class Faults(Browser):
                 self.driver.execute_script("arguments[0].scrollIntoView();", box)
                 self.screenshot("repair-%s-%s-file.png" % (name, "phone" if width < 400
                                                           else "desktop"), width)
-                self.assertEqual(self.downloaded_bytes("save-repaired", "MAIN.MAP"), copy)
-
-    def downloaded_bytes(self, button, name):
-        """A download's bytes: as saved in Chromium, as kept elsewhere (the
-        copy is ASCII, which its text keeps)."""
-        if ENGINE != "chromium":
-            return Checks.downloaded(self, button, name, parse=False).encode()
-        path = os.path.join(self.downloads, name)
-        if os.path.exists(path):
-            os.remove(path)
-        self.driver.find_element(By.ID, button).click()
-        for _ in range(100):
-            if os.path.exists(path) and os.path.getsize(path) > 0:
-                with open(path, "rb") as f:
-                    return f.read()
-            time.sleep(0.1)
-        self.fail("%s was not downloaded" % name)
+                self.assertEqual(Checks.downloaded(self, "save-repaired", "MAIN.MAP", binary=True), copy)
 
     def test_rows_as_they_are(self):
         """The failing row a byte a cell: blanks kept, a letter that is not
