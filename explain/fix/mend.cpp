@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 #include "checksum/TelmCkSum.h"
 #include "explain/reports/names.h"
@@ -78,12 +79,26 @@ enum class Role { kOutside, kStructure, kRow };
 // if that row were right, and stops where it cannot tell what a line is.
 class Walk {
   public:
-    explicit Walk(Mended& mended)
-        : lines_(mended.before),
-          after_(mended.after),
-          changes_(mended.changes),
-          written_(mended.written),
-          roles_(mended.before.size(), Role::kOutside) {}
+    // `move_text`: text after the dimension numbers is a mistake, meant
+    // for the skipped line, which the line after it then is.
+    Walk(Mended& mended, bool move_text)
+        : Walk(mended.before, mended.after, mended.changes, mended.written, move_text) {}
+    Walk(std::vector<Line>& lines, std::vector<std::optional<Line>>& after,
+         std::vector<Change>& changes, std::deque<std::string>& written, bool move_text)
+        : lines_(lines),
+          after_(after),
+          changes_(changes),
+          written_(written),
+          roles_(lines.size(), Role::kOutside),
+          move_text_(move_text) {}
+
+    // How well the map reads so: whether the walk reached the end of the
+    // last layer, then how many rows hold W characters once mended.
+    std::pair<bool, uint64_t> fit() const { return {done_, fitting_rows_}; }
+    bool text_after() const { return text_after_.has_value(); }
+    // Whether the line after the dimension line holds only white space,
+    // as a skipped line left for the text would.
+    bool blank_after_numbers() const { return blank_after_numbers_; }
 
     void run() {
         if (lines_.empty()) return;
@@ -142,6 +157,7 @@ class Walk {
         height_ = height;
         const std::string_view rest = dimensions.text.substr(*second);
         if (!all_space(rest)) text_after_ = std::string(rest);
+        blank_after_numbers_ = at + 1 < lines_.size() && all_space(lines_[at + 1].text);
         return width_ >= 0 && static_cast<std::size_t>(width_) <= kLongestLine && height_ >= 0;
     }
 
@@ -155,6 +171,9 @@ class Walk {
             if (at < lines_.size()) roles_[at] = Role::kStructure;
             return at;
         }
+        // The tool takes the text for the skipped line, and the line after
+        // it for row 1.
+        if (!move_text_) return dimensions;
         const std::size_t at = dimensions + 1;
         if (at == lines_.size()) return at;
         roles_[at] = Role::kStructure;
@@ -190,6 +209,7 @@ class Walk {
         for (int32_t row = 0; row < height_ && at < lines_.size(); ++row, ++at) {
             roles_[at] = Role::kRow;
             trim(at, row, name);
+            fitting_rows_ += line(at).text.size() == static_cast<std::size_t>(width_);
         }
         return at;
     }
@@ -227,7 +247,10 @@ class Walk {
     int32_t width_ = -1;
     int32_t height_ = 0;
     std::optional<std::string> text_after_;
+    bool move_text_;
+    bool blank_after_numbers_ = false;
     bool done_ = false;
+    uint64_t fitting_rows_ = 0;
 };
 
 // The line end that the map uses most, for a line end that is added.
@@ -287,7 +310,29 @@ void mend(std::string_view map, bool passes, Mended& mended) {
                     "{} written as CR LF",
                     count_of(ends, "line end", "line ends"))});
     }
-    Walk walk(mended);
+    // Text after the numbers is harmless where the map was made so, the
+    // skipped line being that text: it is moved only where the map reads
+    // better with the line after it as the skipped line.
+    struct Trial {
+        bool text_after;
+        bool blank_after;
+        std::pair<bool, uint64_t> fit;
+    };
+    const auto trial = [&mended](bool move_text) {
+        std::vector<std::optional<Line>> after = mended.after;
+        std::vector<Change> changes;
+        std::deque<std::string> written;
+        Walk walk(mended.before, after, changes, written, move_text);
+        walk.run();
+        return Trial{walk.text_after(), walk.blank_after_numbers(), walk.fit()};
+    };
+    const Trial moved = trial(true);
+    const auto kept = moved.text_after ? trial(false).fit : moved.fit;
+    // Where both read as well, a blank line after the numbers is the
+    // skipped line that the text was meant for.
+    const bool move_text =
+        moved.text_after && (moved.fit > kept || (moved.fit == kept && moved.blank_after));
+    Walk walk(mended, move_text);
     walk.run();
     if (!lines.empty()) {
         Line& last = *mended.after.back();

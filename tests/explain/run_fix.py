@@ -52,6 +52,9 @@ def counted(data):
 
 
 LF_EXAMPLE = example(b"\n")
+# The text after the numbers is the skipped line, as the tool reads it: the
+# map holds no line of its own for it.
+TEXT_AS_SKIPPED_LINE = EXAMPLE.replace(b"3 2\r\nNotes\r\n", b"3 2 Notes\r\n", 1)
 SLOPPY = example(l2=b"3 2 W H", l4=b"wfo ")[:-2]
 SLOPPY_MENDED = example(l3=b"Notes W H")
 
@@ -78,6 +81,11 @@ MECHANICAL = [
     ("text_after_the_numbers", example(l2=b"3 2 W H"), example(l3=b"Notes W H"), [2]),
     ("text_after_the_numbers_and_an_empty_skipped_line", example(l2=b"3 2\t; W, H", l3=b""),
      example(l3=b"; W, H"), [2]),
+    # A blank after a row of such a map is its only mistake: the text
+    # stays, and so does every row in its place.
+    ("text_after_the_numbers_as_the_skipped_line",
+     TEXT_AS_SKIPPED_LINE.replace(b"\r\nwfo\r\n", b"\r\nwfo \r\n", 1), TEXT_AS_SKIPPED_LINE,
+     [3]),
     # The data end at the mark: the line end goes before it.
     ("no_line_end_before_an_end_of_file_mark", EXAMPLE[:-2] + b"\x1a", EXAMPLE + b"\x1a", [21]),
     ("several_together", SLOPPY, SLOPPY_MENDED, [2, 4, 21]),
