@@ -93,6 +93,15 @@ void keep_on_interrupt();
 // more than one read's worth: the count, 0 at its end or on failure. For
 // the language server, which only the POSIX host has.
 std::size_t read_some(std::FILE* in, char* buffer, std::size_t size);
+// A new folder under `parent`, its name `prefix` and random letters, that
+// only this user may enter from the moment it stands: its path, or
+// nothing. For the language server's copy of a buffer.
+std::optional<std::string> make_private_folder(const std::string& parent,
+                                               const std::string& prefix);
+// The bytes of `path` where it names a regular file of at most `limit`
+// bytes; nothing for a device, a FIFO or a folder, which a read of the
+// whole could never end or never fit. For the language server.
+std::optional<std::string> read_regular_file(const std::string& path, std::size_t limit);
 // Removes that name now, where the run must end at once; safe where no
 // memory is left.
 void remove_pending();

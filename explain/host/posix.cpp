@@ -1,12 +1,15 @@
 // The companion's host services on POSIX systems: what it does on a signal,
 // and a picture's mode (its files and names are in posix_files.cpp, which
 // WASI shares).
+#include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "explain/host/host.h"
 
@@ -91,6 +94,43 @@ std::size_t read_some(std::FILE* in, char* buffer, std::size_t size) {
         if (got >= 0) return static_cast<std::size_t>(got);
         if (errno != EINTR) return 0;
     }
+}
+
+std::optional<std::string> make_private_folder(const std::string& parent,
+                                               const std::string& prefix) {
+    std::string path = parent + "/" + prefix + "XXXXXX";
+    std::vector<char> name(path.begin(), path.end());
+    name.push_back('\0');
+    // mkdtemp makes it with mode 0700.
+    if (mkdtemp(name.data()) == nullptr) return std::nullopt;
+    return std::string(name.data());
+}
+
+std::optional<std::string> read_regular_file(const std::string& path, std::size_t limit) {
+    // Without waiting for a FIFO's writer, and never a terminal's.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat status;
+    std::optional<std::string> bytes;
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0 &&
+        static_cast<uint64_t>(status.st_size) <= limit) {
+        bytes.emplace();
+        char block[65536];
+        for (;;) {
+            const ssize_t got = ::read(fd, block, sizeof block);
+            if (got > 0 && bytes->size() + static_cast<std::size_t>(got) <= limit) {
+                bytes->append(block, static_cast<std::size_t>(got));
+            } else if (got < 0 && errno == EINTR) {
+                continue;
+            } else {
+                // Grown past the limit while it was read, or unreadable.
+                if (got != 0) bytes.reset();
+                break;
+            }
+        }
+    }
+    close(fd);
+    return bytes;
 }
 
 }  // namespace explain::host

@@ -1,7 +1,6 @@
 #include "explain/lsp/check.h"
 
 #include <cstdio>
-#include <random>
 #include <system_error>
 
 #include "explain/host/host.h"
@@ -16,27 +15,28 @@ constexpr char kMapName[] = "MAIN.MAP";
 
 Checker::~Checker() {
     if (folder_.empty()) return;
+    held_.remove(kMapName);
+    // Only the folder made here, empty, should another stand at its name.
     std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
+    if (host::id_of(host::name_of(folder_), false) == held_.id())
+        std::filesystem::remove(folder_, ignored);
 }
 
 // A folder of a fresh random name that only this user may enter, so that
-// no one else can put a file in the place of the map.
+// no one else can put a file or a link in the place of the map.
 bool Checker::make_folder() {
     std::error_code error;
     const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
     if (error) return false;
-    std::random_device random;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const std::filesystem::path folder =
-            temporary / ("telmcksum-lsp-" + std::to_string(random()) + std::to_string(random()));
-        if (!std::filesystem::create_directory(folder, error)) continue;
-        std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::replace, error);
-        folder_ = folder;
-        return true;
+    const std::optional<std::string> folder =
+        host::make_private_folder(host::name_of(temporary), "telmcksum-lsp-");
+    if (!folder) return false;
+    if (!held_.open(*folder)) {
+        std::filesystem::remove(host::path_of(*folder), error);
+        return false;
     }
-    return false;
+    folder_ = host::path_of(*folder);
+    return true;
 }
 
 Report check(const std::filesystem::path& file, const std::string& shown_as) {
@@ -53,14 +53,16 @@ Report Checker::check(std::string_view bytes, const std::string& shown_as) {
         return report;
     };
     if (folder_.empty() && !make_folder()) return unread();
-    const std::filesystem::path file = folder_ / kMapName;
-    std::FILE* out = std::fopen(host::name_of(file).c_str(), "wb");
+    held_.remove(kMapName);
+    std::FILE* out = held_.create(kMapName);
     if (out == nullptr) return unread();
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
     if (std::fclose(out) != 0 || !written) return unread();
+    // The folder at its name is still the one written in.
+    const std::filesystem::path file = folder_ / kMapName;
+    if (host::id_of(host::name_of(folder_), false) != held_.id()) return unread();
     Report report = lsp::check(file, shown_as);
-    std::error_code ignored;
-    std::filesystem::remove(file, ignored);
+    held_.remove(kMapName);
     return report;
 }
 

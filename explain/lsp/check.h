@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "explain/explain.h"
+#include "explain/host/host.h"
 
 namespace explain::lsp {
 
@@ -25,6 +26,9 @@ class Checker {
     bool make_folder();
 
     std::filesystem::path folder_;
+    // Held from its making: the copy is written in this folder, never
+    // through a name that already stands in it.
+    host::Folder held_;
 };
 
 }  // namespace explain::lsp

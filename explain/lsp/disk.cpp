@@ -34,6 +34,8 @@ std::optional<std::string> path_of_uri(const std::string& uri) {
             path += uri[i];
         }
     }
+    // A NUL would end the name short of what the URI names.
+    if (path.find('\0') != std::string::npos) return std::nullopt;
     // file://host/path: only the local host's files are read.
     if (path.empty() || path[0] != '/') {
         const std::size_t slash = path.find('/');

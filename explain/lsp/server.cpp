@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -250,11 +248,11 @@ class Server {
         told.clear();
         const std::optional<std::string> path = path_of_uri(document.uri);
         if (!path) return;
-        std::ifstream file(host::path_of(*path), std::ios::binary);
-        if (!file) return;
-        const std::string disk((std::istreambuf_iterator<char>(file)),
-                               std::istreambuf_iterator<char>());
-        told = hidden_differences(document.text.bytes(), disk);
+        // What the editor hides makes the file at most twice the buffer
+        // (UTF-16) and a few bytes; nothing larger is read.
+        const std::size_t size = document.text.bytes().size();
+        const std::optional<std::string> disk = host::read_regular_file(*path, 2 * size + 64);
+        if (disk) told = hidden_differences(document.text.bytes(), *disk);
     }
 
     void publish(const Document& document) {

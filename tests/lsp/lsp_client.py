@@ -14,10 +14,10 @@ def frame(message):
 
 
 class Server:
-    def __init__(self, companion, cwd=None):
+    def __init__(self, companion, cwd=None, env=None):
         self.process = subprocess.Popen([companion, "--lsp"], stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                        cwd=cwd)
+                                        cwd=cwd, env=env)
         self.messages = []
         self.stray = b""  # bytes that were not a framed message
         self.lock = threading.Condition()

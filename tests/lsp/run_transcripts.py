@@ -488,6 +488,67 @@ def run_disk(failures):
             server.close()
 
 
+def run_not_files(failures):
+    """A document whose name is a device or a FIFO: the file on disk is not
+    read (a read of /dev/zero would never end, one of a FIFO wait for a
+    writer), and the server goes on answering."""
+    with tempfile.TemporaryDirectory() as folder:
+        fifo = os.path.join(folder, "MAIN.MAP")
+        os.mkfifo(fifo)
+        for name, uri in (("a device", "file:///dev/zero"), ("a FIFO", "file://" + fifo)):
+            server = lsp_client.Server(COMPANION)
+            try:
+                server.initialize()
+                server.open(uri, GOOD)
+                if server.diagnostics(uri, timeout=10):
+                    failures.append("%s: diagnostics for a map that passes" % name)
+                if server.request("shutdown", None, 10).get("result", 0) is not None:
+                    failures.append("%s: shutdown not answered" % name)
+                server.notify("exit", None)
+                if server.process.wait(10) != 0:
+                    failures.append("%s: exit status %r" % (name, server.process.returncode))
+            except Exception as e:
+                failures.append("%s: %r" % (name, e))
+            finally:
+                server.process.kill()
+
+
+def run_scratch(failures):
+    """The folder where the server writes a buffer to check it is this
+    user's alone, and a link planted at the map's name there is replaced,
+    never written through."""
+    with tempfile.TemporaryDirectory() as folder:
+        victim = os.path.join(folder, "victim")
+        with open(victim, "wb") as f:
+            f.write(b"precious\n")
+        server = lsp_client.Server(COMPANION, env=dict(os.environ, TMPDIR=folder))
+        try:
+            server.initialize()
+            server.open(URI, GOOD)
+            server.diagnostics(URI, 1)
+            scratch = [os.path.join(folder, name) for name in os.listdir(folder)
+                       if name.startswith("telmcksum-lsp-")]
+            if len(scratch) != 1 or os.stat(scratch[0]).st_mode & 0o777 != 0o700:
+                failures.append("scratch folder: %r" % [(s, oct(os.stat(s).st_mode))
+                                                        for s in scratch])
+                return
+            os.symlink(victim, os.path.join(scratch[0], "MAIN.MAP"))
+            server.notify("textDocument/didChange", {
+                "textDocument": {"uri": URI, "version": 2},
+                "contentChanges": [{"text": GOOD.replace("wfo\n", "wfo \n")}]})
+            found = server.diagnostics(URI, 2)
+            if [d.get("code") for d in found] != ["trailing_blank"]:
+                failures.append("scratch folder, the check after the link: %r" % found)
+            with open(victim, "rb") as f:
+                if f.read() != b"precious\n":
+                    failures.append("scratch folder: the file a link named was written")
+            server.close()
+            if os.listdir(folder) != ["victim"]:
+                failures.append("scratch folder left: %r" % os.listdir(folder))
+        finally:
+            server.process.kill()
+
+
 def run_large(failures):
     """A document of 200 MB: checked, hovered and changed as a small one is."""
     width, height = 250, 400_000
@@ -546,6 +607,8 @@ def main():
         run_repair(*case, failures)
     run_like_fix(failures)
     run_disk(failures)
+    run_not_files(failures)
+    run_scratch(failures)
     for failure in failures:
         print(failure)
     count = len(TRANSCRIPTS) + len(REPAIRS) + len(LIKE_FIX)
