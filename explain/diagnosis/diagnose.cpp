@@ -148,7 +148,12 @@ Failure Diagnosis::describe_failure() {
         default:
             describe_row(failure);
     }
-    if (failure.section >= MapPart::kTerrain)
+    // Read one line early, the blocks fail at the first row of the hex
+    // terrain map, or, where that line holds W characters, at a flag or
+    // the end of the data: a row failing past the first is its own.
+    const bool early =
+        !failure.has_row || (failure.section == MapPart::kTerrain && failure.row == 0);
+    if (failure.section >= MapPart::kTerrain && early)
         if (auto hint = text_after_dimensions_hint())
             failure.hints.insert(failure.hints.begin(), *hint);
     // Every other hint would be about NULs that the file does not mean.

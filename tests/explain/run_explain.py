@@ -307,11 +307,17 @@ class WhereFaultyMapsFail(unittest.TestCase):
         accented = example(l4=b"w\xc3\xa9 ")
         cr_only = b"Example\r40 30\rnotes\r" + (b"w" * 40 + b"\r") * 30 + \
             (b"0" * 40 + b"\r") * 30 + b"0\r" * 10
+        # Text after the numbers that is the skipped line, the map having no
+        # line of its own for it: a row failing past the first is its own.
+        text_skipped = run_cases.EXAMPLE.replace(b"3 2\r\nNotes\r\n", b"3 2 Notes\r\n")
         # (name, map, the first hint's kind, the map mended as it says)
         for name, data, kind, mended in [
                 ("non_ascii_before_a_blank", accented, "non_ascii", example(l4=b"wo ")),
                 ("lone_crs_before_a_long_header", cr_only, "lone_cr",
-                 cr_only.replace(b"\r", b"\r\n"))]:
+                 cr_only.replace(b"\r", b"\r\n")),
+                ("a_blank_after_text_as_the_skipped_line",
+                 text_skipped.replace(b"\r\n123\r\n", b"\r\n123 \r\n"), "trailing_blank",
+                 text_skipped)]:
             with self.subTest(name):
                 hints = explain_one(data)["failure"]["hints"]
                 self.assertEqual(hints[0]["kind"], kind, hints)
