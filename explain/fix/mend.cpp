@@ -118,7 +118,7 @@ class Walk {
             roles_[at] = Role::kStructure;
             if (flag == 1)
                 at = block(at + 1, MapPart::kHexside, layer,
-                           "the flag line of " + layer_name(layer));
+                           say("the flag line of {}", layer_name(layer)));
             else
                 ++at;
         }

@@ -113,8 +113,10 @@ class Parser {
     }
 
   private:
+    // The first reason only, kept as the literal it is: a copy into a
+    // string would be inlined as pieces of it.
     bool fail(const char* why) {
-        if (error_.empty()) error_ = why;
+        if (error_ == nullptr) error_ = why;
         return false;
     }
 
@@ -326,7 +328,7 @@ class Parser {
 
     std::string_view text_;
     std::size_t at_ = 0;
-    std::string error_;
+    const char* error_ = nullptr;
 };
 
 std::optional<Value> parse_json(std::string_view text, std::string* error) {
