@@ -1,5 +1,6 @@
 #include "explain/fix/mend.h"
 
+#include "explain/fix/line_ends.h"
 #include "explain/fix/utf16.h"
 
 #include <algorithm>
@@ -265,6 +266,17 @@ std::string_view usual_end(const std::vector<Line>& lines, bool cr_only) {
     return crlf > lf ? "\r\n" : "\n";
 }
 
+// Where the data holds LFs and a CR that no LF follows, other than one at
+// its end: the line of the first such CR, from 1.
+std::optional<uint64_t> line_of_odd_cr(std::string_view data) {
+    if (data.find('\n') == std::string_view::npos) return std::nullopt;
+    for (std::size_t at = data.find('\r'); at != std::string_view::npos && at + 1 < data.size();
+         at = data.find('\r', at + 1))
+        if (data[at + 1] != '\n')
+            return static_cast<uint64_t>(std::count(data.begin(), data.begin() + at, '\n')) + 1;
+    return std::nullopt;
+}
+
 }  // namespace
 
 void mend(std::string_view map, bool passes, Mended& mended) {
@@ -273,9 +285,24 @@ void mend(std::string_view map, bool passes, Mended& mended) {
     // like: only a harmless mark is taken from it.
     if (!passes) mended.encoding = decoded(map, mended.text, undecodable);
     if (mended.encoding) mended.changes.push_back(*mended.encoding);
-    const std::string_view whole = mended.encoding ? std::string_view(mended.text) : map;
-    const std::size_t mark = std::min(whole.find(kEndOfFileMark), whole.size());
+    std::string_view whole = mended.encoding ? std::string_view(mended.text) : map;
+    std::size_t mark = std::min(whole.find(kEndOfFileMark), whole.size());
     std::string_view data = whole.substr(0, mark);
+    // CR CR LF, and a CR inside a line of a file that holds LFs: the tool
+    // reads the one CR as a character, drops the other, and editors count
+    // either as a line end or not. Mended as every face mends them.
+    if (const std::optional<uint64_t> line = line_of_odd_cr(data); line && !passes) {
+        std::string mended_ends = with_line_ends_mended(whole);
+        mended.text = std::move(mended_ends);
+        whole = mended.text;
+        mark = std::min(whole.find(kEndOfFileMark), whole.size());
+        data = whole.substr(0, mark);
+        mended.changes.push_back(
+            {*line,
+             "a line ends in CR CR LF, or a CR stands inside a line, which editors count "
+             "as line ends and the tool does not: the line ends are written as CR LF or "
+             "LF and the CRs inside lines removed, which the tool drops unread"});
+    }
     mended.tail = whole.substr(mark);
     // The mark of UTF-8, where a Windows editor puts it: three bytes of
     // the header line.

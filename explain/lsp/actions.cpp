@@ -29,10 +29,15 @@ std::vector<std::string> code_actions(const Layout& layout, const std::string& u
             (asked->end.line < lines.start.line || asked->start.line > lines.end.line))
             continue;
         std::vector<std::string> edits;
-        for (const ByteEdit& edit : repair.edits)
-            edits.push_back(
-                "{\"range\":" + json_range(layout.range(edit.start, edit.end, encoding)) +
-                ",\"newText\":" + json_text(edit.with) + "}");
+        for (const ByteEdit& edit : repair.edits) {
+            Range range = layout.range(edit.start, edit.end, encoding);
+            // An edit to the end of the text ends past its last line, which
+            // every client takes for the end, however it counts the lines.
+            if (edit.end == layout.text().bytes().size())
+                range.end = {layout.text().line_count(), 0};
+            edits.push_back("{\"range\":" + json_range(range) +
+                            ",\"newText\":" + json_text(edit.with) + "}");
+        }
         actions.push_back(
             "{\"title\":" + json_text(repair.title) +
             ",\"kind\":\"quickfix\",\"isPreferred\":" + (repair.mechanical ? "true" : "false") +

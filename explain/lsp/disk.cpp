@@ -70,11 +70,15 @@ std::vector<std::string> hidden_differences(const std::string& buffer, const std
     else if (starts(disk, "\xef\xbb\xbf") && !starts(buffer, "\xef\xbb\xbf"))
         out.push_back(
             "the file on disk begins with a UTF-8 byte-order mark (EF BB BF), which the "
-            "editor does not show: the tool reads those 3 bytes as part of the header line");
+            "editor does not show: the tool reads those 3 bytes as part of the header line; "
+            "to save it without the mark, in Neovim or Vim type :set nobomb, in Emacs "
+            "C-x RET f utf-8 RET, then save");
     if (lone_cr_line_ends(disk) && !lone_cr_line_ends(buffer))
         out.push_back(
             "the file on disk ends its lines in CR alone, which the editor shows as line "
-            "ends: DOS drops a CR that is read, so those lines run together for the tool");
+            "ends: DOS drops a CR that is read, so those lines run together for the tool; "
+            "to save it with CR LF, in Emacs type C-x RET f dos RET, in Neovim or Vim "
+            ":set fileformat=dos, then save");
     // Said of a file whose lines the tool reads at all as the editor shows them.
     if (out.empty() && !disk.empty() && disk.back() != '\n' && !buffer.empty() &&
         buffer.back() == '\n')

@@ -54,13 +54,17 @@ uint64_t units_of(std::string_view text, Encoding encoding) {
 
 void Text::index() {
     line_starts_.assign(1, 0);
+    uncertain_line_end_.reset();
     const std::size_t size = bytes_.size();
     for (std::size_t i = 0; i < size; ++i) {
         const char c = bytes_[i];
         if (c == '\n') {
             line_starts_.push_back(i + 1);
         } else if (c == '\r') {
-            if (i + 1 < size && bytes_[i + 1] == '\n') ++i;
+            if (i + 1 < size && bytes_[i + 1] == '\n')
+                ++i;
+            else if (!uncertain_line_end_)
+                uncertain_line_end_ = i;
             line_starts_.push_back(i + 1);
         }
     }

@@ -40,6 +40,11 @@ class Text {
     // Where the line's text ends, before its line end.
     uint64_t line_end(uint64_t line) const;
     std::string_view line_text(uint64_t line) const;
+    // The first CR that no LF follows (a CR alone, the first of CR CR LF,
+    // a CR before an end-of-file mark), or nothing. Clients count lines
+    // differently from there on: some take such a CR for a line end, as
+    // the protocol does, others for a character of the line.
+    std::optional<uint64_t> uncertain_line_end() const { return uncertain_line_end_; }
 
     // A byte offset as a position, and back; a position past its line's
     // end stands at that end, a line past the last at the end of the text.
@@ -54,6 +59,7 @@ class Text {
 
     std::string bytes_;
     std::vector<uint64_t> line_starts_ = {0};
+    std::optional<uint64_t> uncertain_line_end_;
 };
 
 struct Document {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "explain/fix/line_ends.h"
 #include "explain/fix/mend.h"
 #include "explain/reports/text.h"
 #include "rows/rows.h"
@@ -83,8 +84,16 @@ class Mends {
                     if (end_taken_[end] || after(end).end == mended_.before[end].end) continue;
                     end_taken_[end] = true;
                     const uint64_t from = start(end) + mended_.before[end].text.size();
-                    repair.edits.push_back(
-                        {from, from + mended_.before[end].end.size(), std::string(after(end).end)});
+                    const uint64_t to = from + mended_.before[end].end.size();
+                    // The last line end of the text as the line and its
+                    // end, to past the last line: an editor that adds that
+                    // end itself when it saves then adds no line.
+                    if (to == bytes_.size())
+                        repair.edits.push_back(
+                            {start(end), to,
+                             std::string(after(end).text) + std::string(after(end).end)});
+                    else
+                        repair.edits.push_back({from, to, std::string(after(end).end)});
                 }
                 out.push_back(std::move(repair));
             }
@@ -166,6 +175,14 @@ std::vector<Repair> repairs(const Layout& layout) {
     const Report& report = layout.report();
     const std::string& bytes = layout.text().bytes();
     std::vector<Repair> out;
+    if (layout.text().uncertain_line_end()) {
+        out.push_back({kLineEndRepairTitle,
+                       true,
+                       {{0, bytes.size(), fix::with_line_ends_mended(bytes)}},
+                       1,
+                       layout.tool_line_of(bytes.size())});
+        return out;
+    }
     // Of the bytes as the editor holds them. Where --fix would read them
     // as UTF-16 (ASCII between NULs), its lines are not the buffer's, and
     // none is offered; where they hold no LF, it ends lines at each lone CR.

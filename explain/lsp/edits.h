@@ -29,6 +29,11 @@ struct Repair {
     uint64_t last_line = 0;
 };
 
+// Where the buffer holds a line end that clients count differently, the
+// one repair offered: every line end mended, as one edit of the whole map,
+// whose meaning no count of lines changes.
+constexpr char kLineEndRepairTitle[] = "End every line in LF or CR LF (one edit of the whole map)";
+
 std::vector<Repair> repairs(const Layout& layout);
 
 // The bytes with the edits made, which must not overlap: for the tests.

@@ -52,6 +52,11 @@ std::optional<std::string> hover_text(const Layout& layout, uint64_t offset) {
     const uint64_t line = layout.tool_line_of(offset);
     const uint64_t column = offset - layout.tool_line_start(line) + 1;
     const std::string place = say("line {}, column {}", line, column);
+    // Past a line end that the client may count otherwise, the position
+    // may not be where the client means.
+    if (const auto uncertain = layout.text().uncertain_line_end(); uncertain && offset > *uncertain)
+        return "after a line end that editors count differently (see the diagnostic on it): "
+               "mend the line ends first";
     if (line == layout.dimension_line() && report.dimension_numbers == 2)
         return say(
             "{}: the dimension line, W = {} (the row length) and H = {} (the rows of "

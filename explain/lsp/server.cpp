@@ -143,9 +143,12 @@ class Server {
         for (const Value& offered : params["capabilities"]["offsetEncoding"].items())
             old_utf8 = old_utf8 || offered.text() == "utf-8";
         encoding_ = utf8 || old_utf8 ? Encoding::kUtf8 : Encoding::kUtf16;
+        // Each change as the whole text (sync 1): a client that counts a
+        // CR alone otherwise than the protocol would give ranges that land
+        // elsewhere here, and the two texts part for good.
         std::string capabilities =
             "{\"positionEncoding\":" + json_text(encoding_name(encoding_)) +
-            ",\"textDocumentSync\":{\"openClose\":true,\"change\":2,\"save\":{\"includeText\":"
+            ",\"textDocumentSync\":{\"openClose\":true,\"change\":1,\"save\":{\"includeText\":"
             "false}},\"hoverProvider\":true,\"documentSymbolProvider\":true,"
             "\"codeActionProvider\":{\"codeActionKinds\":[\"quickfix\"]},"
             "\"codeLensProvider\":{\"resolveProvider\":false},"

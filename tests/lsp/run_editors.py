@@ -6,7 +6,10 @@ diagnostics of its two failures, hovers a hexagon, lists the outline,
 applies the quick fix of each, saves and sees the diagnostics clear; the steps it logs are compared with
 what they must be.
 
-Usage: run_editors.py COMPANION neovim|emacs
+With "fixes", each map of editor_fixes.py instead: every preferred quick
+fix taken in turn and the map saved.
+
+Usage: run_editors.py COMPANION neovim|emacs [fixes]
 Exit status 77 (skipped) where the editor is not installed, unless
 TELMCKSUM_REQUIRE_EDITORS=1."""
 import os
@@ -15,11 +18,14 @@ import subprocess
 import sys
 import tempfile
 
+from editor_fixes import fixes_in  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import run_cases  # noqa: E402
 
 COMPANION, EDITOR = sys.argv[1], sys.argv[2]
+MODE = sys.argv[3] if len(sys.argv) > 3 else "tour"
 # The README's example map with a blank at the end of rows 1 and 2 (lines 4
 # and 5): two failures, told in one round.
 MAP = b"Example map\n3 2\nNotes\nwfo \nw t \n123\n456\n" + b"0\n" * 10
@@ -39,18 +45,19 @@ STEPS = [
 ]
 
 
-def main():
-    program = {"neovim": "nvim", "emacs": "emacs-nox"}[EDITOR]
-    installed = shutil.which(program) is not None
-    if installed and EDITOR == "emacs":
-        installed = subprocess.run([program, "--batch", "--eval", "(require 'eglot)"],
-                                   capture_output=True, timeout=60).returncode == 0
-    if not installed:
-        if os.environ.get("TELMCKSUM_REQUIRE_EDITORS") == "1":
-            print("%s is not installed (apt-get install neovim emacs-nox elpa-eglot)" % EDITOR)
-            return 1
-        print("skipped: %s is not installed" % EDITOR)
-        return 77
+def installed(editor):
+    program = {"neovim": "nvim", "emacs": "emacs-nox"}[editor]
+    found = shutil.which(program) is not None
+    if found and editor == "emacs":
+        found = subprocess.run([program, "--batch", "--eval", "(require 'eglot)"],
+                               capture_output=True, timeout=60).returncode == 0
+    return found
+
+
+def session(editor, script, map_bytes):
+    """The editor with the README's configuration runs `script` on the map
+    saved as Main.map: the log it wrote, its status and output, and the map
+    as it was saved."""
     with tempfile.TemporaryDirectory() as home:
         # The companion by its name, as the configuration calls it.
         bin_folder = os.path.join(home, "bin")
@@ -60,28 +67,28 @@ def main():
         os.mkdir(maps)
         map_path = os.path.join(maps, "Main.map")
         with open(map_path, "wb") as f:
-            f.write(MAP)
+            f.write(map_bytes)
         log = os.path.join(home, "steps.log")
         environment = dict(os.environ, HOME=home, PATH=bin_folder + os.pathsep + os.environ["PATH"],
                            TELMCKSUM_EDITOR_LOG=log, TELMCKSUM_EDITOR_MAP=map_path,
                            XDG_CONFIG_HOME=os.path.join(home, ".config"),
                            XDG_DATA_HOME=os.path.join(home, ".local/share"),
                            XDG_STATE_HOME=os.path.join(home, ".local/state"))
-        if EDITOR == "neovim":
+        if editor == "neovim":
             config = os.path.join(home, ".config", "nvim")
             os.makedirs(config)
             with open(os.path.join(config, "init.lua"), "w") as f:
                 f.write(run_cases.readme_block(
                     "-- MAIN.MAP, in any letter case, is a map that telmcksum-explain checks."))
             command = ["nvim", "--headless", "-n", "-i", "NONE", "-c",
-                       "luafile " + os.path.join(HERE, "neovim_test.lua"), map_path]
+                       "luafile " + os.path.join(HERE, script + ".lua"), map_path]
         else:
             init = os.path.join(home, "init.el")
             with open(init, "w") as f:
                 f.write(run_cases.readme_block(
                     ";; MAIN.MAP, in any letter case, is a map that telmcksum-explain checks."))
             command = ["emacs-nox", "--batch", "-l", init, "-l",
-                       os.path.join(HERE, "emacs_test.el")]
+                       os.path.join(HERE, script + ".el")]
         try:
             run = subprocess.run(command, cwd=maps, env=environment, stdin=subprocess.DEVNULL,
                                  capture_output=True, timeout=120)
@@ -89,18 +96,40 @@ def main():
             status = run.returncode
         except subprocess.TimeoutExpired as timeout:
             output, status = str(timeout), "timeout"
-        steps = open(log).read().splitlines() if os.path.exists(log) else []
+        steps = open(log, encoding="utf-8", errors="surrogateescape").read() \
+            if os.path.exists(log) else ""
         with open(map_path, "rb") as f:
             saved = f.read()
-    expected = STEPS
+    return steps, status, output, saved
+
+
+def tour():
+    """The failing map's diagnostics, hover, outline and quick fixes."""
+    steps, status, output, saved = session(EDITOR, EDITOR + "_test", MAP)
+    steps = steps.splitlines()
     failures = []
-    if steps != expected:
+    if steps != STEPS:
         failures.append("the steps:\n  " + "\n  ".join(steps) + "\nexpected:\n  "
-                        + "\n  ".join(expected) + "\n" + output[-3000:])
+                        + "\n  ".join(STEPS) + "\n" + output[-3000:])
     if status != 0:
-        failures.append("%s ended with status %r" % (program, status))
+        failures.append("%s ended with status %r" % (EDITOR, status))
     if saved != MAP.replace(b"wfo \n", b"wfo\n").replace(b"w t \n", b"w t\n"):
         failures.append("the saved map: %r" % saved)
+    return failures
+
+
+def fixes():
+    return fixes_in(COMPANION, lambda text: session(EDITOR, EDITOR + "_fixes", text))
+
+
+def main():
+    if not installed(EDITOR):
+        if os.environ.get("TELMCKSUM_REQUIRE_EDITORS") == "1":
+            print("%s is not installed (apt-get install neovim emacs-nox elpa-eglot)" % EDITOR)
+            return 1
+        print("skipped: %s is not installed" % EDITOR)
+        return 77
+    failures = fixes() if MODE == "fixes" else tour()
     for failure in failures:
         print(failure)
     print("%s: %s" % (EDITOR, "failed" if failures else "every step passed"))

@@ -33,6 +33,8 @@ THREE_KINDS = TRAILING.replace("456\n", "45\n")[:-1]
 # 10 whose rows are not there, which puts every line after it out of step.
 OUT_OF_STEP = TRAILING.replace("w t\n", "w t\n\n").replace("456\n0\n", "456\n1\n")
 # Every one of 60 rows with a blank at its end: more than the bound of 50.
+EXAMPLE = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples",
+                            "MAIN.MAP"), newline="").read()
 MANY = "Many\n3 60\nNotes\n" + "wfo \n" * 60 + "123\n" * 60 + FLAGS
 
 
@@ -108,7 +110,7 @@ BYE = [answer(90, None)]
 TRANSCRIPTS = [
     ("utf-8 where offered", [init(["utf-16", "utf-8"])] + SHUTDOWN,
      [answer(1, {"capabilities": {"positionEncoding": "utf-8",
-                                  "textDocumentSync": {"openClose": True, "change": 2},
+                                  "textDocumentSync": {"openClose": True, "change": 1},
                                   "hoverProvider": True, "documentSymbolProvider": True,
                                   "codeActionProvider": {"codeActionKinds": ["quickfix"]}}})]
      + BYE, 0),
@@ -366,9 +368,12 @@ def apply(text, edits, encoding):
             return before + len(chars[:taken].encode())
         return before + units
     data = text.encode()
+    def offset_or_end(position):
+        # Past the last line is the end of the text, as clients take it.
+        return len(data) if position["line"] >= len(lines) else offset(position)
     for edit in sorted(edits, key=lambda e: offset(e["range"]["start"]), reverse=True):
-        data = (data[:offset(edit["range"]["start"])] + edit["newText"].encode()
-                + data[offset(edit["range"]["end"]):])
+        data = (data[:offset_or_end(edit["range"]["start"])] + edit["newText"].encode()
+                + data[offset_or_end(edit["range"]["end"]):])
     return data.decode()
 
 
@@ -416,6 +421,22 @@ LIKE_FIX = [
      "\ufeffExample map\r3 2 first\r\rwfo \rw t\r\r123\r456\r" + "0\r" * 9 + "0"),
     ("a last row with a blank at its end and no line end",
      GOOD[:-2] + "1\nabc\nabc  "),
+    # Line ends that editors count otherwise than the protocol: one edit
+    # of the whole map mends them, then the rest as --fix does.
+    ("lines ended by CR alone, then an end-of-file mark and LF",
+     GOOD.replace("\n", "\r") + "\x1a\n"),
+    ("a UTF-8 mark and a blank line before the hex terrain map",
+     "\ufeff" + GOOD.replace("Notes\n", "Notes\n\n")),
+    ("the example map, CR alone", EXAMPLE.replace("\r\n", "\r")),
+    ("the example map, CR alone and a blank after a row",
+     EXAMPLE.replace("wfo\r\n", "wfo \r\n").replace("\r\n", "\r")),
+    ("the example map, CR CR LF", EXAMPLE.replace("\r\n", "\r\r\n")),
+    ("the example map, a CR before a last end-of-file mark", EXAMPLE[:-1] + "\x1a"),
+    ("the example map, a blank line before layer 1's first row",
+     EXAMPLE.replace("1\r\n1 2", "1\r\n\r\n1 2")),
+    ("the example map, a blank after two rows, a blank line before the elevation map, no last "
+     "line end, a UTF-8 mark",
+     "\ufeff" + EXAMPLE.replace("wfo\r\nW t\r\n", "wfo \r\nW t \r\n\r\n")[:-2]),
 ]
 
 

@@ -1,0 +1,45 @@
+#include "explain/fix/line_ends.h"
+
+namespace explain::fix {
+
+namespace {
+
+constexpr char kEndOfFileMark = '\x1a';
+
+void mend_piece(std::string_view piece, std::string& out) {
+    const bool cr_only = piece.find('\n') == std::string_view::npos;
+    for (std::size_t at = 0; at < piece.size(); ++at) {
+        const char c = piece[at];
+        if (c != '\r') {
+            out += c;
+            continue;
+        }
+        if (cr_only) {
+            out += "\r\n";
+            continue;
+        }
+        std::size_t run_end = at;
+        while (run_end < piece.size() && piece[run_end] == '\r')
+            ++run_end;
+        if (run_end == piece.size()) {
+            out += "\r\n";
+        } else if (piece[run_end] == '\n') {
+            out += "\r\n";
+            ++run_end;
+        }
+        at = run_end - 1;
+    }
+}
+
+}  // namespace
+
+std::string with_line_ends_mended(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 16);
+    const std::size_t mark = bytes.find(kEndOfFileMark);
+    mend_piece(bytes.substr(0, mark), out);
+    if (mark != std::string_view::npos) mend_piece(bytes.substr(mark), out);
+    return out;
+}
+
+}  // namespace explain::fix
