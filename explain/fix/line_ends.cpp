@@ -6,6 +6,17 @@ namespace {
 
 constexpr char kEndOfFileMark = '\x1a';
 
+// The line end that the piece uses most: an editor that converts its line
+// ends (to LF inside, to CR LF on saving) holds LF.
+std::string_view usual_end(std::string_view piece) {
+    std::size_t lf = 0;
+    std::size_t crlf = 0;
+    for (std::size_t at = piece.find('\n'); at != std::string_view::npos;
+         at = piece.find('\n', at + 1))
+        ++(at > 0 && piece[at - 1] == '\r' ? crlf : lf);
+    return lf > crlf ? "\n" : "\r\n";
+}
+
 void mend_piece(std::string_view piece, std::string& out) {
     const bool cr_only = piece.find('\n') == std::string_view::npos;
     for (std::size_t at = 0; at < piece.size(); ++at) {
@@ -22,7 +33,7 @@ void mend_piece(std::string_view piece, std::string& out) {
         while (run_end < piece.size() && piece[run_end] == '\r')
             ++run_end;
         if (run_end == piece.size()) {
-            out += "\r\n";
+            out += usual_end(piece);
         } else if (piece[run_end] == '\n') {
             out += "\r\n";
             ++run_end;

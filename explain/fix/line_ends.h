@@ -12,9 +12,9 @@ namespace explain::fix {
 // `bytes` with: where the text before an end-of-file mark holds no LF (an
 // old Mac's lines), every CR ended as CR LF; otherwise the CRs before an
 // LF made one (CR CR LF is CR LF), a CR at the end of the text ended as
-// CR LF, and a CR inside a line removed, which the tool drops unread. The
-// bytes from the mark on are mended by the same rule, so that no such CR
-// is left anywhere.
+// the text's other lines end most (LF or CR LF), and a CR inside a line removed, which the tool
+// drops unread. The bytes from the mark on are mended by the same rule, so that no such CR is left
+// anywhere.
 std::string with_line_ends_mended(std::string_view bytes);
 
 }  // namespace explain::fix

@@ -8,7 +8,8 @@
 namespace explain::lsp {
 
 std::vector<std::string> code_actions(const Layout& layout, const std::string& uri,
-                                      const Value& params, Encoding encoding) {
+                                      const Value& params, Encoding encoding,
+                                      bool shown_cr_before_line_end) {
     std::vector<std::string> actions;
     // Every action here is a quick fix: none where the client asks for
     // other kinds only.
@@ -19,7 +20,7 @@ std::vector<std::string> code_actions(const Layout& layout, const std::string& u
         }))
         return actions;
     const std::optional<Range> asked = range_of(params["range"]);
-    for (const Repair& repair : repairs(layout)) {
+    for (const Repair& repair : repairs(layout, shown_cr_before_line_end)) {
         const Range lines = {
             layout.text().position(layout.tool_line_start(repair.first_line), encoding),
             layout.text().position(layout.tool_line_end(repair.last_line), encoding)};

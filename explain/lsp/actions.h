@@ -12,6 +12,7 @@ namespace explain::lsp {
 
 // Each a JSON CodeAction, for a textDocument/codeAction's params.
 std::vector<std::string> code_actions(const Layout& layout, const std::string& uri,
-                                      const Value& params, Encoding encoding);
+                                      const Value& params, Encoding encoding,
+                                      bool shown_cr_before_line_end = false);
 
 }  // namespace explain::lsp

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "explain/lsp/edits.h"
+
 namespace explain::lsp {
 
 namespace {
@@ -55,9 +57,10 @@ bool names_map(const std::string& uri) {
     return name == "MAIN.MAP";
 }
 
-std::vector<std::string> hidden_differences(const std::string& buffer, const std::string& disk) {
-    std::vector<std::string> out;
-    if (buffer == disk) return out;
+OnDisk hidden_differences(const std::string& buffer, const std::string& disk) {
+    OnDisk on_disk;
+    std::vector<std::string>& out = on_disk.told;
+    if (buffer == disk) return on_disk;
     const auto starts = [](const std::string& bytes, std::string_view mark) {
         return bytes.compare(0, mark.size(), mark) == 0;
     };
@@ -79,6 +82,15 @@ std::vector<std::string> hidden_differences(const std::string& buffer, const std
             "ends: DOS drops a CR that is read, so those lines run together for the tool; "
             "to save it with CR LF, in Emacs type C-x RET f dos RET, in Neovim or Vim "
             ":set fileformat=dos, then save");
+    if (disk.find("\r\r\n") != std::string::npos && buffer.find("\r\r\n") == std::string::npos &&
+        buffer.find("\r\n") != std::string::npos) {
+        on_disk.shown_cr_before_line_end = true;
+        out.push_back(
+            "the file on disk ends its lines in CR CR LF, which the editor shows as a CR at the "
+            "end of each line and saves so again: the tool reads that CR as a character of the "
+            "line; the quick fix \"" +
+            std::string(kShownCrRepairTitle) + "\" removes it, then save");
+    }
     // Said of a file whose lines the tool reads at all as the editor shows them.
     if (out.empty() && !disk.empty() && disk.back() != '\n' && !buffer.empty() &&
         buffer.back() == '\n')
@@ -86,7 +98,7 @@ std::vector<std::string> hidden_differences(const std::string& buffer, const std
             "the file on disk has no line end after its last line, which the editor adds "
             "only when it saves: every row needs one, the last row of the last layer "
             "included");
-    return out;
+    return on_disk;
 }
 
 }  // namespace explain::lsp

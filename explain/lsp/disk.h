@@ -12,8 +12,17 @@ namespace explain::lsp {
 // The file's path for a file: URI, or nothing for any other.
 std::optional<std::string> path_of_uri(const std::string& uri);
 
-// The differences, each a sentence; none where the file cannot be read.
-std::vector<std::string> hidden_differences(const std::string& buffer, const std::string& disk);
+struct OnDisk {
+    // The differences, each a sentence.
+    std::vector<std::string> told;
+    // The file ends its lines in CR CR LF where the buffer holds CR LF: the
+    // editor takes CR LF for its line end, shows the first CR as a
+    // character and saves it so again.
+    bool shown_cr_before_line_end = false;
+};
+
+// None where the file cannot be read.
+OnDisk hidden_differences(const std::string& buffer, const std::string& disk);
 
 // Whether `uri` names a map by its file name: MAIN.MAP in any letter case.
 bool names_map(const std::string& uri);

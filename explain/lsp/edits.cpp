@@ -171,7 +171,7 @@ void terrain_choice(const Layout& layout, std::string title, Change change,
 
 }  // namespace
 
-std::vector<Repair> repairs(const Layout& layout) {
+std::vector<Repair> repairs(const Layout& layout, bool shown_cr_before_line_end) {
     const Report& report = layout.report();
     const std::string& bytes = layout.text().bytes();
     std::vector<Repair> out;
@@ -179,6 +179,19 @@ std::vector<Repair> repairs(const Layout& layout) {
         out.push_back({kLineEndRepairTitle,
                        true,
                        {{0, bytes.size(), fix::with_line_ends_mended(bytes)}},
+                       1,
+                       layout.tool_line_of(bytes.size())});
+        return out;
+    }
+    if (shown_cr_before_line_end && bytes.find("\r\n") != std::string::npos) {
+        std::string without;
+        without.reserve(bytes.size());
+        for (std::size_t at = 0; at < bytes.size(); ++at)
+            if (bytes[at] != '\r' || at + 1 == bytes.size() || bytes[at + 1] != '\n')
+                without += bytes[at];
+        out.push_back({kShownCrRepairTitle,
+                       true,
+                       {{0, bytes.size(), std::move(without)}},
                        1,
                        layout.tool_line_of(bytes.size())});
         return out;

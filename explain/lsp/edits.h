@@ -34,7 +34,13 @@ struct Repair {
 // whose meaning no count of lines changes.
 constexpr char kLineEndRepairTitle[] = "End every line in LF or CR LF (one edit of the whole map)";
 
-std::vector<Repair> repairs(const Layout& layout);
+// Where the file on disk ends its lines in CR CR LF and the editor shows
+// the first CR as a character: that CR removed from every line, in one
+// edit of the whole text.
+constexpr char kShownCrRepairTitle[] = "Remove the CR shown at the end of every line";
+
+// `shown_cr_before_line_end`: see OnDisk.
+std::vector<Repair> repairs(const Layout& layout, bool shown_cr_before_line_end = false);
 
 // The bytes with the edits made, which must not overlap: for the tests.
 std::string applied(const std::string& bytes, const std::vector<ByteEdit>& edits);

@@ -247,8 +247,8 @@ class Server {
     }
 
     void look_on_disk(const Document& document) {
-        std::vector<std::string>& told = disk_[document.uri];
-        told.clear();
+        OnDisk& told = disk_[document.uri];
+        told = {};
         const std::optional<std::string> path = path_of_uri(document.uri);
         if (!path) return;
         // What the editor hides makes the file at most twice the buffer
@@ -263,7 +263,7 @@ class Server {
         // A newer text waits: its own check follows.
         if (inbox_->changes_waiting(document.uri)) return;
         std::vector<std::string> list = diagnostics(layout, document.uri, encoding_);
-        for (const std::string& difference : disk_[document.uri])
+        for (const std::string& difference : disk_[document.uri].told)
             list.push_back("{\"range\":" + json_range({}) +
                            ",\"severity\":2,\"source\":\"telmcksum-explain\",\"code\":"
                            "\"file_on_disk\",\"message\":" +
@@ -318,7 +318,8 @@ class Server {
         } else if (name == "textDocument/codeLens") {
             send_result(id, "[" + verdict_lens(layout, encoding_) + "]");
         } else {
-            send_result(id, json_list(code_actions(layout, document.uri, params, encoding_)));
+            send_result(id, json_list(code_actions(layout, document.uri, params, encoding_,
+                                                   disk_[document.uri].shown_cr_before_line_end)));
         }
     }
 
@@ -330,7 +331,7 @@ class Server {
     std::map<std::string, Document> documents_;
     std::map<std::string, Checked> checked_;
     std::map<std::string, Clock::time_point> due_;
-    std::map<std::string, std::vector<std::string>> disk_;
+    std::map<std::string, OnDisk> disk_;
     Checker checker_;
 };
 
