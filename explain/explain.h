@@ -63,6 +63,9 @@ struct Failure {
     uint32_t row = 0;  // from 0
     uint64_t line = 0;
     uint64_t offset = 0;
+    // A row's: the line of its block's first row, as read (a line longer
+    // than a read takes is more than one row).
+    uint64_t block_first_line = 0;
     // Rows measured against W + 1.
     std::optional<uint32_t> expected_length;
     std::optional<uint32_t> found_length;

@@ -20,6 +20,8 @@ void Diagnosis::describe_row(Failure& failure) {
     failure.has_row = true;
     failure.row = read.row;
     failure.line = read.line();
+    failure.block_first_line =
+        record_.block_first_line != 0 ? record_.block_first_line : failure.line;
     failure.offset = read.begin.offset;
     failure.expected_length = row_length();
     failure.found_length = static_cast<uint32_t>(read.text.size());

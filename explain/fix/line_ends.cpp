@@ -44,6 +44,14 @@ void mend_piece(std::string_view piece, std::string& out) {
 
 }  // namespace
 
+std::string without_crs(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text)
+        if (c != '\r') out += c;
+    return out;
+}
+
 std::string with_line_ends_mended(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 16);

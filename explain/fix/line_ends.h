@@ -17,4 +17,7 @@ namespace explain::fix {
 // anywhere.
 std::string with_line_ends_mended(std::string_view bytes);
 
+// The text of a line without its CRs.
+std::string without_crs(std::string_view text);
+
 }  // namespace explain::fix

@@ -106,6 +106,7 @@ class Walk {
         roles_[0] = Role::kStructure;
         std::size_t at = next_text(1);
         if (at == lines_.size() || !dimensions(at)) return;
+        // The scan passes over line ends: W and H may stand on two lines.
         at = skipped_line(at);
         if (at == lines_.size()) return;
         at = block(at + 1, MapPart::kTerrain, 0, "the skipped line");
@@ -147,13 +148,22 @@ class Walk {
         return at;
     }
 
-    bool dimensions(std::size_t at) {
-        Line& dimensions = line(at);
+    // `at` becomes the line of H, which the skipped line follows.
+    bool dimensions(std::size_t& at) {
         int32_t height = 0;
-        const std::optional<std::size_t> first = number_in(dimensions.text, 0, width_);
-        const std::optional<std::size_t> second =
-            first ? number_in(dimensions.text, *first, height) : std::nullopt;
+        const std::optional<std::size_t> first = number_in(line(at).text, 0, width_);
+        if (!first) return false;
+        roles_[at] = Role::kStructure;
+        std::optional<std::size_t> second = number_in(line(at).text, *first, height);
+        // H on a line of its own, as the scan passes over line ends to it.
+        if (!second && all_space(line(at).text.substr(*first))) {
+            const std::size_t next = next_text(at + 1);
+            if (next == lines_.size()) return false;
+            second = number_in(line(next).text, 0, height);
+            at = next;
+        }
         if (!second) return false;
+        Line& dimensions = line(at);
         roles_[at] = Role::kStructure;
         height_ = height;
         const std::string_view rest = dimensions.text.substr(*second);
@@ -266,17 +276,6 @@ std::string_view usual_end(const std::vector<Line>& lines, bool cr_only) {
     return crlf > lf ? "\r\n" : "\n";
 }
 
-// Where the data holds LFs and a CR that no LF follows, other than one at
-// its end: the line of the first such CR, from 1.
-std::optional<uint64_t> line_of_odd_cr(std::string_view data) {
-    if (data.find('\n') == std::string_view::npos) return std::nullopt;
-    for (std::size_t at = data.find('\r'); at != std::string_view::npos && at + 1 < data.size();
-         at = data.find('\r', at + 1))
-        if (data[at + 1] != '\n')
-            return static_cast<uint64_t>(std::count(data.begin(), data.begin() + at, '\n')) + 1;
-    return std::nullopt;
-}
-
 }  // namespace
 
 void mend(std::string_view map, bool passes, Mended& mended) {
@@ -285,24 +284,9 @@ void mend(std::string_view map, bool passes, Mended& mended) {
     // like: only a harmless mark is taken from it.
     if (!passes) mended.encoding = decoded(map, mended.text, undecodable);
     if (mended.encoding) mended.changes.push_back(*mended.encoding);
-    std::string_view whole = mended.encoding ? std::string_view(mended.text) : map;
-    std::size_t mark = std::min(whole.find(kEndOfFileMark), whole.size());
+    const std::string_view whole = mended.encoding ? std::string_view(mended.text) : map;
+    const std::size_t mark = std::min(whole.find(kEndOfFileMark), whole.size());
     std::string_view data = whole.substr(0, mark);
-    // CR CR LF, and a CR inside a line of a file that holds LFs: the tool
-    // reads the one CR as a character, drops the other, and editors count
-    // either as a line end or not. Mended as every face mends them.
-    if (const std::optional<uint64_t> line = line_of_odd_cr(data); line && !passes) {
-        std::string mended_ends = with_line_ends_mended(whole);
-        mended.text = std::move(mended_ends);
-        whole = mended.text;
-        mark = std::min(whole.find(kEndOfFileMark), whole.size());
-        data = whole.substr(0, mark);
-        mended.changes.push_back(
-            {*line,
-             "a line ends in CR CR LF, or a CR stands inside a line, which editors count "
-             "as line ends and the tool does not: the line ends are written as CR LF or "
-             "LF and the CRs inside lines removed, which the tool drops unread"});
-    }
     mended.tail = whole.substr(mark);
     // The mark of UTF-8, where a Windows editor puts it: three bytes of
     // the header line.
@@ -336,6 +320,24 @@ void mend(std::string_view map, bool passes, Mended& mended) {
             {1, say("every line ends in a lone CR, which the tool does not take for a line end: "
                     "{} written as CR LF",
                     count_of(ends, "line end", "line ends"))});
+    }
+    // CR CR LF, and a CR inside a line: the tool reads the one CR before
+    // the LF as a character, drops the other, and editors count either as
+    // a line end or not. Removed, as every face mends them.
+    if (!cr_only) {
+        uint64_t first = 0;
+        for (std::size_t at = 0; at < lines.size(); ++at) {
+            const std::string_view text = lines[at].text;
+            if (text.find('\r') == std::string_view::npos) continue;
+            mended.after[at]->text = mended.written.emplace_back(without_crs(text));
+            if (first == 0) first = at + 1;
+        }
+        if (first != 0)
+            mended.changes.push_back(
+                {first,
+                 "a line ends in CR CR LF, or a CR stands inside a line, which editors "
+                 "count as a line end and the tool does not: the CRs inside lines "
+                 "removed, which the tool drops unread or reads as a character"});
     }
     // Text after the numbers is harmless where the map was made so, the
     // skipped line being that text: it is moved only where the map reads

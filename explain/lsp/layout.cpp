@@ -37,7 +37,7 @@ Layout::Layout(const Text& text, Report report) : text_(&text), report_(std::mov
             failure->section == MapPart::kHexside || failure->section == MapPart::kFlag
                 ? MapPart::kHexside
                 : failure->section;
-        const uint64_t first = failure->line > failure->row ? failure->line - failure->row : 1;
+        const uint64_t first = failure->block_first_line;
         uint64_t flag_line = 0;
         if (part == MapPart::kHexside && first > 1) flag_line = first - 1;
         parts_.push_back(

@@ -114,7 +114,10 @@ class Recorder : public QuietObserver {
         block_ = BlockSum();
     }
 
-    void failure(Message message) { record_.failure = message; }
+    void failure(Message message) {
+        record_.failure = message;
+        record_.block_first_line = block_.rows != 0 ? block_.first_line : 0;
+    }
 
     // After a failure, whether the data go on: only reading on tells, and
     // the verdict is already given.

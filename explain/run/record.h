@@ -74,6 +74,9 @@ struct Record {
     Read dimensions;
     Read skipped;
     Read flag;
+    // The line of the first row of the block that the run failed in, where
+    // a row of it passed.
+    uint64_t block_first_line = 0;
     // The first row that passed and looks like a flag line.
     std::optional<RowPlace> flag_like_row;
     // Where the run failed: whether the data go on after its last read,

@@ -241,6 +241,12 @@ TRANSCRIPTS = [
       diagnostics([{"code": "trailing_blank"}], 2),
       answer(6, {"contents": {"value": "line 6, column 1: not read, since the map fails on "
                               "line 4"}})] + BYE, 0),
+    ("hover on the skipped line before a row longer than a read: the skipped line, as read",
+     [init(), opened("h\n254 2\ns\n" + "w" * 300 + "\n" + "w" * 254 + "\n"), hover(2, 2, 0)]
+     + SHUTDOWN,
+     [answer(1, {}), diagnostics([{}, {}]),
+      answer(2, {"contents": {"value": "line 3, column 1: the skipped line, which is not "
+                              "read"}})] + BYE, 0),
     ("hover on a further failure's row: the failure that the reading on finds there",
      [init(), opened(TWO_BLANKS), hover(2, 4, 1)] + SHUTDOWN,
      [answer(1, {}), diagnostics([{}, {}]),
@@ -428,6 +434,8 @@ LIKE_FIX = [
     ("a UTF-8 mark and a blank line before the hex terrain map",
      "\ufeff" + GOOD.replace("Notes\n", "Notes\n\n")),
     ("the example map, CR alone", EXAMPLE.replace("\r\n", "\r")),
+    ("W and H on two lines and a blank after a row",
+     "Example map\n3\n2\nNotes\nwfo \nw t\n123\n456\n" + FLAGS),
     ("the example map, CR alone and a blank after a row",
      EXAMPLE.replace("wfo\r\n", "wfo \r\n").replace("\r\n", "\r")),
     ("the example map, CR CR LF", EXAMPLE.replace("\r\n", "\r\r\n")),
