@@ -235,17 +235,22 @@ def map_read_to_its_end(pid, map_path, seconds=20):
     return False
 
 
-def while_the_tool_waits_to_write(command, name, send, expected_status, limit=None):
-    """`send` to the command while its tool waits for room in a full pipe on
-    standard error, to write the message of a map that fails at its end: the
-    command ends at once with `expected_status`, its tool is gone, and the
-    message never comes. Gives a failure or None."""
+def while_the_tool_waits_to_write(command, name, send, expected_status, kind, limit=None):
+    """`send` to the command while its tool waits for room in a full pipe
+    (`kind` "pipe") or socket ("socket") on standard error, to write the
+    message of a map that fails at its end: the command ends at once with
+    `expected_status`, its tool is gone, and the message never comes. Gives
+    a failure or None."""
     with tempfile.TemporaryDirectory() as folder:
         map_path = os.path.join(os.path.realpath(folder), "MAIN.MAP")
         with open(map_path, "wb") as f:
             f.write(b"h\n-1 2147483647\ns\n")
             f.truncate(64 << 20)
-        reader, writer = full_pipe()
+        if kind == "socket":
+            ours, theirs = full_socket_pair()
+            reader, writer = ours.detach(), theirs.detach()
+        else:
+            reader, writer = full_pipe()
         # The tool's own write must wait for room, not fail.
         os.set_blocking(writer, True)
         try:
@@ -343,15 +348,17 @@ def main():
     # Without a limit the tool runs in the command's process; under one, in
     # a child of it.
     for limit in (None, 8 << 30):
-        for name, send, status in [
-                ("killed", lambda p: p.kill(), -signal.SIGKILL),
-                ("control_c", lambda p: p.send_signal(signal.SIGINT), 255),
-                ("terminated", lambda p: p.send_signal(signal.SIGTERM), -signal.SIGTERM)]:
-            waiting = while_the_tool_waits_to_write(
-                command, "%s while the tool waits to write%s"
-                % (name, ", under ulimit -v" if limit else ""), send, status, limit)
-            if waiting is not None:
-                failures.append(waiting)
+        for kind in ("pipe", "socket"):
+            for name, send, status in [
+                    ("killed", lambda p: p.kill(), -signal.SIGKILL),
+                    ("control_c", lambda p: p.send_signal(signal.SIGINT), 255),
+                    ("terminated", lambda p: p.send_signal(signal.SIGTERM), -signal.SIGTERM)]:
+                waiting = while_the_tool_waits_to_write(
+                    command, "%s while the tool waits to write to a full %s%s"
+                    % (name, kind, ", under ulimit -v" if limit else ""), send, status, kind,
+                    limit)
+                if waiting is not None:
+                    failures.append(waiting)
     with tempfile.TemporaryDirectory() as folder:
         slow_map(folder)
         alone = tool_alone_once_the_pipe_closes(package, node, folder)
