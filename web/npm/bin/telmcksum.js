@@ -23,13 +23,18 @@ if (limit !== Infinity && !process.execArgv.includes(NO_GUARD_PAGES)
     require('../lib/child').runInChild(limit);
 } else {
     const vm = require('vm');
-    const { runTool, resetUser1 } = require('../lib/command');
     const { hostThatNeverWaitsInWrites, reportInterrupted } = require('../lib/files');
-    resetUser1();
     // The watchdog watches a script's run: the script's one call reaches the
-    // run through a global, named so that no other code takes it.
+    // run through a global, named so that no other code takes it. The rest
+    // of the package loads in the run, so that Control-C is answered from as
+    // early as can be (before, node's own handler ends the process by
+    // SIGINT).
     const RUN = Symbol.for('telmcksum.run');
-    globalThis[RUN] = () => runTool(hostThatNeverWaitsInWrites());
+    globalThis[RUN] = () => {
+        const { runTool, resetUser1 } = require('../lib/command');
+        resetUser1();
+        return runTool(hostThatNeverWaitsInWrites());
+    };
     try {
         process.exitCode = new vm.Script(`globalThis[Symbol.for('telmcksum.run')]()`)
             .runInThisContext({ breakOnSigint: true });
