@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Control-C and other signals to the node command while the tool is busy
 reading a map that takes minutes (64 GiB, sparse, of rows that pass), or
-while it waits to write to a full pipe: the run ends at once, with the
-native tool's result, its buffered output dropped, and the tool gone with
-it, whether it runs in the command's process or, under `ulimit -v`, in a
-child. Each signal that ends the native tool ends the command with the same
-status; a SIGKILL of the command leaves no tool behind. Under `ulimit -v` the command gives what the native
-tool gives, and the tool's process alone, where its memory cannot be had,
-one line that says so.
+while it waits to write to a full pipe or socket: the run ends at once,
+with the native tool's result, its buffered output dropped, and the tool
+gone with it, whether it runs in the command's process or, under
+`ulimit -v`, in a child. Each signal that ends the native tool ends the
+command with the same status; a SIGKILL of the command leaves no tool
+behind. Under `ulimit -v` the command gives what the native tool gives,
+and the tool's process alone, where its memory cannot be had, one line
+that says so.
 
 Usage: run_interrupts.py COMMAND NATIVE-TOOL PACKAGE NODE
 """

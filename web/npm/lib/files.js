@@ -142,7 +142,8 @@ function write(handle, buffer) {
 // the description that others share is left as it is; else -1.
 function ownNonBlocking(handle) {
     try {
-        return fs.openSync(`/proc/self/fd/${handle}`, fs.constants.O_WRONLY | O_NONBLOCK | O_NOCTTY);
+        const { O_WRONLY } = fs.constants;
+        return fs.openSync(`/proc/self/fd/${handle}`, O_WRONLY | O_NONBLOCK | O_NOCTTY);
     } catch {
         return -1;
     }
