@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Control-C and other signals to the node command while the tool is busy
-reading a map that takes minutes (64 GiB, sparse, of rows that pass): the
-run ends at once, with the native tool's result, its buffered output
-dropped, and the tool's process gone with it. Each signal that ends the
-native tool ends the command with the same status; a SIGKILL of the command
-leaves no tool behind. Under `ulimit -v` the command gives what the native
-tool gives, and the tool's process alone, where its memory cannot be had,
-one line that says so.
+reading a map that takes minutes (64 GiB, sparse, of rows that pass), or
+while it waits to write to a full pipe or socket: the run ends at once,
+with the native tool's result, its buffered output dropped, and the tool
+gone with it, whether it runs in the command's process or, under
+`ulimit -v`, in a child. Each signal that ends the native tool ends the
+command with the same status; a SIGKILL of the command leaves no tool
+behind. Under `ulimit -v` the command gives what the native tool gives,
+and the tool's process alone, where its memory cannot be had, one line
+that says so.
 
 Usage: run_interrupts.py COMMAND NATIVE-TOOL PACKAGE NODE
 """
@@ -106,10 +108,11 @@ def received(ours):
     return data
 
 
-def run(command, folder, send, stderr_kind):
+def run(command, folder, send, stderr_kind, limit=None):
     """Runs the command until the tool reads the map, then `send`s; standard
-    output and (unless a socket) standard error go to files. Gives what
-    each stream got, the exit status, and whether the tool outlived it."""
+    output and (unless a socket) standard error go to files; `limit` bytes
+    of address space, if given. Gives what each stream got, the exit
+    status, and whether the tool outlived it."""
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
         ours = theirs = None
         if stderr_kind == "file":
@@ -119,7 +122,8 @@ def run(command, folder, send, stderr_kind):
                 socket.socketpair()
             stderr = theirs.fileno()
         process = subprocess.Popen([command], cwd=folder, stdin=subprocess.DEVNULL, stdout=out,
-                                   stderr=stderr, start_new_session=True, preexec_fn=no_core)
+                                   stderr=stderr, start_new_session=True,
+                                   preexec_fn=lambda: (no_core(), limit and limited(limit)()))
         tool = tool_of(process, folder)
         if tool is None:
             process.kill()
@@ -232,39 +236,49 @@ def map_read_to_its_end(pid, map_path, seconds=20):
     return False
 
 
-def killed_while_the_tool_waits_to_write(command):
-    """The command killed while its tool waits for room in a full pipe on
-    standard error, to write the message of a map that fails at its end:
-    the tool is gone at once, and the message never comes. Gives a failure
-    or None."""
+def while_the_tool_waits_to_write(command, name, send, expected_status, kind, limit=None):
+    """`send` to the command while its tool waits for room in a full pipe
+    (`kind` "pipe") or socket ("socket") on standard error, to write the
+    message of a map that fails at its end: the command ends at once with
+    `expected_status`, its tool is gone, and the message never comes. Gives
+    a failure or None."""
     with tempfile.TemporaryDirectory() as folder:
         map_path = os.path.join(os.path.realpath(folder), "MAIN.MAP")
         with open(map_path, "wb") as f:
             f.write(b"h\n-1 2147483647\ns\n")
             f.truncate(64 << 20)
-        reader, writer = full_pipe()
+        if kind == "socket":
+            ours, theirs = full_socket_pair()
+            reader, writer = ours.detach(), theirs.detach()
+        else:
+            reader, writer = full_pipe()
         # The tool's own write must wait for room, not fail.
         os.set_blocking(writer, True)
         try:
             process = subprocess.Popen([command], cwd=folder, stdin=subprocess.DEVNULL,
                                        stdout=subprocess.DEVNULL, stderr=writer,
-                                       start_new_session=True)
+                                       start_new_session=True,
+                                       preexec_fn=limited(limit) if limit else None)
             tool = tool_of(process, folder)
-            if tool is None or tool == process.pid or not map_read_to_its_end(tool, map_path):
+            if tool is None or not map_read_to_its_end(tool, map_path):
                 process.kill()
                 process.wait()
-                return "the tool never read the map to its end"
+                return "%s: the tool never read the map to its end" % name
             time.sleep(0.3)
-            process.kill()
-            process.wait()
-            gone = ended(tool, orphan=True)
+            send(process)
+            try:
+                status = process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                status = "hung"
+                process.wait()
+            gone = tool == process.pid or ended(tool, orphan=True)
             if not gone:
                 os.kill(tool, signal.SIGKILL)
             os.set_blocking(reader, False)
-            drained = b""
             try:
                 while True:
-                    drained += os.read(reader, 1 << 16)
+                    os.read(reader, 1 << 16)
             except BlockingIOError:
                 pass
             time.sleep(0.3)
@@ -272,9 +286,9 @@ def killed_while_the_tool_waits_to_write(command):
                 late = os.read(reader, 1 << 16)
             except BlockingIOError:
                 late = b""
-            if not gone or late:
-                return "the tool was %s, and wrote %r once there was room" % (
-                    "gone" if gone else "left", late)
+            if status != expected_status or not gone or late:
+                return "%s: status %r (expected %r), the tool was %s, and wrote %r once there " \
+                    "was room" % (name, status, expected_status, "gone" if gone else "left", late)
             return None
         finally:
             os.close(reader)
@@ -332,17 +346,33 @@ def main():
          (b"", b"", -signal.SIGKILL, False)),
     ]
     failures = address_space_checks(command, native, package, node)
-    waiting = killed_while_the_tool_waits_to_write(command)
-    if waiting is not None:
-        failures.append("killed while the tool waits to write: " + waiting)
+    # Without a limit the tool runs in the command's process; under one, in
+    # a child of it.
+    for limit in (None, 8 << 30):
+        for kind in ("pipe", "socket"):
+            for name, send, status in [
+                    ("killed", lambda p: p.kill(), -signal.SIGKILL),
+                    ("control_c", lambda p: p.send_signal(signal.SIGINT), 255),
+                    ("terminated", lambda p: p.send_signal(signal.SIGTERM), -signal.SIGTERM)]:
+                waiting = while_the_tool_waits_to_write(
+                    command, "%s while the tool waits to write to a full %s%s"
+                    % (name, kind, ", under ulimit -v" if limit else ""), send, status, kind,
+                    limit)
+                if waiting is not None:
+                    failures.append(waiting)
     with tempfile.TemporaryDirectory() as folder:
         slow_map(folder)
         alone = tool_alone_once_the_pipe_closes(package, node, folder)
         if alone is not None:
             failures.append("the tool once the command's pipe closes: " + alone)
         cases += signal_cases(native, folder)
-        for name, send, stderr_kind, expected in cases:
-            actual = run(command, folder, send, stderr_kind)
+        # Under a limit the tool runs in a child of the command: each case
+        # once more there, but the signals to the process group.
+        limit = 8 << 30
+        cases += [(name + "_under_ulimit_v", send, stderr_kind, expected, limit)
+                  for name, send, stderr_kind, expected in cases if "group" not in name]
+        for name, send, stderr_kind, expected, *limit in cases:
+            actual = run(command, folder, send, stderr_kind, *limit)
             if actual != expected:
                 failures.append("%s:\n  expected %r\n  actual   %r" % (name, expected, actual))
     for failure in failures:

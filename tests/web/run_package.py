@@ -18,7 +18,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import run_cases  # noqa: E402
 
 FILES = ["LICENSE", "README.md", "bin/telmcksum.js", "index.d.ts", "index.js",
-         "lib/address_space.js", "lib/builds.js", "lib/command.js", "lib/companion.js",
+         "lib/address_space.js", "lib/builds.js", "lib/child.js", "lib/command.js", "lib/companion.js",
          "lib/files.js", "lib/module.js", "lib/wasi.js", "package.json", "telmcksum-explain.wasm", "telmcksum-simd128.wasm", "telmcksum.wasm"]
 API_SCRIPT = """
 const fs = require("fs");
