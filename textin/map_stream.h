@@ -73,6 +73,10 @@ class MapStream {
         tap_context_ = context;
     }
 
+    // Whether any byte of data is left, as a read would find it; reads
+    // nothing, so that the next read sees what it would have seen.
+    bool data_left() { return read_position_ < data_end_ || more(); }
+
     int get_char();
     int unget_char(int c);
     char* get_line(char* line, int capacity);

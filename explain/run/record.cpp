@@ -126,13 +126,10 @@ class Recorder : public QuietObserver {
         record_.ended_at_mark = map_->ended_at_mark();
         if (!record_.failure) return;
         record_.last.bytes = bytes_of(record_.last);
-        const int next = textin::fgetc(map_);
-        const uint64_t now = map_->position().offset;
-        record_.more_data = next != textin::kEndOfInput || now > record_.last.end.offset;
-        if (next == textin::kEndOfInput)
-            record_.data_end = now;
-        else
-            textin::ungetc(next, map_);
+        // A look that reads nothing: a character read and pushed back would
+        // lose a CR that follows a CR, as the line read drops it once more.
+        record_.more_data = map_->data_left();
+        if (!record_.more_data) record_.data_end = map_->position().offset;
     }
 
   private:

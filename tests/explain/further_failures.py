@@ -47,6 +47,9 @@ CASES = [
                                             lines_changed()[5:13] + [b"x=x "] + LINES[14:]),
      6, [(15, "trailing_blank", None)], False),
     ("blank_line_alone", with_example_lines(6, [b""]), 6, [], False),
+    # The row after the failing one begins with CR CR: the first is dropped,
+    # the second is a character of the row, which then holds W.
+    ("row_after_begins_with_cr_cr", example(l4=b"wfo ", l5=b"\r\rWt"), 4, [], False),
     # A row too many: the elevation map's last row is read as the flag line
     # of layer 1, taken out; the rows after it are in step again.
     ("extra_row", join(lines_changed(l14=b"x=x ")[:5] + [b"www"] +
