@@ -210,7 +210,8 @@ class Walk {
     // a row.
     std::size_t block(std::size_t at, MapPart part, int32_t layer, const std::string& after) {
         const std::string name = section_name(part, layer);
-        while (width_ > 0 && at < lines_.size() && lines_[at].text.empty()) {
+        // Where H is 0 no row is read, and a blank line is harmless.
+        while (width_ > 0 && height_ > 0 && at < lines_.size() && lines_[at].text.empty()) {
             after_[at].reset();
             changes_.push_back(
                 {at + 1, say("the blank line between {} and {} removed: it would be read as a row",
@@ -237,13 +238,22 @@ class Walk {
             return byte != 0 && byte < 0x80 && c != '\r';
         });
         const std::string_view extra = text.substr(width);
-        if (!plain || extra.find_first_not_of(" \t") != std::string_view::npos) return;
-        const auto tabs = static_cast<uint64_t>(std::count(extra.begin(), extra.end(), '\t'));
-        const uint64_t blanks = extra.size() - tabs;
-        const std::string what = tabs == 0     ? count_of(blanks, "blank", "blanks")
-                                 : blanks == 0 ? count_of(tabs, "tab", "tabs")
-                                               : count_of(blanks, "blank", "blanks") + " and " +
-                                                     count_of(tabs, "tab", "tabs");
+        if (!plain || extra.find_first_not_of(" \t\v\f") != std::string_view::npos) return;
+        const auto count = [&extra](char c) {
+            return static_cast<uint64_t>(std::count(extra.begin(), extra.end(), c));
+        };
+        const uint64_t tabs = count('\t');
+        const uint64_t others = count('\v') + count('\f');
+        const uint64_t blanks = extra.size() - tabs - others;
+        std::string what;
+        const auto add = [&what](uint64_t number, const char* one, const char* many) {
+            if (number == 0) return;
+            if (!what.empty()) what += " and ";
+            what += count_of(number, one, many);
+        };
+        add(blanks, "blank", "blanks");
+        add(tabs, "tab", "tabs");
+        add(others, "vertical tab or form feed", "vertical tabs and form feeds");
         changes_.push_back({at + 1, say("{} at the end of row {} of {} removed: the row holds W = "
                                         "{} characters",
                                         what, row + 1, block, width_)});

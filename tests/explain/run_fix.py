@@ -72,6 +72,7 @@ MECHANICAL = [
     ("trailing_blank_after_a_blank_hexagon", example(l5=b"W t", l4=b"wf  "),
      example(l5=b"W t", l4=b"wf "), [4]),
     ("cr_only_line_ends", EXAMPLE.replace(b"\r\n", b"\r"), EXAMPLE, [1]),
+    ("vertical_tab_and_form_feed_after_a_row", example(l4=b"wfo\v\f "), EXAMPLE, [4]),
     ("cr_cr_lf_line_ends", EXAMPLE.replace(b"\r\n", b"\r\r\n"), EXAMPLE, [1]),
     ("dimensions_on_two_lines_and_a_trailing_blank", example(l2=b"3\r\n2", l4=b"wfo "),
      example(l2=b"3\r\n2"), [5]),
