@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "checksum/TelmCkSum.h"
@@ -159,6 +160,10 @@ struct Explained {
 // many terrain characters to keep for a picture, in whole rows: with 0 no
 // picture is kept, and no code of the picture runs.
 Explained explain_map(const std::string& path, const MapSource& source, uint64_t most_cells);
+// The same of a map held in memory, named `path` in the report: nothing
+// where the host cannot read bytes as a map (see host::handle_of_bytes).
+std::optional<Explained> explain_bytes(const std::string& path, std::string_view bytes,
+                                       uint64_t most_cells);
 
 // The tool's message without its line end.
 std::string message_of(Message message);

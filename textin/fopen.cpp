@@ -30,4 +30,9 @@ MapStream* open_map_exactly(const char* folder, const char* name) {
     return open_with(platform::open_exactly, folder, name);
 }
 
+MapStream* open_map_handle(platform::Handle handle) {
+    if (the_map_stream.is_open() || !the_map_stream.open(handle)) return nullptr;
+    return &the_map_stream;
+}
+
 }  // namespace textin

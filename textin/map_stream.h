@@ -122,6 +122,9 @@ MapStream* open_map(const char* folder, const char* name);
 // As open_map, but `name` exactly as it is spelt (see
 // platform::open_exactly).
 MapStream* open_map_exactly(const char* folder, const char* name);
+// The stream over a file already open for reading, which it takes over;
+// null for kInvalidHandle or while the stream is open.
+MapStream* open_map_handle(platform::Handle handle);
 int fclose(MapStream* stream);
 char* fgets(char* line, int capacity, MapStream* stream);
 int fscanf(MapStream* stream, const char* format, ...);

@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "platform/platform.h"
 
 namespace explain::host {
 
@@ -105,5 +108,9 @@ std::optional<std::string> read_regular_file(const std::string& path, std::size_
 // Removes that name now, where the run must end at once; safe where no
 // memory is left.
 void remove_pending();
+
+// `bytes` as a file open for reading from its start, that stands in no
+// folder: kInvalidHandle where the host has none such.
+platform::Handle handle_of_bytes(std::string_view bytes);
 
 }  // namespace explain::host

@@ -46,6 +46,9 @@ Report check(const std::filesystem::path& file, const std::string& shown_as) {
 }
 
 Report Checker::check(std::string_view bytes, const std::string& shown_as) {
+    // Read where they are, where the host can: nothing is written anywhere.
+    if (std::optional<Explained> explained = explain_bytes(shown_as, bytes, 0))
+        return std::move(explained->report);
     const auto unread = [&] {
         Report report;
         report.path = shown_as;

@@ -278,25 +278,13 @@ std::string message_of(Message message) {
     return without_line_end(message_text(message));
 }
 
-Explained explain_map(const std::string& path, const MapSource& source, uint64_t most_cells) {
-    Explained explained;
+namespace {
+
+// Reads the open map once, as explain_map tells.
+void explain_open(textin::MapStream* stream, uint64_t most_cells, Explained& explained) {
+    const OpenMap map = {stream};
     Report& report = explained.report;
-    // A map that cannot be read is drawn too: as an empty picture.
-    if (most_cells != 0) explained.picture.emplace();
-    report.path = path;
-    const OpenMap map = {source.exact ? textin::open_map_exactly(source.folder, source.name)
-                                      : textin::open_map(source.folder, source.name)};
-    if (map.stream == nullptr) {
-        report.message = message_of(Message::kCantFind);
-        report.not_found_hints.push_back(
-            {HintKind::kNoMapFile,
-             "no regular file main.map, in any letter case, can be read in this folder"});
-        return explained;
-    }
     report.found = true;
-    report.map_file = source.exact ? path : opened_in(source.folder, platform::opened_name());
-    platform::FileIdentity identity;
-    if (map.stream->identify(&identity)) report.map_identity = identity;
     Record record;
     Recorder recorder(map.stream, record, report);
     ReadOnHooks hooks = {
@@ -323,6 +311,46 @@ Explained explain_map(const std::string& path, const MapSource& source, uint64_t
         read_on(map.stream, record, report, hooks);
         explained.picture = keeper.finish();
     }
+}
+
+}  // namespace
+
+Explained explain_map(const std::string& path, const MapSource& source, uint64_t most_cells) {
+    Explained explained;
+    Report& report = explained.report;
+    // A map that cannot be read is drawn too: as an empty picture.
+    if (most_cells != 0) explained.picture.emplace();
+    report.path = path;
+    textin::MapStream* stream = source.exact ? textin::open_map_exactly(source.folder, source.name)
+                                             : textin::open_map(source.folder, source.name);
+    if (stream == nullptr) {
+        report.message = message_of(Message::kCantFind);
+        report.not_found_hints.push_back(
+            {HintKind::kNoMapFile,
+             "no regular file main.map, in any letter case, can be read in this folder"});
+        return explained;
+    }
+    report.map_file = source.exact ? path : opened_in(source.folder, platform::opened_name());
+    platform::FileIdentity identity;
+    if (stream->identify(&identity)) report.map_identity = identity;
+    explain_open(stream, most_cells, explained);
+    return explained;
+}
+
+std::optional<Explained> explain_bytes(const std::string& path, std::string_view bytes,
+                                       uint64_t most_cells) {
+    const platform::Handle handle = host::handle_of_bytes(bytes);
+    if (handle == platform::kInvalidHandle) return std::nullopt;
+    textin::MapStream* stream = textin::open_map_handle(handle);
+    if (stream == nullptr) {
+        platform::close(handle);
+        return std::nullopt;
+    }
+    Explained explained;
+    if (most_cells != 0) explained.picture.emplace();
+    explained.report.path = path;
+    explained.report.map_file = path;
+    explain_open(stream, most_cells, explained);
     return explained;
 }
 

@@ -7,6 +7,7 @@ Usage: run_transcripts.py COMPANION [--large]
 With --large, a document of 200 MB instead."""
 import json
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -543,39 +544,32 @@ def run_not_files(failures):
 
 
 def run_scratch(failures):
-    """The folder where the server writes a buffer to check it is this
-    user's alone, and a link planted at the map's name there is replaced,
-    never written through."""
-    with tempfile.TemporaryDirectory() as folder:
-        victim = os.path.join(folder, "victim")
-        with open(victim, "wb") as f:
-            f.write(b"precious\n")
-        server = lsp_client.Server(COMPANION, env=dict(os.environ, TMPDIR=folder))
-        try:
-            server.initialize()
-            server.open(URI, GOOD)
-            server.diagnostics(URI, 1)
-            scratch = [os.path.join(folder, name) for name in os.listdir(folder)
-                       if name.startswith("telmcksum-lsp-")]
-            if len(scratch) != 1 or os.stat(scratch[0]).st_mode & 0o777 != 0o700:
-                failures.append("scratch folder: %r" % [(s, oct(os.stat(s).st_mode))
-                                                        for s in scratch])
-                return
-            os.symlink(victim, os.path.join(scratch[0], "MAIN.MAP"))
-            server.notify("textDocument/didChange", {
-                "textDocument": {"uri": URI, "version": 2},
-                "contentChanges": [{"text": GOOD.replace("wfo\n", "wfo \n")}]})
-            found = server.diagnostics(URI, 2)
-            if [d.get("code") for d in found] != ["trailing_blank"]:
-                failures.append("scratch folder, the check after the link: %r" % found)
-            with open(victim, "rb") as f:
-                if f.read() != b"precious\n":
-                    failures.append("scratch folder: the file a link named was written")
-            server.close()
-            if os.listdir(folder) != ["victim"]:
-                failures.append("scratch folder left: %r" % os.listdir(folder))
-        finally:
-            server.process.kill()
+    """The server checks a buffer where it holds it: nothing is written to
+    the temporary folder, so nothing is left there by a signal that ends
+    it, and no link planted there is ever written through."""
+    for ending in (None, signal.SIGTERM, signal.SIGKILL):
+        with tempfile.TemporaryDirectory() as folder:
+            server = lsp_client.Server(COMPANION, env=dict(os.environ, TMPDIR=folder))
+            try:
+                server.initialize()
+                server.open(URI, GOOD)
+                server.diagnostics(URI, 1)
+                server.notify("textDocument/didChange", {
+                    "textDocument": {"uri": URI, "version": 2},
+                    "contentChanges": [{"text": GOOD.replace("wfo\n", "wfo \n")}]})
+                found = server.diagnostics(URI, 2)
+                if [d.get("code") for d in found] != ["trailing_blank"]:
+                    failures.append("in memory, the check after a change: %r" % found)
+                if ending is None:
+                    server.close()
+                else:
+                    server.process.send_signal(ending)
+                    server.process.wait(30)
+                if os.listdir(folder):
+                    failures.append("in memory, after %s the temporary folder holds %r"
+                                    % (ending or "the end", os.listdir(folder)))
+            finally:
+                server.process.kill()
 
 
 def run_large(failures):
