@@ -23,6 +23,8 @@ constexpr KindKey kKeys[] = {
     {HintKind::kHexsideControl, "hexside_control"},
     {HintKind::kLineInPieces, "line_in_pieces"},
     {HintKind::kLoneCr, "lone_cr"},
+    {HintKind::kMapIsFolder, "map_is_folder"},
+    {HintKind::kMapMisnamed, "map_misnamed"},
     {HintKind::kMissingHeader, "missing_header"},
     {HintKind::kMissingLineEnd, "missing_line_end"},
     {HintKind::kMissingSkippedLine, "missing_skipped_line"},

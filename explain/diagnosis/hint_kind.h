@@ -19,6 +19,8 @@ enum class HintKind {
     kHexsideControl,
     kLineInPieces,
     kLoneCr,
+    kMapIsFolder,
+    kMapMisnamed,
     kMissingHeader,
     kMissingLineEnd,
     kMissingSkippedLine,

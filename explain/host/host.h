@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -108,6 +109,14 @@ std::optional<std::string> read_regular_file(const std::string& path, std::size_
 // Removes that name now, where the run must end at once; safe where no
 // memory is left.
 void remove_pending();
+
+// The entries of `folder`, "." and ".." left out; none where it cannot be
+// listed.
+struct FolderEntry {
+    std::string name;
+    bool is_folder = false;
+};
+std::vector<FolderEntry> entries_of(const std::string& folder);
 
 // `bytes` as a file open for reading from its start, that stands in no
 // folder: kInvalidHandle where the host has none such.

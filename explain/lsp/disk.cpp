@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "explain/diagnosis/not_found.h"
 #include "explain/lsp/edits.h"
 
 namespace explain::lsp {
@@ -48,13 +49,13 @@ std::optional<std::string> path_of_uri(const std::string& uri) {
     return path;
 }
 
-bool names_map(const std::string& uri) {
+std::string file_name_of(const std::string& uri) {
     const std::size_t slash = uri.find_last_of('/');
-    std::string name = uri.substr(slash == std::string::npos ? 0 : slash + 1);
-    std::transform(name.begin(), name.end(), name.begin(), [](char c) {
-        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    });
-    return name == "MAIN.MAP";
+    return uri.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
+bool names_map(const std::string& uri) {
+    return is_map_name(file_name_of(uri));
 }
 
 OnDisk hidden_differences(const std::string& buffer, const std::string& disk) {

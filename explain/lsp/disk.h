@@ -26,5 +26,7 @@ OnDisk hidden_differences(const std::string& buffer, const std::string& disk);
 
 // Whether `uri` names a map by its file name: MAIN.MAP in any letter case.
 bool names_map(const std::string& uri);
+// The file name of a URI, percent escapes as they stand.
+std::string file_name_of(const std::string& uri);
 
 }  // namespace explain::lsp

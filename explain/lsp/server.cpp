@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "explain/diagnosis/not_found.h"
 #include "explain/host/host.h"
 #include "explain/lsp/actions.h"
 #include "explain/lsp/check.h"
@@ -263,6 +264,12 @@ class Server {
         // A newer text waits: its own check follows.
         if (inbox_->changes_waiting(document.uri)) return;
         std::vector<std::string> list = diagnostics(layout, document.uri, encoding_);
+        // A map under another name, which the tool would not read.
+        if (const std::optional<std::string> misnamed = misnamed_words(file_name_of(document.uri)))
+            list.push_back("{\"range\":" + json_range({}) +
+                           ",\"severity\":2,\"source\":\"telmcksum-explain\",\"code\":" +
+                           json_text(hint_key(HintKind::kMapMisnamed)) +
+                           ",\"message\":" + json_text(*misnamed) + "}");
         for (const std::string& difference : disk_[document.uri].told)
             list.push_back("{\"range\":" + json_range({}) +
                            ",\"severity\":2,\"source\":\"telmcksum-explain\",\"code\":"

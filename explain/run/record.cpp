@@ -10,6 +10,7 @@
 
 #include "checksum/TelmCkSum.h"
 #include "explain/diagnosis/diagnose.h"
+#include "explain/diagnosis/not_found.h"
 #include "explain/explain.h"
 #include "explain/host/host.h"
 #include "explain/picture/keeper.h"
@@ -325,9 +326,7 @@ Explained explain_map(const std::string& path, const MapSource& source, uint64_t
                                              : textin::open_map(source.folder, source.name);
     if (stream == nullptr) {
         report.message = message_of(Message::kCantFind);
-        report.not_found_hints.push_back(
-            {HintKind::kNoMapFile,
-             "no regular file main.map, in any letter case, can be read in this folder"});
+        report.not_found_hints = not_found_hints(source.folder, !source.exact);
         return explained;
     }
     report.map_file = source.exact ? path : opened_in(source.folder, platform::opened_name());

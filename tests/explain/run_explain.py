@@ -1013,6 +1013,25 @@ class CommandLine(unittest.TestCase):
         self.assertEqual([(r["path"], r["found"], r["message"]) for r in reports],
                          [(coast, True, None), (empty, False, CANT_FIND)])
 
+    def test_map_under_another_name(self):
+        """Where the tool finds no map, what in the folder was meant to be
+        it: a folder named as the map, a file named main or main. and
+        more."""
+        cases = [
+            ({"MAIN.MAP.txt": b"x"}, ["no_map_file", "map_misnamed"], ".txt"),
+            ({"main": b"x", "notes.txt": b"x"}, ["no_map_file", "map_misnamed"], "\"main\""),
+            ({"Main.map": None}, ["no_map_file", "map_is_folder"], "\"Main.map\" is a folder"),
+            ({"other.map": b"x"}, ["no_map_file"], None),
+        ]
+        for files, kinds, words in cases:
+            with self.subTest(files=files):
+                folder = in_folders(tempfile.mkdtemp(dir=self.root), [files])[0]
+                reports, _, status = explain_json([folder])
+                hints = reports[0]["failure"]["hints"]
+                self.assertEqual(([h["kind"] for h in hints], status), (kinds, 1))
+                if words:
+                    self.assertIn(words, hints[-1]["text"])
+
     def test_unreadable_file(self):
         named = os.path.join(self.root, "coast.map")
         with open(named, "wb") as f:

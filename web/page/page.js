@@ -363,8 +363,12 @@
     // No map: the files the page can name first, then the companion's
     // hints; no line or offset stands in such a failure.
     if (!report.found) {
-      const told = failure ? failure.hints.map((hint) => hint.text) : [];
-      notes(box, 'Hints', [...notFoundHints(folder), ...told]);
+      const hints = failure ? failure.hints : [];
+      // The companion names what in the folder was meant to be the map
+      // where it can list the folder; where it cannot, the page does.
+      const named = hints.some(({ kind }) => kind === 'map_misnamed' || kind === 'map_is_folder');
+      notes(box, 'Hints', [...(named ? [] : notFoundHints(folder)),
+        ...hints.map((hint) => hint.text)]);
       return;
     }
     if (!failure) return;
