@@ -16,8 +16,7 @@ test: all
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# Removes what the last install put in place, as listed in
-# $(BUILD)/install_manifest.txt.
+# Removes what the installs put in place, as listed in $(BUILD)/installs/.
 uninstall:
 	cmake --build $(BUILD) --target uninstall
 

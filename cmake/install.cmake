@@ -149,8 +149,13 @@ if(TELMCKSUM_COMPANION)
 endif()
 
 # cmake --build BUILD --target uninstall (make uninstall): removes what the
-# last install from this build folder put in place.
+# installs from this build folder into the same DESTDIR put in place, as
+# each install, the last rule of every component, records it in
+# BUILD/installs/.
+set(TELMCKSUM_INSTALLS ${PROJECT_BINARY_DIR}/installs)
+install(CODE "set(RECORD_INSTALL ON)
+set(INSTALLS \"${TELMCKSUM_INSTALLS}\")
+include(\"${PROJECT_SOURCE_DIR}/cmake/uninstall.cmake\")" ALL_COMPONENTS)
 add_custom_target(uninstall
-  COMMAND ${CMAKE_COMMAND} -DMANIFEST=${PROJECT_BINARY_DIR}/install_manifest.txt
-          -P ${PROJECT_SOURCE_DIR}/cmake/uninstall.cmake
+  COMMAND ${CMAKE_COMMAND} -DINSTALLS=${TELMCKSUM_INSTALLS} -P ${PROJECT_SOURCE_DIR}/cmake/uninstall.cmake
   VERBATIM)
