@@ -7,21 +7,92 @@ include_guard(GLOBAL)
 # Debian's forms of these instead (cmake/packaging.cmake).
 include(GNUInstallDirs)
 
-# The page (web/page of a build with the web preset, packed with its
-# modules) goes in the packages where such a build is given: it cannot be
-# made here, since it needs the WebAssembly toolchain.
+# The page goes in the installs and the packages where the WebAssembly
+# toolchain is installed: it is built, as the web preset builds it, in
+# BUILD/page, a build of its own, by the first install or cpack (or ahead
+# by the target page), not by every build. TELMCKSUM_WEB_PAGE names a web
+# build's packed page to take instead.
+include(cmake/parts.cmake)
+telmcksum_part(TELMCKSUM_PAGE "the page in the installs and packages")
 set(TELMCKSUM_WEB_PAGE "" CACHE PATH
-    "The packed page of a web build (BUILD-WEB/web/page), to install under share/telmcksum/web")
+    "A web build's packed page (BUILD-WEB/web/page), to install in place of one built here")
 set(TELMCKSUM_PAGE_FILES index.html page.css page.js worker.js picture.js text.js repair.js
                          modules.js)
-if(TELMCKSUM_WEB_PAGE)
+set(TELMCKSUM_PAGE_BUILD ${PROJECT_BINARY_DIR}/page)
+
+# What the page's build needs: clang for wasm32 and WASI, lld's wasm-ld,
+# wasi-libc, libc++ and compiler-rt for wasm32 (as cmake/wasm32-wasi.cmake
+# finds them), and Python 3 to pack it.
+function(telmcksum_find_wasm_toolchain out_found out_lacking)
+  find_program(TELMCKSUM_WASM_CLANG clang++)
+  find_program(TELMCKSUM_WASM_LD wasm-ld)
+  find_package(Python3 QUIET COMPONENTS Interpreter)
+  set(lacking)
+  if(NOT TELMCKSUM_WASM_CLANG)
+    list(APPEND lacking clang)
+  endif()
+  if(NOT TELMCKSUM_WASM_LD)
+    list(APPEND lacking lld)
+  endif()
+  if(NOT Python3_Interpreter_FOUND)
+    list(APPEND lacking python3)
+  endif()
+  set(libraries)
+  foreach(sysroot /usr /usr/share/wasi-sysroot /opt/wasi-sdk/share/wasi-sysroot)
+    if(EXISTS ${sysroot}/lib/wasm32-wasi/libc.a)
+      set(libraries ${sysroot}/lib/wasm32-wasi)
+      break()
+    endif()
+  endforeach()
+  if(NOT libraries)
+    list(APPEND lacking wasi-libc)
+  elseif(NOT EXISTS ${libraries}/libc++.a OR NOT EXISTS ${libraries}/libc++abi.a)
+    list(APPEND lacking libc++-dev-wasm32 libc++abi-dev-wasm32)
+  endif()
+  if(TELMCKSUM_WASM_CLANG)
+    execute_process(COMMAND ${TELMCKSUM_WASM_CLANG} --target=wasm32-wasi -print-libgcc-file-name
+                    OUTPUT_VARIABLE builtins OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(NOT EXISTS "${builtins}")
+      list(APPEND lacking libclang-rt-dev-wasm32)
+    endif()
+  endif()
+  if(lacking)
+    set(${out_found} OFF PARENT_SCOPE)
+  else()
+    set(${out_found} ON PARENT_SCOPE)
+  endif()
+  list(JOIN lacking " " lacking)
+  set(${out_lacking} "${lacking}" PARENT_SCOPE)
+endfunction()
+
+set(TELMCKSUM_PAGE_ENABLED OFF)
+if(TELMCKSUM_BACKEND MATCHES "^(wasm|wasi)$")
+  # A WebAssembly build makes the page itself (web/).
+elseif(TELMCKSUM_WEB_PAGE)
   foreach(file ${TELMCKSUM_PAGE_FILES})
     if(NOT EXISTS ${TELMCKSUM_WEB_PAGE}/${file})
       message(FATAL_ERROR "TELMCKSUM_WEB_PAGE=${TELMCKSUM_WEB_PAGE} holds no ${file}: "
                           "build the web preset first (cmake --build --preset web)")
     endif()
   endforeach()
-  message(STATUS "the page in the packages: ${TELMCKSUM_WEB_PAGE}")
+  message(STATUS "the page in the installs and packages: on, from ${TELMCKSUM_WEB_PAGE}")
+  set(TELMCKSUM_PAGE_ENABLED ON)
+  set(TELMCKSUM_PAGE_FOLDER ${TELMCKSUM_WEB_PAGE})
+else()
+  telmcksum_find_wasm_toolchain(found lacking)
+  string(CONCAT hint "the WebAssembly toolchain lacks ${lacking} (apt-get install clang lld "
+                "wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32)")
+  telmcksum_decide(TELMCKSUM_PAGE TELMCKSUM_PAGE_ENABLED "the page in the installs and packages"
+                   ${found} "${hint}")
+  set(TELMCKSUM_PAGE_FOLDER ${TELMCKSUM_PAGE_BUILD}/web/page)
+  if(TELMCKSUM_PAGE_ENABLED)
+    set(build_page ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DBINARY=${TELMCKSUM_PAGE_BUILD}
+                   "-DGENERATOR=${CMAKE_GENERATOR}" -DMAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}
+                   -P ${PROJECT_SOURCE_DIR}/cmake/build_page.cmake)
+    add_custom_target(page COMMAND ${build_page} COMMENT "Building the page in page/" VERBATIM)
+  endif()
+endif()
+if(TELMCKSUM_PAGE_ENABLED)
   # For the Windows README, whose CR LF configure_file gives only to the
   # lines of the file, not to those of a value.
   string(JOIN "\r\n" TELMCKSUM_README_PAGE
@@ -30,7 +101,6 @@ if(TELMCKSUM_WEB_PAGE)
          "                         runs offline, and no file leaves the computer"
          "")
 else()
-  message(STATUS "the page in the packages: off (set TELMCKSUM_WEB_PAGE to a web build's web/page)")
   set(TELMCKSUM_README_PAGE "")
 endif()
 
@@ -131,8 +201,13 @@ if(CMAKE_STRIP AND NOT CMAKE_SYSTEM_NAME STREQUAL "Windows")
 endif()" COMPONENT telmcksum)
   endforeach()
 endif()
-if(TELMCKSUM_WEB_PAGE)
-  list(TRANSFORM TELMCKSUM_PAGE_FILES PREPEND ${TELMCKSUM_WEB_PAGE}/ OUTPUT_VARIABLE page_files)
+if(TELMCKSUM_PAGE_ENABLED)
+  if(build_page)
+    list(JOIN build_page "\" \"" command)
+    install(CODE "execute_process(COMMAND \"${command}\" COMMAND_ERROR_IS_FATAL ANY)"
+            COMPONENT telmcksum)
+  endif()
+  list(TRANSFORM TELMCKSUM_PAGE_FILES PREPEND ${TELMCKSUM_PAGE_FOLDER}/ OUTPUT_VARIABLE page_files)
   install(FILES ${page_files} DESTINATION ${TELMCKSUM_DATA_DESTINATION}/web COMPONENT telmcksum)
 endif()
 # The README's recipes, as files to run rather than to copy out of it.

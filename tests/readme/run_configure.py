@@ -27,7 +27,8 @@ PRESETS = ["default", "clang", "sanitize", "fuzz", "windows", "web", "aarch64"]
 # The build's own status lines: "-- SUBJECT: TEXT".
 LINE = re.compile(r"^-- (Target CPU|Hardening|companion telmcksum-explain|DOS program TELMCKSM\.COM"
                   r"|unit tests|end-to-end tests[^:]*|DOS suite|Wine suite|tests|man pages as text"
-                  r" for the \.zip|WebAssembly optimiser|node tests|npm package test|page test)"
+                  r" for the \.zip|WebAssembly optimiser|node tests|npm package test|page test"
+                  r"|the page in the installs and packages)"
                   r": (.*)$")
 
 
@@ -50,6 +51,11 @@ FOUND = {
     "man pages as text for the .zip": lambda: shutil.which("groff") is not None,
     "node tests": lambda: shutil.which("node") is not None,
     "npm package test": lambda: shutil.which("npm") is not None,
+    "the page in the installs and packages": lambda: (
+        shutil.which("clang++") is not None and shutil.which("wasm-ld") is not None
+        and bool(glob.glob("/usr/lib/wasm32-wasi/libc++.a")
+                 + glob.glob("/usr/share/wasi-sysroot/lib/wasm32-wasi/libc++.a")
+                 + glob.glob("/opt/wasi-sdk/share/wasi-sysroot/lib/wasm32-wasi/libc++.a"))),
     "page test": lambda: (has_selenium() and shutil.which("chromedriver") is not None
                           and (shutil.which("chromium") or shutil.which("chromium-browser"))
                           is not None),
