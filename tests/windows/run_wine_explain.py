@@ -157,6 +157,18 @@ def main():
         out, _, _ = run(["wine", exe, "--format=gnu", "river"], root, environment)
         check("gnu names the file read", out.split(b":")[0], b"river\\MAIN.MAP")
 
+        # A wildcard as cmd hands it on, expanded by the program itself into
+        # the folders it matches; one that matches nothing stays as typed.
+        os.mkdir(os.path.join(root, "maps"))
+        for name in ("coast", "river"):
+            shutil.copytree(os.path.join(root, name), os.path.join(root, "maps", name))
+        out, err, status = run(["wine", exe, "--format=gnu", "maps\\*", "none*"], root,
+                               environment)
+        named = sorted({line.split(b":")[0] for line in out.splitlines()})
+        check("gnu on maps\\*", (named, err, status),
+              ([b"maps\\coast\\MAIN.MAP", b"maps\\river\\MAIN.MAP"],
+               b"telmcksum-explain: none*: No such file or directory\n", 2))
+
         # The tool itself, run in those folders.
         tool = os.path.join(os.path.dirname(exe), "telmcksum.exe")
         for folder, expected in zip(UNICODE_FOLDERS, [b"Checksum:  364\r\n", b""]):
@@ -165,7 +177,7 @@ def main():
                 failures.append("telmcksum.exe in %s: %r, %d" % (folder, out, status))
     for failure in failures:
         print("FAIL " + failure)
-    print("%d maps, 7 runs of telmcksum-explain.exe under Wine; %d failed"
+    print("%d maps, 8 runs of telmcksum-explain.exe under Wine; %d failed"
           % (len(MAPS) + 1, len(failures)))
     return 1 if failures else 0
 
