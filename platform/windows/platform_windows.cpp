@@ -282,7 +282,8 @@ char** utf8_arguments(int argc, char** argv) {
     wchar_t** wide;
     wchar_t** environment;
     StartupInfo info = {0};
-    if (__wgetmainargs(&count, &wide, &environment, _dowildcard, &info) != 0 || count != argc) return argv;
+    if (__wgetmainargs(&count, &wide, &environment, _dowildcard, &info) != 0 || count != argc)
+        return argv;
     HANDLE heap = GetProcessHeap();
     auto** arguments = static_cast<char**>(HeapAlloc(heap, 0, sizeof(char*) * (count + 1)));
     if (arguments == nullptr) return argv;
