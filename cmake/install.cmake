@@ -167,6 +167,17 @@ else()
       file(READ ${PROJECT_SOURCE_DIR}/${source} page)
       string(REPLACE /usr/share/telmcksum/ "" page "${page}")
       string(REPLACE /usr/share/doc/telmcksum/ README.txt page "${page}")
+      # For cmd, on what the .zip holds: its own examples and references
+      # (doc/windows/), a line continued with ^, the example folder.
+      string(FIND "${page}" "\n.SH EXAMPLES\n" examples)
+      if(examples LESS 0)
+        message(FATAL_ERROR "${source} has no EXAMPLES section for doc/windows/ to take the place of")
+      endif()
+      string(SUBSTRING "${page}" 0 ${examples} page)
+      file(READ ${PROJECT_SOURCE_DIR}/doc/windows/${name}.examples windows_examples)
+      string(REPLACE " \\e\n" " ^\n" page "${page}\n${windows_examples}")
+      string(REPLACE "maps/coast" "example" page "${page}")
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS doc/windows/${name}.examples)
       file(WRITE ${PROJECT_BINARY_DIR}/package/${name}.1.new "${page}")
       file(COPY_FILE ${PROJECT_BINARY_DIR}/package/${name}.1.new
            ${PROJECT_BINARY_DIR}/package/${name}.1 ONLY_IF_DIFFERENT)
