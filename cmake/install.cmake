@@ -132,29 +132,33 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TELMCKSUM_MAN_P
 
 # telmcksum_man_pages(PREFIX FOLDER OUT_PAGES): the man pages, copied into
 # FOLDER of the build with the folders that they name as installed under
-# PREFIX; the sources name those of an install under /usr.
+# PREFIX.
+include(cmake/man_pages.cmake)
+list(TRANSFORM TELMCKSUM_MAN_PAGES PREPEND ${PROJECT_SOURCE_DIR}/ OUTPUT_VARIABLE man_sources)
 function(telmcksum_man_pages prefix folder out_pages)
-  cmake_path(APPEND prefix ${TELMCKSUM_DATA_DESTINATION} OUTPUT_VARIABLE data)
-  cmake_path(APPEND prefix ${TELMCKSUM_DOC_DESTINATION} OUTPUT_VARIABLE doc)
-  set(pages)
-  foreach(source ${TELMCKSUM_MAN_PAGES})
-    file(READ ${PROJECT_SOURCE_DIR}/${source} page)
-    string(REPLACE /usr/share/telmcksum ${data} page "${page}")
-    string(REPLACE /usr/share/doc/telmcksum ${doc} page "${page}")
-    get_filename_component(name ${source} NAME)
-    # Written only when it changes, so that what is made from it is not
-    # made again at every configure.
-    file(WRITE ${folder}/${name}.new "${page}")
-    file(COPY_FILE ${folder}/${name}.new ${folder}/${name} ONLY_IF_DIFFERENT)
-    file(REMOVE ${folder}/${name}.new)
-    list(APPEND pages ${folder}/${name})
-  endforeach()
+  telmcksum_write_man_pages(${prefix} ${TELMCKSUM_DATA_DESTINATION} ${TELMCKSUM_DOC_DESTINATION}
+                            ${folder} pages ${man_sources})
   set(${out_pages} ${pages} PARENT_SCOPE)
 endfunction()
 
 if(NOT CMAKE_SYSTEM_NAME STREQUAL "Windows")
+  # Made at configure time for the prefix given then, and again by an
+  # install under another (cmake --install BUILD --prefix ...), in a folder
+  # for that prefix; cpack's installs, into its own folder, take the first.
   telmcksum_man_pages(${CMAKE_INSTALL_PREFIX} ${PROJECT_BINARY_DIR}/man pages)
-  install(FILES ${pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT plain)
+  install(CODE "set(pages \"${pages}\")
+set(prefix \"\${CMAKE_INSTALL_PREFIX}\")
+set(cpack_folder \"${PROJECT_BINARY_DIR}/_CPack_Packages\")
+cmake_path(IS_PREFIX cpack_folder \"\${prefix}\" NORMALIZE by_cpack)
+if(NOT prefix STREQUAL \"${CMAKE_INSTALL_PREFIX}\" AND NOT by_cpack)
+  include(\"${PROJECT_SOURCE_DIR}/cmake/man_pages.cmake\")
+  string(SHA1 key \"\${prefix}\")
+  string(SUBSTRING \${key} 0 16 key)
+  telmcksum_write_man_pages(\"\${prefix}\" \"${TELMCKSUM_DATA_DESTINATION}\"
+    \"${TELMCKSUM_DOC_DESTINATION}\" \"${PROJECT_BINARY_DIR}/man/\${key}\" pages ${man_sources})
+endif()
+cmake_path(APPEND prefix \"${CMAKE_INSTALL_MANDIR}/man1\" OUTPUT_VARIABLE man1)
+file(INSTALL DESTINATION \"\${man1}\" TYPE FILE FILES \${pages})" COMPONENT plain)
 else()
   # Windows has no man: the pages as text (telmcksum.txt), naming the files
   # of the package's folder, and the example map in a folder of its own.

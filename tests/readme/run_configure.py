@@ -4,7 +4,8 @@ in which the build says what it builds, skips or lacks is true: a part
 said to be on is in the build files, one said to be skipped for want of a
 program or library lacks it on this machine, and no line ends without its
 reason. A preset whose toolchain is not installed is passed over. Then
-that a packager's BUILD_TESTING and _FORTIFY_SOURCE are kept, and, with
+that a packager's BUILD_TESTING and _FORTIFY_SOURCE are kept, that make
+builds in parallel, and, with
 ninja and then the compiler off the PATH, that configuring stops at once
 and names the package.
 
@@ -179,6 +180,24 @@ def check_switches(root, failures):
         print("%s: %s as it should" % (said or "no switch", name))
 
 
+def check_make(root, failures):
+    """The Makefile builds a job a core, or as CMAKE_BUILD_PARALLEL_LEVEL
+    says, as make -n shows it."""
+    for level, jobs in ((None, len(os.sched_getaffinity(0))), ("3", 3)):
+        environment = {k: v for k, v in os.environ.items()
+                       if k not in ("CMAKE_BUILD_PARALLEL_LEVEL", "MAKEFLAGS", "MAKELEVEL")}
+        if level:
+            environment["CMAKE_BUILD_PARALLEL_LEVEL"] = level
+        build = os.path.join(root, "make")
+        result = subprocess.run(["make", "-n", "BUILD=" + build, "all"], cwd=SOURCE,
+                                env=environment, capture_output=True, text=True)
+        line = "cmake --build %s --parallel %d" % (build, jobs)
+        if line not in result.stdout.splitlines():
+            failures.append("make with CMAKE_BUILD_PARALLEL_LEVEL=%s does not run %r:\n%s"
+                            % (level, line, result.stdout + result.stderr))
+    print("make: a job a core")
+
+
 def check_missing(root, failures):
     """Without ninja, then without a C++ compiler, on the PATH: configuring
     stops at once with a sentence naming the package."""
@@ -205,6 +224,7 @@ def main():
         for preset in presets:
             check_preset(preset, os.path.join(root, preset), failures)
         check_switches(root, failures)
+        check_make(root, failures)
         check_missing(root, failures)
     return run_cases.report(failures, "%d configure messages untrue",
                             "every configure message is true")

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The uninstall beside a staged install: one build of the tool alone, in
 a folder of this test's own, installed into a temporary prefix and, with
-DESTDIR, into a staging folder. The uninstall without DESTDIR removes the
-real install's files only, the one with DESTDIR the staged ones only, and
-an uninstall where nothing was installed fails, saying so.
+DESTDIR, into a staging folder, and under another prefix, whose man page
+names that prefix's folders. The uninstall without DESTDIR removes the
+files of the installs without it only, the one with DESTDIR the staged
+ones only, and an uninstall where nothing was installed fails, saying so.
 
 Usage: run_uninstall.py
 """
@@ -59,6 +60,14 @@ def main():
             failures.append("the install put no bin/telmcksum in %s: %s" % (prefix, installed))
         run(["cmake", "--install", build], destdir=stage)
         staged = files_under(stage)
+        # Under another prefix, without DESTDIR: its man page names its
+        # folders, and the uninstall without DESTDIR removes it too.
+        other = os.path.join(root, "other")
+        run(["cmake", "--install", build, "--prefix", other])
+        with open(os.path.join(other, "share", "man", "man1", "telmcksum.1")) as f:
+            named = [line for line in f.read().splitlines() if "TELMCKSM.COM" in line]
+        if ".I %s/share/telmcksum/TELMCKSM.COM" % other not in named:
+            failures.append("the man page installed under %s names %s" % (other, named))
         if len(staged) != len(installed):
             failures.append("the staged install holds %s, the real one %s" % (staged, installed))
 
@@ -69,6 +78,7 @@ def main():
                             "the installs there are:\n" + said)
         run(uninstall)
         for what, left, expected in (("the real install", files_under(prefix), []),
+                                     ("the install under another prefix", files_under(other), []),
                                      ("the staged install", files_under(stage), staged)):
             if left != expected:
                 failures.append("after the uninstall without DESTDIR, %s holds %s, not %s"
