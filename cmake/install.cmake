@@ -86,10 +86,21 @@ else()
                    ${found} "${hint}")
   set(TELMCKSUM_PAGE_FOLDER ${TELMCKSUM_PAGE_BUILD}/web/page)
   if(TELMCKSUM_PAGE_ENABLED)
+    # The web build lays its modules out for one configuration: Ninja
+    # Multi-Config's builds are made by Ninja.
+    set(page_generator ${CMAKE_GENERATOR})
+    if(CMAKE_GENERATOR STREQUAL "Ninja Multi-Config")
+      set(page_generator Ninja)
+    endif()
     set(build_page ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DBINARY=${TELMCKSUM_PAGE_BUILD}
-                   "-DGENERATOR=${CMAKE_GENERATOR}" -DMAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}
+                   "-DGENERATOR=${page_generator}" -DMAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}
                    -P ${PROJECT_SOURCE_DIR}/cmake/build_page.cmake)
     add_custom_target(page COMMAND ${build_page} COMMENT "Building the page in page/" VERBATIM)
+    # The first rule of the install: where the page cannot be built,
+    # nothing is installed.
+    list(JOIN build_page "\" \"" command)
+    install(CODE "execute_process(COMMAND \"${command}\" COMMAND_ERROR_IS_FATAL ANY)"
+            COMPONENT telmcksum)
   endif()
 endif()
 if(TELMCKSUM_PAGE_ENABLED)
@@ -217,11 +228,6 @@ endif()" COMPONENT telmcksum)
   endforeach()
 endif()
 if(TELMCKSUM_PAGE_ENABLED)
-  if(build_page)
-    list(JOIN build_page "\" \"" command)
-    install(CODE "execute_process(COMMAND \"${command}\" COMMAND_ERROR_IS_FATAL ANY)"
-            COMPONENT telmcksum)
-  endif()
   list(TRANSFORM TELMCKSUM_PAGE_FILES PREPEND ${TELMCKSUM_PAGE_FOLDER}/ OUTPUT_VARIABLE page_files)
   install(FILES ${page_files} DESTINATION ${TELMCKSUM_DATA_DESTINATION}/web COMPONENT telmcksum)
 endif()
