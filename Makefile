@@ -3,9 +3,12 @@
 # meet in one build folder.
 BUILD ?= build-make
 PREFIX ?= /usr/local
+# A job a core, as make -j would give, where CMAKE_BUILD_PARALLEL_LEVEL
+# does not say otherwise: the build is CMake's, not this make's.
+JOBS ?= $(or $(CMAKE_BUILD_PARALLEL_LEVEL),$(shell nproc 2>/dev/null),2)
 
 all: $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD)
+	cmake --build $(BUILD) --parallel $(JOBS)
 
 $(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD)
@@ -16,8 +19,7 @@ test: all
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# Removes what the last install put in place, as listed in
-# $(BUILD)/install_manifest.txt.
+# Removes what the installs put in place, as listed in $(BUILD)/installs/.
 uninstall:
 	cmake --build $(BUILD) --target uninstall
 

@@ -36,6 +36,20 @@ add_link_options(LINKER:-z,relro,-z,now)
 # without it, so not in a Debug build. Under the sanitizers the checked
 # calls would bypass their interceptors, so the sanitizers check alone. A
 # compiler that fortifies by default is first told to forget its level.
-if(NOT TELMCKSUM_SANITIZE)
+# A level that the caller gives is kept: one in the compiler flags
+# (CMAKE_CXX_FLAGS, which CXXFLAGS fills) is left as it is, one in
+# CPPFLAGS, which CMake does not read, is passed on in place of 2.
+string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type)
+string(REGEX MATCHALL "-[DU] ?_FORTIFY_SOURCE(=[0-9]*)?" caller_fortify
+       "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${build_type}}")
+string(REGEX MATCHALL "-[DU] ?_FORTIFY_SOURCE(=[0-9]*)?" preprocessor_fortify "$ENV{CPPFLAGS}")
+list(TRANSFORM preprocessor_fortify REPLACE " " "")
+if(TELMCKSUM_SANITIZE)
+elseif(caller_fortify)
+  message(STATUS "Hardening: the checked calls as the compiler flags give them (${caller_fortify})")
+elseif(preprocessor_fortify)
+  message(STATUS "Hardening: the checked calls as CPPFLAGS gives them (${preprocessor_fortify})")
+  add_compile_options("$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;${preprocessor_fortify}>")
+else()
   add_compile_options("$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
 endif()

@@ -151,6 +151,12 @@ install(FILES ${deb_folder}/copyright ${deb_folder}/changelog.gz DESTINATION ${T
         COMPONENT deb EXCLUDE_FROM_ALL)
 list(TRANSFORM deb_pages APPEND .gz)
 install(FILES ${deb_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT deb EXCLUDE_FROM_ALL)
+# lintian takes the page's index.html for documentation; the override says
+# why it stays where it is, and only where the page is in the package.
+if(TELMCKSUM_PAGE_ENABLED)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides DESTINATION
+          ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME telmcksum COMPONENT deb EXCLUDE_FROM_ALL)
+endif()
 
 # cpack reads this before each generator: the .deb is made of the components
 # telmcksum and deb, in one package, under the prefix its man pages name.

@@ -14,6 +14,15 @@
 
 #include "explain/host/host.h"
 
+// cmd hands a wildcard on as typed (maps\*), where a POSIX shell expands
+// it: the C run-time library's start-up expands each argument with * or ?
+// outside quotes into the names that match it, as Microsoft's own programs
+// linked with setargv do, and keeps one that matches nothing as typed.
+// mingw-w64's start-up reads this variable.
+extern "C" {
+int _dowildcard = -1;
+}
+
 namespace explain::host {
 
 namespace {

@@ -262,12 +262,15 @@ void at_exit(void (*handler)()) {
 // ignores them, as the C calling convention allows.
 extern "C" int __real_main(int argc, char** argv, char** envp);
 
-// The library's wide arguments, split by the same rules as the narrow ones.
+// The library's wide arguments, split and, where the program asks for it
+// with _dowildcard (the companion does), wildcards expanded by the same
+// rules as the narrow ones.
 struct StartupInfo {
     int new_mode;
 };
 extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** envp, int expand,
                               StartupInfo* info);
+extern "C" int _dowildcard;
 
 namespace {
 
@@ -279,7 +282,8 @@ char** utf8_arguments(int argc, char** argv) {
     wchar_t** wide;
     wchar_t** environment;
     StartupInfo info = {0};
-    if (__wgetmainargs(&count, &wide, &environment, 0, &info) != 0 || count != argc) return argv;
+    if (__wgetmainargs(&count, &wide, &environment, _dowildcard, &info) != 0 || count != argc)
+        return argv;
     HANDLE heap = GetProcessHeap();
     auto** arguments = static_cast<char**>(HeapAlloc(heap, 0, sizeof(char*) * (count + 1)));
     if (arguments == nullptr) return argv;

@@ -3,9 +3,11 @@
 in which the build says what it builds, skips or lacks is true: a part
 said to be on is in the build files, one said to be skipped for want of a
 program or library lacks it on this machine, and no line ends without its
-reason. A preset whose toolchain is not installed is passed over. Then,
-with ninja and then the compiler off the PATH, that configuring stops at
-once and names the package.
+reason. A preset whose toolchain is not installed is passed over. Then
+that a packager's BUILD_TESTING and _FORTIFY_SOURCE are kept, that make
+builds in parallel, and, with
+ninja and then the compiler off the PATH, that configuring stops at once
+and names the package.
 
 Usage: run_configure.py [PRESET...]   (by default those below)
 """
@@ -26,7 +28,8 @@ PRESETS = ["default", "clang", "sanitize", "fuzz", "windows", "web", "aarch64"]
 # The build's own status lines: "-- SUBJECT: TEXT".
 LINE = re.compile(r"^-- (Target CPU|Hardening|companion telmcksum-explain|DOS program TELMCKSM\.COM"
                   r"|unit tests|end-to-end tests[^:]*|DOS suite|Wine suite|tests|man pages as text"
-                  r" for the \.zip|WebAssembly optimiser|node tests|npm package test|page test)"
+                  r" for the \.zip|WebAssembly optimiser|node tests|npm package test|page test"
+                  r"|the page in the installs and packages)"
                   r": (.*)$")
 
 
@@ -49,6 +52,11 @@ FOUND = {
     "man pages as text for the .zip": lambda: shutil.which("groff") is not None,
     "node tests": lambda: shutil.which("node") is not None,
     "npm package test": lambda: shutil.which("npm") is not None,
+    "the page in the installs and packages": lambda: (
+        shutil.which("clang++") is not None and shutil.which("wasm-ld") is not None
+        and bool(glob.glob("/usr/lib/wasm32-wasi/libc++.a")
+                 + glob.glob("/usr/share/wasi-sysroot/lib/wasm32-wasi/libc++.a")
+                 + glob.glob("/opt/wasi-sdk/share/wasi-sysroot/lib/wasm32-wasi/libc++.a"))),
     "page test": lambda: (has_selenium() and shutil.which("chromedriver") is not None
                           and (shutil.which("chromium") or shutil.which("chromium-browser"))
                           is not None),
@@ -133,6 +141,63 @@ def check_preset(preset, folder, failures):
     return len(lines)
 
 
+# A packager's switches, each configured over the default preset: the
+# options and environment, the words each of build.ninja and the tests'
+# files must hold (and, after "!", must not).
+SWITCHES = [
+    (["-DBUILD_TESTING=OFF"], {}, "CTestTestfile.cmake", ["!add_test"]),
+    (["-DBUILD_TESTING=OFF", "-DTELMCKSUM_TESTS=ON"], {}, "CTestTestfile.cmake", ["end_to_end"]),
+    ([], {}, "build.ninja", ["-D_FORTIFY_SOURCE=2"]),
+    (["-DCMAKE_CXX_FLAGS=-D_FORTIFY_SOURCE=3"], {}, "build.ninja",
+     ["-D_FORTIFY_SOURCE=3", "!-D_FORTIFY_SOURCE=2", "!-U_FORTIFY_SOURCE"]),
+    ([], {"CXXFLAGS": "-O2 -D_FORTIFY_SOURCE=1"}, "build.ninja",
+     ["-D_FORTIFY_SOURCE=1", "!-D_FORTIFY_SOURCE=2"]),
+    ([], {"CPPFLAGS": "-Wdate-time -D_FORTIFY_SOURCE=3"}, "build.ninja",
+     ["-D_FORTIFY_SOURCE=3", "!-D_FORTIFY_SOURCE=2"]),
+]
+
+
+def check_switches(root, failures):
+    """CMake's BUILD_TESTING and a caller's _FORTIFY_SOURCE are kept."""
+    for number, (options, variables, name, words) in enumerate(SWITCHES):
+        folder = os.path.join(root, "switches%d" % number)
+        environment = {k: v for k, v in os.environ.items()
+                       if k not in ("CXXFLAGS", "CPPFLAGS", "CMAKE_GENERATOR")}
+        environment.update(variables)
+        said = " ".join(["%s=%s" % item for item in variables.items()] + options)
+        result = subprocess.run(["cmake", "--preset", "default", "-B", folder] + options,
+                                cwd=SOURCE, env=environment, capture_output=True, text=True)
+        output = result.stdout + result.stderr
+        if result.returncode != 0 or "were not used" in output:
+            failures.append("%s: configuring says:\n%s" % (said, output[-2000:]))
+            continue
+        text = build_files(folder, name)
+        for word in words:
+            present = re.search(r"(?<![\w-])%s(?![\w=])" % re.escape(word.lstrip("!")), text)
+            if bool(present) == word.startswith("!"):
+                failures.append("%s: %s %s %s" % (said, name, "holds" if present else "lacks",
+                                                  word.lstrip("!")))
+        print("%s: %s as it should" % (said or "no switch", name))
+
+
+def check_make(root, failures):
+    """The Makefile builds a job a core, or as CMAKE_BUILD_PARALLEL_LEVEL
+    says, as make -n shows it."""
+    for level, jobs in ((None, len(os.sched_getaffinity(0))), ("3", 3)):
+        environment = {k: v for k, v in os.environ.items()
+                       if k not in ("CMAKE_BUILD_PARALLEL_LEVEL", "MAKEFLAGS", "MAKELEVEL")}
+        if level:
+            environment["CMAKE_BUILD_PARALLEL_LEVEL"] = level
+        build = os.path.join(root, "make")
+        result = subprocess.run(["make", "-n", "BUILD=" + build, "all"], cwd=SOURCE,
+                                env=environment, capture_output=True, text=True)
+        line = "cmake --build %s --parallel %d" % (build, jobs)
+        if line not in result.stdout.splitlines():
+            failures.append("make with CMAKE_BUILD_PARALLEL_LEVEL=%s does not run %r:\n%s"
+                            % (level, line, result.stdout + result.stderr))
+    print("make: a job a core")
+
+
 def check_missing(root, failures):
     """Without ninja, then without a C++ compiler, on the PATH: configuring
     stops at once with a sentence naming the package."""
@@ -158,6 +223,8 @@ def main():
     with tempfile.TemporaryDirectory() as root:
         for preset in presets:
             check_preset(preset, os.path.join(root, preset), failures)
+        check_switches(root, failures)
+        check_make(root, failures)
         check_missing(root, failures)
     return run_cases.report(failures, "%d configure messages untrue",
                             "every configure message is true")

@@ -2,14 +2,16 @@
 """Runs telmcksum-explain.exe under Wine on a few maps, folders and files,
 and checks its JSON, its text report, its picture and its exit status
 against what each map is known to give; then telmcksum.exe in folders whose
-names no ANSI code page spells.
+names no ANSI code page spells; then the cmd sessions of the manuals as
+text in PACKAGE, the .zip's texts, as printed.
 
-Usage: run_wine_explain.py TELMCKSUM-EXPLAIN.EXE
+Usage: run_wine_explain.py TELMCKSUM-EXPLAIN.EXE [PACKAGE]
 Exits with 77 (skipped) when wine or the program is missing, unless the
 environment sets TELMCKSUM_REQUIRE_WINE=1, as CI does.
 """
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -86,6 +88,48 @@ def picture_faults(path, hexagons, fails):
     return None
 
 
+PROMPT = re.compile(r"^ {7}C:\\Tools\\telmcksum[^>]*> (.*)$")
+
+
+def manual_sessions(exe, package, environment):
+    """The cmd sessions of the manuals as text (the .zip's EXAMPLES), each
+    run as printed in a folder laid out as the .zip is, under one `wine
+    cmd`: what each prints, as the manual shows it."""
+    failures = []
+    for manual in ("telmcksum.txt", "telmcksum-explain.txt"):
+        path = os.path.join(package, manual)
+        if not os.path.exists(path):
+            failures.append("%s is missing" % path)
+            continue
+        with open(path, "rb") as f:
+            lines = f.read().decode("ascii").split("\r\n")
+        start = lines.index("EXAMPLES") + 1
+        end = next(i for i in range(start, len(lines)) if lines[i] and lines[i][0] != " ")
+        batch, expected, session = ["@echo off"], [], False
+        for line in lines[start:end]:
+            prompt = PROMPT.match(line)
+            if prompt:
+                session = True
+                batch.append(prompt.group(1))
+            elif session and line:
+                expected.append(line[7:])
+        with tempfile.TemporaryDirectory() as folder:
+            os.mkdir(os.path.join(folder, "example"))
+            shutil.copy(run_cases.EXAMPLE_MAP, os.path.join(folder, "example", "MAIN.MAP"))
+            for program in ("telmcksum.exe", "telmcksum-explain.exe"):
+                shutil.copy(os.path.join(os.path.dirname(exe), program), folder)
+            with open(os.path.join(folder, "EXAMPLES.BAT"), "wb") as f:
+                f.write("\r\n".join(batch).encode() + b"\r\n")
+            result = subprocess.run(["wine", "cmd", "/c", "EXAMPLES.BAT"], cwd=folder,
+                                    env=environment, stdin=subprocess.DEVNULL,
+                                    capture_output=True, timeout=120)
+        got = result.stdout.decode(errors="replace").split("\r\n")
+        if len(batch) < 2 or got != expected + [""]:
+            failures.append("%s's EXAMPLES, %d commands:\n  shown %r\n  Wine  %r"
+                            % (manual, len(batch) - 1, expected, got))
+    return failures
+
+
 def main():
     exe = os.path.abspath(sys.argv[1])
     if shutil.which("wine") is None:
@@ -157,15 +201,29 @@ def main():
         out, _, _ = run(["wine", exe, "--format=gnu", "river"], root, environment)
         check("gnu names the file read", out.split(b":")[0], b"river\\MAIN.MAP")
 
+        # A wildcard as cmd hands it on, expanded by the program itself into
+        # the folders it matches; one that matches nothing stays as typed.
+        os.mkdir(os.path.join(root, "maps"))
+        for name in ("coast", "river"):
+            shutil.copytree(os.path.join(root, name), os.path.join(root, "maps", name))
+        out, err, status = run(["wine", exe, "--format=gnu", "maps\\*", "none*"], root,
+                               environment)
+        named = sorted({line.split(b":")[0] for line in out.splitlines()})
+        check("gnu on maps\\*", (named, err, status),
+              ([b"maps\\coast\\MAIN.MAP", b"maps\\river\\MAIN.MAP"],
+               b"telmcksum-explain: none*: No such file or directory\n", 2))
+
         # The tool itself, run in those folders.
         tool = os.path.join(os.path.dirname(exe), "telmcksum.exe")
         for folder, expected in zip(UNICODE_FOLDERS, [b"Checksum:  364\r\n", b""]):
             out, _, status = run(["wine", tool], os.path.join(root, folder), environment)
             if not out.endswith(expected) or status != (108 if expected else 255):
                 failures.append("telmcksum.exe in %s: %r, %d" % (folder, out, status))
+    if len(sys.argv) > 2:
+        failures += manual_sessions(exe, sys.argv[2], environment)
     for failure in failures:
         print("FAIL " + failure)
-    print("%d maps, 7 runs of telmcksum-explain.exe under Wine; %d failed"
+    print("%d maps, 8 runs of telmcksum-explain.exe under Wine; %d failed"
           % (len(MAPS) + 1, len(failures)))
     return 1 if failures else 0
 
