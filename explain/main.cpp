@@ -206,6 +206,7 @@ int explain_path(const Options& options, const char* path, explain::Writer& writ
         return kTrouble;
     }
     const explain::Target& target = *resolved.target;
+    explain::note_map_in_hand(explain::shown_name(target.shown_as));
     // Each file's folder is held from before the map is read.
     const std::vector<FileOutput>& outputs = options.files;
     std::vector<explain::PictureFile> files(outputs.size());
@@ -279,7 +280,13 @@ void on_no_memory() {
     explain::host::remove_pending();
     std::fflush(stdout);
     explain::host::restore_console();
-    std::fputs("telmcksum-explain: not enough memory\n", stderr);
+    const char* map = explain::map_in_hand();
+    std::fputs("telmcksum-explain: ", stderr);
+    if (map[0] != '\0') {
+        std::fputs(map, stderr);
+        std::fputs(": ", stderr);
+    }
+    std::fputs("not enough memory\n", stderr);
     std::_Exit(kTrouble);
 }
 

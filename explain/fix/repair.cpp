@@ -75,6 +75,7 @@ int repair(const Request& request, const Complain& complain) {
         return kTrouble;
     }
     const Target& target = *resolved.target;
+    note_map_in_hand(shown_name(target.shown_as));
     // The copy's folder is held from before the map is read, as a picture's.
     PictureFile copy("repaired copy");
     std::optional<std::string> refusal = copy.open(request.out);
@@ -132,9 +133,15 @@ int repair(const Request& request, const Complain& complain) {
         complain(request.out, *error);
         return kTrouble;
     }
+    // The verdict is on the file written, read through the folder held:
+    // never by OUT's name, which may lead elsewhere by now.
+    const std::string folder = copy.folder_path();
     const Explained repaired =
-        explain_map(request.out, MapSource{nullptr, request.out.c_str(), true}, 0);
-    if (!repaired.report.found) {
+        explain_map(request.out, MapSource{folder.c_str(), copy.name().c_str(), true}, 0);
+    const std::optional<host::FileId> written = copy.written();
+    const auto& read = repaired.report.map_identity;
+    if (!repaired.report.found ||
+        (written && (!read || host::FileId{read->device, read->file} != *written))) {
         complain(request.out, "cannot be read back");
         return kTrouble;
     }

@@ -22,25 +22,65 @@ int pending_folder = -1;
 char pending[4096];
 volatile sig_atomic_t has_pending = 0;
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-struct sigaction previous[sizeof kEndingSignals / sizeof kEndingSignals[0]];
+// Every signal whose default action ends the run, but the faults (SEGV,
+// BUS, ILL, TRAP, FPE), whose handling a sanitizer's runtime takes over,
+// SIGXFSZ, which is ignored, and SIGKILL, which no handler sees. The real-time signals are added
+// where they are installed.
+constexpr int kEndingSignals[] = {
+    SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGABRT, SIGALRM,   SIGUSR1,
+    SIGUSR2,   SIGPIPE, SIGXCPU, SIGSYS,  SIGPROF, SIGVTALRM,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGLOST
+    SIGLOST,
+#endif
+};
+#ifdef NSIG
+constexpr int kSignalCount = NSIG;
+#else
+constexpr int kSignalCount = 65;
+#endif
+// What each signal did before, by its number.
+struct sigaction previous[kSignalCount];
+sigset_t handled;
 
 // Removes the file, then lets the signal do what it did before: the
 // tool's platform reports Control-C and ends the run with 255; the others
-// end it by their default action.
+// end it by their default action, so that the status is the signal's.
 void on_ending_signal(int signal_number) {
     remove_pending();
-    for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
-        if (kEndingSignals[i] != signal_number) continue;
-        const struct sigaction& before = previous[i];
-        if ((before.sa_flags & SA_SIGINFO) == 0 && before.sa_handler != SIG_DFL &&
-            before.sa_handler != SIG_IGN) {
-            before.sa_handler(signal_number);
-            return;
-        }
-        sigaction(signal_number, &before, nullptr);
-        raise(signal_number);
+    if (signal_number <= 0 || signal_number >= kSignalCount) return;
+    const struct sigaction& before = previous[signal_number];
+    if ((before.sa_flags & SA_SIGINFO) == 0 && before.sa_handler != SIG_DFL &&
+        before.sa_handler != SIG_IGN) {
+        before.sa_handler(signal_number);
+        return;
     }
+    struct sigaction by_default = {};
+    by_default.sa_handler = SIG_DFL;
+    sigemptyset(&by_default.sa_mask);
+    sigaction(signal_number, &by_default, nullptr);
+    raise(signal_number);
+}
+
+void install(int signal_number, const struct sigaction& ending) {
+    // Some systems give one signal two names.
+    if (signal_number <= 0 || signal_number >= kSignalCount || sigismember(&handled, signal_number))
+        return;
+    sigaction(signal_number, nullptr, &previous[signal_number]);
+    // A signal that the caller ignores stays ignored (the platform ignores
+    // SIGPIPE, so that a lost write only loses its bytes).
+    const struct sigaction& before = previous[signal_number];
+    if ((before.sa_flags & SA_SIGINFO) == 0 && before.sa_handler == SIG_IGN) return;
+    sigaction(signal_number, &ending, nullptr);
+    sigaddset(&handled, signal_number);
 }
 
 void install_once() {
@@ -50,18 +90,19 @@ void install_once() {
     // A file-size limit makes the write fail, so that the half-written
     // file is removed, instead of ending the run with it in place.
     signal(SIGXFSZ, SIG_IGN);
+    sigemptyset(&handled);
     struct sigaction ending = {};
     ending.sa_handler = on_ending_signal;
     // As the platform's own handler: a second Control-C ends the run at
     // once.
     ending.sa_flags = SA_NODEFER;
     sigemptyset(&ending.sa_mask);
-    for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
-        sigaction(kEndingSignals[i], nullptr, &previous[i]);
-        // A signal that the caller ignores stays ignored.
-        if ((previous[i].sa_flags & SA_SIGINFO) == 0 && previous[i].sa_handler == SIG_IGN) continue;
-        sigaction(kEndingSignals[i], &ending, nullptr);
-    }
+    for (const int signal_number : kEndingSignals)
+        install(signal_number, ending);
+#ifdef SIGRTMIN
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
+        install(signal_number, ending);
+#endif
 }
 
 }  // namespace
@@ -73,6 +114,20 @@ void Folder::set_mode(std::FILE* file, unsigned mode) const {
 void remove_pending() {
     if (has_pending) unlinkat(pending_folder, pending, 0);
     has_pending = 0;
+}
+
+// The signals are held from before the file stands until its name is
+// noted, so that none comes between.
+std::FILE* Folder::create_pending(const std::string& name, unsigned mode) const {
+    install_once();
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &handled, &before);
+    std::FILE* file = create(name, mode);
+    const int error = errno;
+    if (file != nullptr) remove_on_interrupt(name);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    errno = error;
+    return file;
 }
 
 void Folder::remove_on_interrupt(const std::string& name) const {

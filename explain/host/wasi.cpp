@@ -23,6 +23,12 @@ bool has_pending = false;
 
 void Folder::set_mode(std::FILE*, unsigned) const {}
 
+std::FILE* Folder::create_pending(const std::string& name, unsigned mode) const {
+    std::FILE* file = create(name, mode);
+    if (file != nullptr) remove_on_interrupt(name);
+    return file;
+}
+
 void remove_pending() {
     if (has_pending) unlinkat(pending_folder, pending, 0);
     has_pending = false;

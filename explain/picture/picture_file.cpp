@@ -34,25 +34,30 @@ class PendingFile {
         host::keep_on_interrupt();
     }
 
-    // In the picture's folder, under a name of its own that no map lookup
-    // matches.
-    std::optional<std::string> create(const std::string& picture) {
+    // In the picture's folder, under a short name of its own that no map
+    // lookup matches and that tells whose it is, should a SIGKILL leave
+    // it: any name that OUT may have leaves room for it. From its first
+    // byte it has `mode`, the permission bits of the file it replaces (the
+    // umask taken off a new one), never more.
+    std::optional<std::string> create(unsigned mode, bool replaces) {
+        constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
         std::random_device seed;
         std::mt19937 random(seed());
+        std::uniform_int_distribution<std::size_t> letter(0, sizeof kLetters - 2);
         for (int attempt = 0; attempt < 100; ++attempt) {
-            char suffix[16];
-            std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
-            const std::string candidate = "." + picture + suffix;
-            folder_.remove_on_interrupt(candidate);
+            std::string candidate = kUnfinishedPrefix;
+            for (int i = 0; i < 8; ++i)
+                candidate += kLetters[letter(random)];
             errno = 0;
-            file_ = folder_.create(candidate);
+            file_ = folder_.create_pending(candidate, mode);
             if (file_ != nullptr) {
                 name_ = candidate;
+                // The umask may have taken bits that the replaced file had.
+                if (replaces) folder_.set_mode(file_, mode);
                 return std::nullopt;
             }
             if (errno != EEXIST) break;
         }
-        host::keep_on_interrupt();
         return error_text("cannot be created");
     }
 
@@ -86,6 +91,7 @@ class PendingFile {
 std::optional<std::string> PictureFile::open(const std::string& file) {
     const fs::path path = host::path_of(file);
     name_ = host::name_of(path.filename());
+    resolved_ = resolved_name(path);
     errno = 0;
     if (!folder_.open(path.has_parent_path() ? host::name_of(path.parent_path()) : "."))
         return error_text("its folder cannot be opened");
@@ -98,6 +104,9 @@ std::optional<std::string> PictureFile::refusal_of(const host::Entry& entry,
     if (entry.kind == Kind::kOther || name_.empty())
         return say("is not a regular file: a {} is written only to a regular file or a new name",
                    what_);
+    // By its name, whether a file stands there or not.
+    for (const std::string& map : map_names_)
+        if (resolved_ && same_to_lookup(*resolved_, map)) return kIsTheMap;
     if (entry.kind == Kind::kNothing) return std::nullopt;
     for (const host::FileId& map : map_files_)
         if (entry.id == map) return kIsTheMap;
@@ -108,16 +117,29 @@ std::optional<std::string> PictureFile::refusal_of(const host::Entry& entry,
 }
 
 std::optional<std::string> PictureFile::refusal(const Target& target) {
-    for (const fs::path& map : target.map_files)
+    for (const fs::path& map : target.map_files) {
         for (const bool follow : {true, false})
             if (const auto id = host::id_of(host::name_of(map), follow)) map_files_.push_back(*id);
+        // The name given, and the file that a link there leads to.
+        if (const auto name = resolved_name(map)) map_names_.push_back(*name);
+        std::error_code error;
+        const fs::path file = fs::canonical(map, error);
+        if (!error) map_names_.push_back(host::name_of(file));
+    }
     errno = 0;
     const std::optional<host::Entry> entry = folder_.entry(name_);
     if (!entry) return error_text("cannot be looked up");
     if (std::optional<std::string> refused = refusal_of(*entry, nullptr)) return refused;
-    const std::string map_folder = target.folder.empty() ? "." : target.folder;
+    const fs::path map_folder = host::path_of(target.folder.empty() ? "." : target.folder);
     const auto folder = folder_.id();
-    if (is_map_name(name_) && folder && folder == host::id_of(map_folder, true))
+    // Resolved as a name in either folder would be.
+    const auto map_folder_name = resolved_name(map_folder / "x");
+    const bool beside_the_map =
+        (folder && folder == host::id_of(host::name_of(map_folder), true)) ||
+        (map_folder_name && resolved_ &&
+         same_to_lookup(*map_folder_name,
+                        host::name_of(host::path_of(*resolved_).parent_path() / "x")));
+    if (is_map_name(name_) && beside_the_map)
         return say(
             "would be taken for the map: beside a map, no {} is named main.map in any letter "
             "case",
@@ -136,10 +158,14 @@ bool PictureFile::same_file_as(const PictureFile& other) const {
            two->kind != host::Entry::Kind::kNothing && one->id == two->id;
 }
 
-std::optional<std::string> PictureFile::write(const Explained& map, Writer& writer) const {
+std::optional<std::string> PictureFile::write(const Explained& map, Writer& writer) {
     const Report& report = map.report;
     PendingFile pending(folder_);
-    if (std::optional<std::string> error = pending.create(name_)) return error;
+    const std::optional<host::Entry> replaced = folder_.entry(name_);
+    const bool replaces = replaced && replaced->kind == host::Entry::Kind::kRegularFile;
+    if (std::optional<std::string> error =
+            pending.create(replaces ? replaced->mode : 0666, replaces))
+        return error;
     errno = 0;
     writer.begin(pending.file());
     writer.map(pending.file(), map);
@@ -150,6 +176,7 @@ std::optional<std::string> PictureFile::write(const Explained& map, Writer& writ
     const std::optional<host::Entry> before = folder_.entry(name_);
     if (before && before->kind == host::Entry::Kind::kRegularFile)
         folder_.set_mode(pending.file(), before->mode);
+    written_ = host::id_of(pending.file());
     if (std::optional<std::string> error = pending.close()) return error;
     // What stands at the name now decides, not what stood there when the
     // run began: the rename replaces that name, and follows no link.

@@ -22,6 +22,10 @@ constexpr uint64_t kMostHexagons = 1000000;
 // Why a name that stands for the map is refused.
 constexpr char kIsTheMap[] = "is the map itself, and a map is never written to";
 
+// How the file that takes a picture until it is whole is named: a run
+// ended by SIGKILL leaves it, and the manual page tells it.
+constexpr char kUnfinishedPrefix[] = ".telmcksum-explain-unfinished-";
+
 // A picture's name in its folder, which is held open from before the map
 // is read, so that the picture goes where the name stood when it was given.
 class PictureFile {
@@ -49,7 +53,14 @@ class PictureFile {
     // left behind on a failure or when the run is interrupted. `writer`
     // writes it: the SVG, what each hexagon holds, or a report. Why it
     // failed, or nothing.
-    std::optional<std::string> write(const Explained& map, Writer& writer) const;
+    std::optional<std::string> write(const Explained& map, Writer& writer);
+
+    // The folder held, by a path that leads through its handle, and the
+    // picture's name in it: for reading back what was written.
+    std::string folder_path() const { return folder_.path(); }
+    const std::string& name() const { return name_; }
+    // The file that write() wrote, where the host tells.
+    std::optional<host::FileId> written() const { return written_; }
 
   private:
     // Why what stands at the name now may not be replaced by the picture of
@@ -62,6 +73,11 @@ class PictureFile {
     // The files that the map may be read from, and their names themselves
     // where those are links: none of them is ever replaced.
     std::vector<host::FileId> map_files_;
+    // The name resolved as the lookup sees it, and the map's names so: one
+    // that matches is the map, whatever file numbers the two have.
+    std::optional<std::string> resolved_;
+    std::vector<std::string> map_names_;
+    std::optional<host::FileId> written_;
 };
 
 }  // namespace explain

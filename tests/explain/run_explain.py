@@ -1213,22 +1213,29 @@ class UnderAttack(unittest.TestCase):
         self.assertLessEqual(outcomes, {(364, 0), (None, 2)})
 
     def test_picture_names_that_shadow_the_map(self):
-        for name, files, picture, path in [
-                ("lower_case_beside_upper", {"MAIN.MAP": run_cases.EXAMPLE}, "main.map", "."),
+        """A name that the lookup takes for the map's is the map; beside a
+        folder's map, no other name that the lookup would take."""
+        taken = b"would be taken for the map: beside a map, no picture is named main.map in " \
+                b"any letter case"
+        is_the_map = b"is the map itself, and a map is never written to"
+        for name, files, picture, path, refusal in [
+                ("lower_case_beside_upper", {"MAIN.MAP": run_cases.EXAMPLE}, "main.map", ".",
+                 is_the_map),
                 ("mixed_case_beside_upper", {"MAIN.MAP": run_cases.EXAMPLE}, "Main.Map",
-                 "MAIN.MAP"),
-                ("upper_case_beside_mixed", {"Main.Map": run_cases.EXAMPLE}, "MAIN.MAP", "."),
-                ("in_a_folder_without_a_map", {}, "MAIN.MAP", ".")]:
+                 "MAIN.MAP", is_the_map),
+                ("upper_case_beside_mixed", {"Main.Map": run_cases.EXAMPLE}, "MAIN.MAP", ".",
+                 is_the_map),
+                ("beside_another_map_file", {"other.map": run_cases.EXAMPLE}, "MAIN.MAP",
+                 "other.map", taken),
+                ("in_a_folder_without_a_map", {}, "MAIN.MAP", ".", taken)]:
             with self.subTest(name):
                 folder = self.folder(name, files)
                 target = os.path.join(folder, picture)
                 out, err, status = run(["--svg", target, os.path.join(folder, path)])
                 self.assertEqual((out, status), (b"", 2))
-                self.assertEqual(err, b"telmcksum-explain: %s: would be taken for the map: "
-                                 b"beside a map, no picture is named main.map in any letter "
-                                 b"case\n" % target.encode())
+                self.assertEqual(err, b"telmcksum-explain: %s: %s\n" % (target.encode(), refusal))
                 self.assertEqual(leftovers(folder), sorted(files))
-                if files:
+                if files and "MAIN.MAP" in files:
                     self.assertEqual(tool_verdict(folder)[1], 364)
 
     def test_picture_is_never_opened_unless_a_regular_file(self):
