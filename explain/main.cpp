@@ -199,7 +199,8 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
 }
 
 // One PATH: its report on standard output, and its picture when asked for.
-int explain_path(const Options& options, const char* path, explain::Writer& writer) {
+int explain_path(const Options& options, const char* path, explain::Writer& writer,
+                 std::FILE* report_out) {
     const explain::Resolved resolved = explain::resolve(path);
     if (!resolved.target) {
         complain(path, resolved.error);
@@ -236,7 +237,7 @@ int explain_path(const Options& options, const char* path, explain::Writer& writ
     }
     int status =
         report.passes && !(options.strict && !report.warnings.empty()) ? kAllPass : kSomeFail;
-    writer.map(stdout, map);
+    writer.map(report_out, map);
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         const std::string& file = outputs[i].file;
         const std::unique_ptr<explain::Writer> file_writer = outputs[i].format->make();
@@ -266,11 +267,16 @@ int run(const Options& options) {
     for (const std::string& path : options.paths)
         paths.push_back(path.c_str());
     if (paths.empty()) paths.push_back(nullptr);
+    // A file written to standard output has it to itself: the report goes
+    // to standard error.
+    std::FILE* report_out = stdout;
+    for (const FileOutput& output : options.files)
+        if (explain::host::descriptor_named(output.file) == 1) report_out = stderr;
     const std::unique_ptr<explain::Writer> writer = options.format->make();
-    writer->begin(stdout);
+    writer->begin(report_out);
     for (const char* path : paths)
-        status = std::max(status, explain_path(options, path, *writer));
-    writer->end(stdout);
+        status = std::max(status, explain_path(options, path, *writer, report_out));
+    writer->end(report_out);
     return status;
 }
 

@@ -42,6 +42,22 @@ struct Entry {
     unsigned mode = 0;  // a regular file's permission bits, where the host has them
 };
 
+// The descriptor that `path` names: "-" standard output, and on POSIX
+// /dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N and /proc/self/fd/N.
+// Nothing for any other path.
+std::optional<int> descriptor_named(const std::string& path);
+
+// Where an output is written through what stands at `path`, never
+// replaced: a descriptor that it names, a FIFO, a character device or a
+// terminal, opened without being created or truncated and checked once
+// open. Nothing where `path` is none of them; a null file, with errno set,
+// where it is one and cannot be opened.
+std::optional<std::FILE*> open_through(const std::string& path);
+
+// Whether `path` lies in a folder of the system's own (/dev, /proc), where
+// a file is never created or replaced.
+bool in_system_folder(const std::string& path);
+
 // The file that `file` writes; nothing where the host cannot tell.
 std::optional<FileId> id_of(std::FILE* file);
 

@@ -1,6 +1,7 @@
 // The companion's host services on POSIX systems: what it does on a signal,
-// and a picture's mode (its files and names are in posix_files.cpp, which
-// WASI shares).
+// a picture's mode, and the descriptors and devices that an output is
+// written through (its files and names are in posix_files.cpp, which WASI
+// shares).
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -9,6 +10,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "explain/host/host.h"
@@ -186,6 +190,87 @@ std::optional<std::string> read_regular_file(const std::string& path, std::size_
     }
     close(fd);
     return bytes;
+}
+
+namespace {
+
+// The number at the end of `path` after `prefix`, where the rest is one.
+std::optional<int> number_after(const std::string& path, const std::string& prefix) {
+    if (path.compare(0, prefix.size(), prefix) != 0 || path.size() == prefix.size() ||
+        path.size() > prefix.size() + 9)
+        return std::nullopt;
+    int number = 0;
+    for (std::size_t i = prefix.size(); i < path.size(); ++i) {
+        if (path[i] < '0' || path[i] > '9') return std::nullopt;
+        number = number * 10 + (path[i] - '0');
+    }
+    return number;
+}
+
+std::FILE* written_through(int fd) {
+    std::FILE* file = fd < 0 ? nullptr : fdopen(fd, "wb");
+    if (file == nullptr && fd >= 0) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+    }
+    return file;
+}
+
+}  // namespace
+
+std::optional<int> descriptor_named(const std::string& path) {
+    if (path == "-" || path == "/dev/stdout") return 1;
+    if (path == "/dev/stdin") return 0;
+    if (path == "/dev/stderr") return 2;
+    if (const auto number = number_after(path, "/dev/fd/")) return number;
+    if (const auto number = number_after(path, "/proc/self/fd/")) return number;
+    return number_after(path, "/proc/" + std::to_string(getpid()) + "/fd/");
+}
+
+std::optional<std::FILE*> open_through(const std::string& path) {
+    // The descriptor itself, so that its file keeps its offset and its
+    // flags: "--svg /dev/stdout >> all.svg" appends.
+    if (const std::optional<int> named = descriptor_named(path)) {
+        errno = 0;
+        const int fd = fcntl(*named, F_DUPFD_CLOEXEC, 3);
+        if (fd < 0) return written_through(-1);
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+            close(fd);
+            errno = EBADF;
+            return written_through(-1);
+        }
+        return written_through(fd);
+    }
+    struct stat named;
+    if (stat(path.c_str(), &named) != 0 || !(S_ISFIFO(named.st_mode) || S_ISCHR(named.st_mode)))
+        return std::nullopt;
+    // A FIFO's open waits for its reader, as a shell's redirection does.
+    errno = 0;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return written_through(-1);
+    struct stat opened;
+    if (fstat(fd, &opened) != 0 || !(S_ISFIFO(opened.st_mode) || S_ISCHR(opened.st_mode))) {
+        close(fd);
+        errno = EINVAL;
+        return written_through(-1);
+    }
+    return written_through(fd);
+}
+
+bool in_system_folder(const std::string& path) {
+    const std::filesystem::path given = path;
+    std::error_code error;
+    const std::string folder =
+        std::filesystem::canonical(given.has_parent_path() ? given.parent_path() : ".", error)
+            .string();
+    if (error) return false;
+    for (const std::string system : {"/dev", "/proc"})
+        if (folder.compare(0, system.size(), system) == 0 &&
+            (folder.size() == system.size() || folder[system.size()] == '/'))
+            return true;
+    return false;
 }
 
 }  // namespace explain::host

@@ -177,6 +177,27 @@ bool Folder::open(const std::string& path) {
     return true;
 }
 
+std::optional<int> descriptor_named(const std::string& path) {
+    if (path == "-") return 1;
+    return std::nullopt;
+}
+
+// Only standard output: a device name (CON, NUL) is left to the system as
+// any other name is.
+std::optional<std::FILE*> open_through(const std::string& path) {
+    if (!descriptor_named(path)) return std::nullopt;
+    const int fd = _dup(1);
+    if (fd < 0) return nullptr;
+    _setmode(fd, _O_BINARY);
+    std::FILE* file = _fdopen(fd, "wb");
+    if (file == nullptr) _close(fd);
+    return file;
+}
+
+bool in_system_folder(const std::string&) {
+    return false;
+}
+
 std::string Folder::path() const {
     return name_of(path_);
 }

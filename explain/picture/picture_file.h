@@ -26,15 +26,51 @@ constexpr char kIsTheMap[] = "is the map itself, and a map is never written to";
 // ended by SIGKILL leaves it, and the manual page tells it.
 constexpr char kUnfinishedPrefix[] = ".telmcksum-explain-unfinished-";
 
+// The new file that takes a picture until it is whole, and is gone unless
+// it is renamed into place: on its destruction, or a signal that ends the
+// run.
+class PendingFile {
+  public:
+    explicit PendingFile(const host::Folder& folder) : folder_(folder) {}
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+    ~PendingFile();
+
+    // In the folder, under a short name of its own that no map lookup
+    // matches and that tells whose it is, should a SIGKILL leave it: any
+    // name that OUT may have leaves room for it. From its first byte it
+    // has `mode` (less the umask, which is given back where it `replaces`
+    // a file of that mode), never more. Why it cannot be, or nothing.
+    std::optional<std::string> create(unsigned mode, bool replaces);
+    std::FILE* file() const { return file_; }
+    const std::string& name() const { return name_; }
+    std::optional<std::string> close();
+    std::optional<std::string> move_to(const std::string& picture);
+
+  private:
+    const host::Folder& folder_;
+    std::FILE* file_ = nullptr;
+    std::string name_;
+};
+
 // A picture's name in its folder, which is held open from before the map
 // is read, so that the picture goes where the name stood when it was given.
 class PictureFile {
   public:
     // `what` names the file in a refusal: a picture, a repaired copy.
     explicit PictureFile(const char* what = "picture") : what_(what) {}
+    PictureFile(const PictureFile&) = delete;
+    PictureFile& operator=(const PictureFile&) = delete;
+    ~PictureFile();
 
-    // Opens the folder of `file`: why it cannot be, or nothing.
+    // Opens the folder of `file`, or, where `file` is "-", names a
+    // descriptor or is a FIFO or a character device, opens that to write
+    // through it: why it cannot be, or nothing. Nothing in /dev or /proc
+    // is ever created or replaced.
     std::optional<std::string> open(const std::string& file);
+    // Whether the picture goes through a descriptor or a device, which
+    // cannot be read back.
+    bool written_through() const { return through_ != nullptr; }
 
     // Why this may not be the picture of `target`'s map, or nothing: what
     // stands at the name is not a regular file or a link (a FIFO would hold
@@ -78,6 +114,9 @@ class PictureFile {
     std::optional<std::string> resolved_;
     std::vector<std::string> map_names_;
     std::optional<host::FileId> written_;
+    // The descriptor or device written through, and which file it is.
+    std::FILE* through_ = nullptr;
+    std::optional<host::FileId> through_id_;
 };
 
 }  // namespace explain

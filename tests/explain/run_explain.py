@@ -15,6 +15,7 @@ import resource
 import shlex
 import shutil
 import signal
+import socket
 import stat
 import subprocess
 import sys
@@ -1239,20 +1240,24 @@ class UnderAttack(unittest.TestCase):
                     self.assertEqual(tool_verdict(folder)[1], 364)
 
     def test_picture_is_never_opened_unless_a_regular_file(self):
+        """A folder or a socket at the picture's name is refused (a FIFO and
+        a device are written through: run_writes.py)."""
         coast = self.folder("coast", {"MAIN.MAP": run_cases.EXAMPLE})
-        fifo, directory = os.path.join(self.root, "p.svg"), os.path.join(self.root, "d.svg")
-        os.mkfifo(fifo)
+        directory, socket_name = (os.path.join(self.root, name) for name in ("d.svg", "s.svg"))
         os.mkdir(directory)
-        for target in (fifo, directory, "/dev/null"):
+        listening = socket.socket(socket.AF_UNIX)
+        self.addCleanup(listening.close)
+        listening.bind(socket_name)
+        for target in (directory, socket_name):
             with self.subTest(target):
                 result = subprocess.run([EXPLAIN, "--svg", target, coast], capture_output=True,
                                         stdin=subprocess.DEVNULL, timeout=20)
                 self.assertEqual((result.stdout, result.returncode), (b"", 2))
                 self.assertEqual(result.stderr, b"telmcksum-explain: %s: is not a regular file: "
-                                 b"a picture is written only to a regular file or a new name\n"
-                                 % target.encode())
-        self.assertTrue(stat.S_ISFIFO(os.stat(fifo).st_mode))
-        self.assertEqual(leftovers(self.root), ["coast", "d.svg", "p.svg"])
+                                 b"a picture is written only to a regular file, a new name, a "
+                                 b"FIFO or a character device\n" % target.encode())
+        self.assertTrue(stat.S_ISSOCK(os.stat(socket_name).st_mode))
+        self.assertEqual(leftovers(self.root), ["coast", "d.svg", "s.svg"])
 
     def test_picture_replaces_what_stands_at_its_name(self):
         """The picture goes under its own name: a link that stands there is

@@ -269,6 +269,173 @@ class Signals(Fixture):
         self.assertEqual(leftovers(out_folder), [left])
 
 
+OUTPUTS = [["--svg"], ["--cells"], ["--format=json:"], ["--fix"]]
+
+
+def with_out(option, out):
+    return [option[0] + out] if option[0].endswith(":") else option + [out]
+
+
+class Through(Fixture):
+    """A descriptor, a FIFO or a device at OUT is written through, never
+    replaced; "-" is standard output."""
+
+    def setUp(self):
+        super().setUp()
+        self.maps = self.folder("maps", {"MAIN.MAP": SLOPPY})
+        self.expected = {}
+        for option in OUTPUTS:
+            out = os.path.join(self.root, "expected")
+            said, err, status = run(with_out(option, out) + [self.maps])
+            self.assertEqual(err, "")
+            with open(out, "rb") as f:
+                self.expected[option[0]] = f.read()
+            os.remove(out)
+
+    def written_to(self, option, out, **options):
+        options.setdefault("stdout", subprocess.PIPE)
+        result = subprocess.run([EXPLAIN] + with_out(option, out) + [self.maps], cwd=self.root,
+                                stdin=subprocess.DEVNULL, stderr=subprocess.PIPE, **options)
+        return result.stdout or b"", result.stderr.decode(errors="replace"), result.returncode
+
+    def test_dash_is_standard_output(self):
+        """With "-", the output has standard output to itself: the report,
+        or --fix's changes and verdict, go to standard error."""
+        for option in OUTPUTS:
+            with self.subTest(option=option):
+                out, err, status = self.written_to(option, "-")
+                self.assertEqual(out, self.expected[option[0]])
+                if option[0] == "--fix":
+                    self.assertEqual(status, 0)
+                    self.assertTrue(err.startswith("%s/MAIN.MAP:4: 1 blank" % self.maps), err)
+                    self.assertTrue(err.endswith("-: passes, checksum 364, return code 108\n"))
+                else:
+                    self.assertEqual(status, 1)
+                    self.assertTrue(err.startswith(self.maps + ": Hex terrain map error!"), err)
+        self.assertEqual(leftovers(self.root), ["maps"])
+        self.assertEqual(run(["--svg", "-", "--cells", "-", self.maps], cwd=self.root),
+                         ("", "telmcksum-explain: --cells: names the file of --svg\n"
+                          "Try 'telmcksum-explain --help' for more information.\n", 2))
+
+    def test_descriptors(self):
+        """/dev/stdout, /dev/fd/N and /proc/self/fd/N write through the
+        descriptor itself, which keeps its offset: an append appends."""
+        for name in ("/dev/stdout", "/dev/fd/%d", "/proc/self/fd/%d"):
+            for option in OUTPUTS:
+                with self.subTest(name=name, option=option[0]):
+                    target = os.path.join(self.root, "target")
+                    with open(target, "wb") as f:
+                        f.write(b"before\n")
+                    with open(target, "ab") as f:
+                        if name == "/dev/stdout":
+                            out, err, status = self.written_to(option, name, stdout=f)
+                            err = out.decode() + err
+                        else:
+                            descriptor = os.dup(f.fileno())
+                            self.addCleanup(os.close, descriptor)
+                            out, err, status = self.written_to(option, name % descriptor,
+                                                               pass_fds=[descriptor])
+                    self.assertEqual(status, 0 if option[0] == "--fix" else 1, err)
+                    with open(target, "rb") as f:
+                        self.assertEqual(f.read(), b"before\n" + self.expected[option[0]])
+                    self.assertEqual(leftovers(self.root), ["maps", "target"])
+        self.assertEqual(self.written_to(["--svg"], "/dev/fd/9")[1:],
+                         ("telmcksum-explain: /dev/fd/9: Bad file descriptor\n", 2))
+
+    def test_fifo_and_device(self):
+        fifo = os.path.join(self.root, "fifo")
+        os.mkfifo(fifo)
+        for option in OUTPUTS:
+            with self.subTest(option=option[0]):
+                got = []
+                def read():
+                    with open(fifo, "rb") as f:
+                        got.append(f.read())
+                reader = threading.Thread(target=read, daemon=True)
+                reader.start()
+                status = self.written_to(option, fifo, timeout=60)[2]
+                reader.join(timeout=10)
+                if reader.is_alive():
+                    # A run that never opened the FIFO leaves its reader
+                    # waiting for a writer.
+                    os.close(os.open(fifo, os.O_WRONLY | os.O_NONBLOCK))
+                    reader.join(timeout=10)
+                self.assertEqual(status, 0 if option[0] == "--fix" else 1)
+                self.assertEqual(got, [self.expected[option[0]]])
+                self.assertTrue(stat.S_ISFIFO(os.stat(fifo).st_mode))
+                self.assertEqual(self.written_to(option, "/dev/null")[1:],
+                                 ("", 0 if option[0] == "--fix" else 1))
+                self.assertTrue(stat.S_ISCHR(os.stat("/dev/null").st_mode))
+        self.assertEqual(leftovers(self.root), ["fifo", "maps"])
+
+    def test_nothing_created_in_a_system_folder(self):
+        if not os.path.isdir("/dev/shm"):
+            self.skipTest("no /dev/shm here")
+        name = "/dev/shm/telmcksum-explain-test-%d.svg" % os.getpid()
+        self.assertEqual(run(["--svg", name, self.maps]),
+                         ("", "telmcksum-explain: %s: is in a folder of the system's, where "
+                          "nothing is replaced: a picture is written there only through a "
+                          "descriptor, a FIFO or a device\n" % name, 2))
+        self.assertFalse(os.path.exists(name))
+
+    def test_the_map_through_a_descriptor(self):
+        the_map = os.path.join(self.maps, "MAIN.MAP")
+        for name in ("/dev/stdout", "-"):
+            for option in OUTPUTS:
+                with self.subTest(name=name, option=option[0]):
+                    with open(the_map, "ab") as f:
+                        out, err, status = self.written_to(option, name, stdout=f)
+                    self.assertEqual((err, status), ("telmcksum-explain: %s: %s\n" % (
+                        name, IS_THE_MAP), 2))
+                    with open(the_map, "rb") as f:
+                        self.assertEqual(f.read(), SLOPPY)
+
+    def test_system_links_in_a_private_mount_namespace(self):
+        """As root, where /dev is the system's: the links /dev/stdout and
+        /dev/stderr stay links, and the output goes through them. Run in a
+        mount namespace of its own over a /dev of its own, so that a fault
+        harms nothing of the machine's."""
+        if os.geteuid() != 0 or shutil.which("unshare") is None:
+            skip_or_fail(self, "TELMCKSUM_REQUIRE_NAMESPACE",
+                         "a private mount namespace needs root and unshare")
+        script = r"""
+            set -e
+            mount --make-rprivate /
+            mount -t tmpfs none /dev
+            ln -s /proc/self/fd/1 /dev/stdout
+            ln -s /proc/self/fd/2 /dev/stderr
+            ln -s /proc/self/fd /dev/fd
+            for option in --svg --cells --format=json: --fix; do
+                for out in /dev/stdout /dev/stderr; do
+                    case $option in
+                        *:) arguments="$option$out" ;;
+                        *) arguments="$option $out" ;;
+                    esac
+                    status=0
+                    "$1" $arguments "$2" > "$3/$option-${out#/dev/}" 2>&1 || status=$?
+                    echo "$option $out $status"
+                    test -L /dev/stdout && test -L /dev/stderr
+                done
+            done
+            ls -A /dev
+        """
+        probe = subprocess.run(["unshare", "-m", "true"], capture_output=True)
+        if probe.returncode != 0:
+            skip_or_fail(self, "TELMCKSUM_REQUIRE_NAMESPACE",
+                         "unshare -m cannot run here: " + probe.stderr.decode(errors="replace"))
+        result = subprocess.run(["unshare", "-m", "sh", "-c", script, "sh", EXPLAIN, self.maps,
+                                 self.root], capture_output=True, stdin=subprocess.DEVNULL)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = result.stdout.decode().splitlines()
+        self.assertEqual(sorted(lines[-3:]), ["fd", "stderr", "stdout"])
+        for option in OUTPUTS:
+            status = 0 if option[0] == "--fix" else 1
+            for out in ("stdout", "stderr"):
+                self.assertIn("%s /dev/%s %d" % (option[0], out, status), lines)
+                with open(os.path.join(self.root, "%s-%s" % (option[0], out)), "rb") as f:
+                    self.assertIn(self.expected[option[0]], f.read())
+
+
 class OutOfMemory(Fixture):
     def test_message_names_the_map(self):
         if run_explain.is_sanitized(EXPLAIN):
