@@ -61,6 +61,9 @@ constexpr char kMoreOptions[] =
     "  --help         show this help and exit\n"
     "  --version      show the version and exit\n"
     "\n"
+    "FILE and OUT may be - for standard output (the report then goes to standard\n"
+    "error), a descriptor such as /dev/stdout, a FIFO or a device.\n"
+    "\n"
     "Exit status: 0 when every map passes, 1 when any fails (or, with --strict,\n"
     "has a warning), 2 for a usage error or a PATH that cannot be read.\n";
 
