@@ -1,10 +1,8 @@
 #include "explain/fix/repair.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 
 #include "explain/explain.h"
 #include "explain/fix/mend.h"
@@ -77,9 +75,8 @@ std::optional<Report> verdict_on(const PictureFile& copy, const Mended& mended,
     std::string name = copy.name();
     std::optional<host::FileId> written = copy.written();
     if (copy.written_through()) {
-        std::error_code error;
-        const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
-        if (error || !scratch.open(host::name_of(temporary))) return std::nullopt;
+        const std::optional<std::string> temporary = host::temporary_folder();
+        if (!temporary || !scratch.open(*temporary)) return std::nullopt;
         pending.emplace(scratch);
         if (pending->create(0600, false)) return std::nullopt;
         write_copy(pending->file(), mended);

@@ -58,6 +58,10 @@ std::optional<std::FILE*> open_through(const std::string& path);
 // a file is never created or replaced.
 bool in_system_folder(const std::string& path);
 
+// The folder for temporary files (TMPDIR, or the system's); nothing where
+// the host has none.
+std::optional<std::string> temporary_folder();
+
 // The file that `file` writes; nothing where the host cannot tell.
 std::optional<FileId> id_of(std::FILE* file);
 

@@ -259,6 +259,13 @@ std::optional<std::FILE*> open_through(const std::string& path) {
     return written_through(fd);
 }
 
+std::optional<std::string> temporary_folder() {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    if (error) return std::nullopt;
+    return folder.string();
+}
+
 bool in_system_folder(const std::string& path) {
     const std::filesystem::path given = path;
     std::error_code error;

@@ -33,6 +33,11 @@ std::optional<std::FILE*> open_through(const std::string&) {
     return std::nullopt;
 }
 
+// Nothing is written through under WASI, so nothing needs one.
+std::optional<std::string> temporary_folder() {
+    return std::nullopt;
+}
+
 bool in_system_folder(const std::string&) {
     return false;
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "explain/host/host.h"
@@ -192,6 +193,13 @@ std::optional<std::FILE*> open_through(const std::string& path) {
     std::FILE* file = _fdopen(fd, "wb");
     if (file == nullptr) _close(fd);
     return file;
+}
+
+std::optional<std::string> temporary_folder() {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    if (error) return std::nullopt;
+    return name_of(folder);
 }
 
 bool in_system_folder(const std::string&) {

@@ -42,7 +42,7 @@ bool is_map_name(const std::string& name) {
 std::optional<std::string> resolved_name(const fs::path& path) {
     std::error_code error;
     const fs::path folder = fs::canonical(path.has_parent_path() ? path.parent_path() : ".", error);
-    if (error || !path.has_filename()) return std::nullopt;
+    if (error || path.filename().empty()) return std::nullopt;
     return host::name_of(folder / path.filename());
 }
 
