@@ -157,9 +157,16 @@ std::optional<std::string> PictureFile::refusal(const Target& target) {
 }
 
 bool PictureFile::same_file_as(const PictureFile& other) const {
-    if (through_ != nullptr || other.through_ != nullptr)
-        return through_ != nullptr && other.through_ != nullptr && through_id_ &&
-               through_id_ == other.through_id_;
+    if (through_ != nullptr || other.through_ != nullptr) {
+        // A descriptor may be open on the file that the other names.
+        const PictureFile& through = through_ != nullptr ? *this : other;
+        const PictureFile& named = through_ != nullptr ? other : *this;
+        if (!through.through_id_) return false;
+        if (named.through_ != nullptr) return through.through_id_ == named.through_id_;
+        const auto entry = named.folder_.entry(named.name_);
+        return entry && entry->kind != host::Entry::Kind::kNothing &&
+               entry->id == *through.through_id_;
+    }
     const auto folder = folder_.id();
     if (!folder || folder != other.folder_.id()) return false;
     if (name_ == other.name_) return true;

@@ -313,6 +313,15 @@ class Through(Fixture):
                     self.assertEqual(status, 1)
                     self.assertTrue(err.startswith(self.maps + ": Hex terrain map error!"), err)
         self.assertEqual(leftovers(self.root), ["maps"])
+        target = os.path.join(self.root, "target")
+        with open(target, "wb") as f:
+            result = subprocess.run([EXPLAIN, "--svg", target, "--cells", "/dev/stdout",
+                                     self.maps], stdin=subprocess.DEVNULL, stdout=f,
+                                    stderr=subprocess.PIPE)
+        self.assertEqual((result.stderr, result.returncode),
+                         (b"telmcksum-explain: --cells: names the file of --svg\n"
+                          b"Try 'telmcksum-explain --help' for more information.\n", 2))
+        os.remove(target)
         self.assertEqual(run(["--svg", "-", "--cells", "-", self.maps], cwd=self.root),
                          ("", "telmcksum-explain: --cells: names the file of --svg\n"
                           "Try 'telmcksum-explain --help' for more information.\n", 2))
