@@ -61,6 +61,9 @@ constexpr char kMoreOptions[] =
     "  --help         show this help and exit\n"
     "  --version      show the version and exit\n"
     "\n"
+    "FILE and OUT may be - for standard output (the report then goes to standard\n"
+    "error), a descriptor such as /dev/stdout, a FIFO or a device.\n"
+    "\n"
     "Exit status: 0 when every map passes, 1 when any fails (or, with --strict,\n"
     "has a warning), 2 for a usage error or a PATH that cannot be read.\n";
 
@@ -199,13 +202,15 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
 }
 
 // One PATH: its report on standard output, and its picture when asked for.
-int explain_path(const Options& options, const char* path, explain::Writer& writer) {
+int explain_path(const Options& options, const char* path, explain::Writer& writer,
+                 std::FILE* report_out) {
     const explain::Resolved resolved = explain::resolve(path);
     if (!resolved.target) {
         complain(path, resolved.error);
         return kTrouble;
     }
     const explain::Target& target = *resolved.target;
+    explain::note_map_in_hand(explain::shown_name(target.shown_as));
     // Each file's folder is held from before the map is read.
     const std::vector<FileOutput>& outputs = options.files;
     std::vector<explain::PictureFile> files(outputs.size());
@@ -235,7 +240,7 @@ int explain_path(const Options& options, const char* path, explain::Writer& writ
     }
     int status =
         report.passes && !(options.strict && !report.warnings.empty()) ? kAllPass : kSomeFail;
-    writer.map(stdout, map);
+    writer.map(report_out, map);
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         const std::string& file = outputs[i].file;
         const std::unique_ptr<explain::Writer> file_writer = outputs[i].format->make();
@@ -265,11 +270,16 @@ int run(const Options& options) {
     for (const std::string& path : options.paths)
         paths.push_back(path.c_str());
     if (paths.empty()) paths.push_back(nullptr);
+    // A file written to standard output has it to itself: the report goes
+    // to standard error.
+    std::FILE* report_out = stdout;
+    for (const FileOutput& output : options.files)
+        if (explain::host::descriptor_named(output.file) == 1) report_out = stderr;
     const std::unique_ptr<explain::Writer> writer = options.format->make();
-    writer->begin(stdout);
+    writer->begin(report_out);
     for (const char* path : paths)
-        status = std::max(status, explain_path(options, path, *writer));
-    writer->end(stdout);
+        status = std::max(status, explain_path(options, path, *writer, report_out));
+    writer->end(report_out);
     return status;
 }
 
@@ -279,7 +289,13 @@ void on_no_memory() {
     explain::host::remove_pending();
     std::fflush(stdout);
     explain::host::restore_console();
-    std::fputs("telmcksum-explain: not enough memory\n", stderr);
+    const char* map = explain::map_in_hand();
+    std::fputs("telmcksum-explain: ", stderr);
+    if (map[0] != '\0') {
+        std::fputs(map, stderr);
+        std::fputs(": ", stderr);
+    }
+    std::fputs("not enough memory\n", stderr);
     std::_Exit(kTrouble);
 }
 

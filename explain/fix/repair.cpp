@@ -55,11 +55,42 @@ std::optional<std::string> bytes_of(const Report& report) {
 
 // The verdict as the text report begins it; where the map fails, the
 // report on why.
-void write_verdict(const Report& report) {
+void write_verdict(std::FILE* out, const Report& report) {
     if (report.passes)
-        std::fputs((shown_name(report.path) + ": " + verdict_words(report) + "\n").c_str(), stdout);
+        std::fputs((shown_name(report.path) + ": " + verdict_words(report) + "\n").c_str(), out);
     else
-        write_text(stdout, report);
+        write_text(out, report);
+}
+
+// The tool's report on the copy as `copy` wrote it: read through the
+// folder held, never by OUT's name, which may lead elsewhere by now; where
+// the copy went through a descriptor or a device, which cannot be read
+// back, the same bytes in a private file of the temporary folder.
+// Nothing where the file read is not the one written.
+std::optional<Report> verdict_on(const PictureFile& copy, const Mended& mended,
+                                 const std::string& out) {
+    host::Folder scratch;
+    std::optional<PendingFile> pending;
+    std::string folder = copy.folder_path();
+    std::string name = copy.name();
+    std::optional<host::FileId> written = copy.written();
+    if (copy.written_through()) {
+        const std::optional<std::string> temporary = host::temporary_folder();
+        if (!temporary || !scratch.open(*temporary)) return std::nullopt;
+        pending.emplace(scratch);
+        if (pending->create(0600, false)) return std::nullopt;
+        write_copy(pending->file(), mended);
+        written = host::id_of(pending->file());
+        if (pending->close()) return std::nullopt;
+        folder = scratch.path();
+        name = pending->name();
+    }
+    const Explained read = explain_map(out, MapSource{folder.c_str(), name.c_str(), true}, 0);
+    const auto& identity = read.report.map_identity;
+    if (!read.report.found ||
+        (written && (!identity || host::FileId{identity->device, identity->file} != *written)))
+        return std::nullopt;
+    return read.report;
 }
 
 int status_of(const Report& report, bool strict) {
@@ -75,6 +106,7 @@ int repair(const Request& request, const Complain& complain) {
         return kTrouble;
     }
     const Target& target = *resolved.target;
+    note_map_in_hand(shown_name(target.shown_as));
     // The copy's folder is held from before the map is read, as a picture's.
     PictureFile copy("repaired copy");
     std::optional<std::string> refusal = copy.open(request.out);
@@ -89,6 +121,9 @@ int repair(const Request& request, const Complain& complain) {
         complain(request.out, *refusal);
         return kTrouble;
     }
+    // With OUT on standard output, all else goes to standard error.
+    std::FILE* said =
+        copy.written_through() && host::descriptor_named(request.out) == 1 ? stderr : stdout;
     const MapSource source = {target.in_current_folder ? nullptr : target.folder.c_str(),
                               target.name.c_str(), !target.is_folder};
     Explained map = explain_map(target.shown_as, source, 0);
@@ -100,7 +135,7 @@ int repair(const Request& request, const Complain& complain) {
             complain(target.shown_as, "cannot be opened");
             return kTrouble;
         }
-        write_verdict(report);
+        write_verdict(said, report);
         return kFails;
     }
     const std::optional<std::string> bytes = bytes_of(report);
@@ -112,34 +147,34 @@ int repair(const Request& request, const Complain& complain) {
     mend(*bytes, report.passes, mended);
     const std::string shown_map = shown_name(report.map_file);
     if (mended.changes.empty()) {
-        std::printf("%s: nothing mechanical to mend, so no copy is written\n", shown_map.c_str());
-        write_verdict(report);
+        std::fprintf(said, "%s: nothing mechanical to mend, so no copy is written\n",
+                     shown_map.c_str());
+        write_verdict(said, report);
         return status_of(report, request.strict);
     }
     if (request.diff) {
         if (mended.encoding)
-            std::printf("%s:%llu: %s\n", shown_map.c_str(),
-                        static_cast<unsigned long long>(mended.encoding->line),
-                        mended.encoding->what.c_str());
-        std::fputs(unified_diff(mended, report.map_file, request.out).c_str(), stdout);
+            std::fprintf(said, "%s:%llu: %s\n", shown_map.c_str(),
+                         static_cast<unsigned long long>(mended.encoding->line),
+                         mended.encoding->what.c_str());
+        std::fputs(unified_diff(mended, report.map_file, request.out).c_str(), said);
     } else {
         for (const Change& change : mended.changes)
-            std::printf("%s:%llu: %s\n", shown_map.c_str(),
-                        static_cast<unsigned long long>(change.line), change.what.c_str());
+            std::fprintf(said, "%s:%llu: %s\n", shown_map.c_str(),
+                         static_cast<unsigned long long>(change.line), change.what.c_str());
     }
     CopyWriter writer(mended);
     if (const std::optional<std::string> error = copy.write(map, writer)) {
         complain(request.out, *error);
         return kTrouble;
     }
-    const Explained repaired =
-        explain_map(request.out, MapSource{nullptr, request.out.c_str(), true}, 0);
-    if (!repaired.report.found) {
+    const std::optional<Report> repaired = verdict_on(copy, mended, request.out);
+    if (!repaired) {
         complain(request.out, "cannot be read back");
         return kTrouble;
     }
-    write_verdict(repaired.report);
-    return status_of(repaired.report, request.strict);
+    write_verdict(said, *repaired);
+    return status_of(*repaired, request.strict);
 }
 
 }  // namespace explain::fix

@@ -46,6 +46,29 @@ struct Entry {
     unsigned mode = 0;  // a regular file's permission bits, where the host has them
 };
 
+// The descriptor that `path` names: "-" standard output, and on POSIX
+// /dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N and /proc/self/fd/N.
+// Nothing for any other path.
+std::optional<int> descriptor_named(const std::string& path);
+
+// Where an output is written through what stands at `path`, never
+// replaced: a descriptor that it names, a FIFO, a character device or a
+// terminal, opened without being created or truncated and checked once
+// open. Nothing where `path` is none of them; a null file, with errno set,
+// where it is one and cannot be opened.
+std::optional<std::FILE*> open_through(const std::string& path);
+
+// Whether `path` lies in a folder of the system's own (/dev, /proc), where
+// a file is never created or replaced.
+bool in_system_folder(const std::string& path);
+
+// The folder for temporary files (TMPDIR, or the system's); nothing where
+// the host has none.
+std::optional<std::string> temporary_folder();
+
+// The file that `file` writes; nothing where the host cannot tell.
+std::optional<FileId> id_of(std::FILE* file);
+
 // The file `path` stands for, a link followed or not; nothing where there
 // is none or the host cannot tell.
 std::optional<FileId> id_of(const std::string& path, bool follow_links);
@@ -63,13 +86,23 @@ class Folder {
     // False, with errno set, where it cannot be opened.
     bool open(const std::string& path);
     std::optional<FileId> id() const;
+    // A path that leads to this folder itself: through its handle where
+    // the system has a name for that (/proc/self/fd/N), else the path the
+    // system resolved, else the path it was opened by.
+    std::string path() const;
     // What stands at `name`; nothing, with errno set, where the folder
     // cannot tell.
     std::optional<Entry> entry(const std::string& name) const;
     // A new regular file `name`, for writing: never through a name that
-    // already stands, not even a dangling link. Null, with errno set, when
-    // it cannot.
-    std::FILE* create(const std::string& name) const;
+    // already stands, not even a dangling link. `mode` is its permission
+    // bits from its first byte, less the umask, where the host has them.
+    // Null, with errno set, when it cannot.
+    std::FILE* create(const std::string& name, unsigned mode = 0666) const;
+    // As create, and the file is removed should the run be ended by
+    // Control-C or a signal before keep_on_interrupt(), with no moment
+    // between its making and that in which a signal would leave it; a name
+    // that stands already (another run's) is never removed.
+    std::FILE* create_pending(const std::string& name, unsigned mode) const;
     // Gives the file `mode` (the permission bits of the picture it
     // replaces), where the host has them.
     void set_mode(std::FILE* file, unsigned mode) const;
@@ -79,15 +112,16 @@ class Folder {
     bool rename(const std::string& from, const std::string& to) const;
     void remove(const std::string& name) const;
 
+  private:
     // Removes `name` should the run be ended by Control-C or a signal
     // before keep_on_interrupt(); the run then ends as it would have. One
     // name is held at a time.
     void remove_on_interrupt(const std::string& name) const;
 
-  private:
     // A descriptor on POSIX, a HANDLE on Windows.
     intptr_t handle_ = -1;
-    // Windows: the folder's path as the system resolved it from the handle.
+    // Windows: the folder's path as the system resolved it from the handle;
+    // POSIX: as it was opened.
     std::filesystem::path path_;
 };
 

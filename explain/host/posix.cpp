@@ -1,6 +1,7 @@
 // The companion's host services on POSIX systems: what it does on a signal,
-// and a picture's mode (its files and names are in posix_files.cpp, which
-// WASI shares).
+// a picture's mode, and the descriptors and devices that an output is
+// written through (its files and names are in posix_files.cpp, which WASI
+// shares).
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -9,6 +10,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "explain/host/host.h"
@@ -22,25 +26,65 @@ int pending_folder = -1;
 char pending[4096];
 volatile sig_atomic_t has_pending = 0;
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-struct sigaction previous[sizeof kEndingSignals / sizeof kEndingSignals[0]];
+// Every signal whose default action ends the run, but the faults (SEGV,
+// BUS, ILL, TRAP, FPE), whose handling a sanitizer's runtime takes over,
+// SIGXFSZ, which is ignored, and SIGKILL, which no handler sees. The real-time signals are added
+// where they are installed.
+constexpr int kEndingSignals[] = {
+    SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGABRT, SIGALRM,   SIGUSR1,
+    SIGUSR2,   SIGPIPE, SIGXCPU, SIGSYS,  SIGPROF, SIGVTALRM,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGLOST
+    SIGLOST,
+#endif
+};
+#ifdef NSIG
+constexpr int kSignalCount = NSIG;
+#else
+constexpr int kSignalCount = 65;
+#endif
+// What each signal did before, by its number.
+struct sigaction previous[kSignalCount];
+sigset_t handled;
 
 // Removes the file, then lets the signal do what it did before: the
 // tool's platform reports Control-C and ends the run with 255; the others
-// end it by their default action.
+// end it by their default action, so that the status is the signal's.
 void on_ending_signal(int signal_number) {
     remove_pending();
-    for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
-        if (kEndingSignals[i] != signal_number) continue;
-        const struct sigaction& before = previous[i];
-        if ((before.sa_flags & SA_SIGINFO) == 0 && before.sa_handler != SIG_DFL &&
-            before.sa_handler != SIG_IGN) {
-            before.sa_handler(signal_number);
-            return;
-        }
-        sigaction(signal_number, &before, nullptr);
-        raise(signal_number);
+    if (signal_number <= 0 || signal_number >= kSignalCount) return;
+    const struct sigaction& before = previous[signal_number];
+    if ((before.sa_flags & SA_SIGINFO) == 0 && before.sa_handler != SIG_DFL &&
+        before.sa_handler != SIG_IGN) {
+        before.sa_handler(signal_number);
+        return;
     }
+    struct sigaction by_default = {};
+    by_default.sa_handler = SIG_DFL;
+    sigemptyset(&by_default.sa_mask);
+    sigaction(signal_number, &by_default, nullptr);
+    raise(signal_number);
+}
+
+void install(int signal_number, const struct sigaction& ending) {
+    // Some systems give one signal two names.
+    if (signal_number <= 0 || signal_number >= kSignalCount || sigismember(&handled, signal_number))
+        return;
+    sigaction(signal_number, nullptr, &previous[signal_number]);
+    // A signal that the caller ignores stays ignored (the platform ignores
+    // SIGPIPE, so that a lost write only loses its bytes).
+    const struct sigaction& before = previous[signal_number];
+    if ((before.sa_flags & SA_SIGINFO) == 0 && before.sa_handler == SIG_IGN) return;
+    sigaction(signal_number, &ending, nullptr);
+    sigaddset(&handled, signal_number);
 }
 
 void install_once() {
@@ -50,18 +94,19 @@ void install_once() {
     // A file-size limit makes the write fail, so that the half-written
     // file is removed, instead of ending the run with it in place.
     signal(SIGXFSZ, SIG_IGN);
+    sigemptyset(&handled);
     struct sigaction ending = {};
     ending.sa_handler = on_ending_signal;
     // As the platform's own handler: a second Control-C ends the run at
     // once.
     ending.sa_flags = SA_NODEFER;
     sigemptyset(&ending.sa_mask);
-    for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
-        sigaction(kEndingSignals[i], nullptr, &previous[i]);
-        // A signal that the caller ignores stays ignored.
-        if ((previous[i].sa_flags & SA_SIGINFO) == 0 && previous[i].sa_handler == SIG_IGN) continue;
-        sigaction(kEndingSignals[i], &ending, nullptr);
-    }
+    for (const int signal_number : kEndingSignals)
+        install(signal_number, ending);
+#ifdef SIGRTMIN
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
+        install(signal_number, ending);
+#endif
 }
 
 }  // namespace
@@ -73,6 +118,20 @@ void Folder::set_mode(std::FILE* file, unsigned mode) const {
 void remove_pending() {
     if (has_pending) unlinkat(pending_folder, pending, 0);
     has_pending = 0;
+}
+
+// The signals are held from before the file stands until its name is
+// noted, so that none comes between.
+std::FILE* Folder::create_pending(const std::string& name, unsigned mode) const {
+    install_once();
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &handled, &before);
+    std::FILE* file = create(name, mode);
+    const int error = errno;
+    if (file != nullptr) remove_on_interrupt(name);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    errno = error;
+    return file;
 }
 
 void Folder::remove_on_interrupt(const std::string& name) const {
@@ -131,6 +190,94 @@ std::optional<std::string> read_regular_file(const std::string& path, std::size_
     }
     close(fd);
     return bytes;
+}
+
+namespace {
+
+// The number at the end of `path` after `prefix`, where the rest is one.
+std::optional<int> number_after(const std::string& path, const std::string& prefix) {
+    if (path.compare(0, prefix.size(), prefix) != 0 || path.size() == prefix.size() ||
+        path.size() > prefix.size() + 9)
+        return std::nullopt;
+    int number = 0;
+    for (std::size_t i = prefix.size(); i < path.size(); ++i) {
+        if (path[i] < '0' || path[i] > '9') return std::nullopt;
+        number = number * 10 + (path[i] - '0');
+    }
+    return number;
+}
+
+std::FILE* written_through(int fd) {
+    std::FILE* file = fd < 0 ? nullptr : fdopen(fd, "wb");
+    if (file == nullptr && fd >= 0) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+    }
+    return file;
+}
+
+}  // namespace
+
+std::optional<int> descriptor_named(const std::string& path) {
+    if (path == "-" || path == "/dev/stdout") return 1;
+    if (path == "/dev/stdin") return 0;
+    if (path == "/dev/stderr") return 2;
+    if (const auto number = number_after(path, "/dev/fd/")) return number;
+    if (const auto number = number_after(path, "/proc/self/fd/")) return number;
+    return number_after(path, "/proc/" + std::to_string(getpid()) + "/fd/");
+}
+
+std::optional<std::FILE*> open_through(const std::string& path) {
+    // The descriptor itself, so that its file keeps its offset and its
+    // flags: "--svg /dev/stdout >> all.svg" appends.
+    if (const std::optional<int> named = descriptor_named(path)) {
+        errno = 0;
+        const int fd = fcntl(*named, F_DUPFD_CLOEXEC, 3);
+        if (fd < 0) return written_through(-1);
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+            close(fd);
+            errno = EBADF;
+            return written_through(-1);
+        }
+        return written_through(fd);
+    }
+    struct stat named;
+    if (stat(path.c_str(), &named) != 0 || !(S_ISFIFO(named.st_mode) || S_ISCHR(named.st_mode)))
+        return std::nullopt;
+    // A FIFO's open waits for its reader, as a shell's redirection does.
+    errno = 0;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return written_through(-1);
+    struct stat opened;
+    if (fstat(fd, &opened) != 0 || !(S_ISFIFO(opened.st_mode) || S_ISCHR(opened.st_mode))) {
+        close(fd);
+        errno = EINVAL;
+        return written_through(-1);
+    }
+    return written_through(fd);
+}
+
+std::optional<std::string> temporary_folder() {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    if (error) return std::nullopt;
+    return folder.string();
+}
+
+bool in_system_folder(const std::string& path) {
+    const std::filesystem::path given = path;
+    std::error_code error;
+    const std::string folder =
+        std::filesystem::canonical(given.has_parent_path() ? given.parent_path() : ".", error)
+            .string();
+    if (error) return false;
+    for (const std::string system : {"/dev", "/proc"})
+        if (folder.compare(0, system.size(), system) == 0 &&
+            (folder.size() == system.size() || folder[system.size()] == '/'))
+            return true;
+    return false;
 }
 
 }  // namespace explain::host

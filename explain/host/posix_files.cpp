@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include "explain/host/host.h"
 
@@ -63,6 +64,12 @@ std::optional<FileId> id_of(const std::string& path, bool follow_links) {
     return id_in(status);
 }
 
+std::optional<FileId> id_of(std::FILE* file) {
+    struct stat status;
+    if (fstat(fileno(file), &status) != 0) return std::nullopt;
+    return id_in(status);
+}
+
 Folder::~Folder() {
     if (handle_ >= 0) close(descriptor(handle_));
 }
@@ -71,7 +78,15 @@ bool Folder::open(const std::string& path) {
     const int folder = ::open(path.c_str(), kLookUpOnly | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) return false;
     handle_ = folder;
+    path_ = path;
     return true;
+}
+
+std::string Folder::path() const {
+    const std::string through = "/proc/self/fd/" + std::to_string(descriptor(handle_));
+    const std::optional<FileId> held = id();
+    if (held && id_of(through, true) == held) return through;
+    return path_.string();
 }
 
 std::optional<FileId> Folder::id() const {
@@ -95,9 +110,10 @@ std::optional<Entry> Folder::entry(const std::string& name) const {
     return entry;
 }
 
-std::FILE* Folder::create(const std::string& name) const {
+std::FILE* Folder::create(const std::string& name, unsigned mode) const {
     const int fd = openat(descriptor(handle_), name.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                          static_cast<mode_t>(mode & 0777));
     if (fd < 0) return nullptr;
     std::FILE* file = fdopen(fd, "wb");
     if (file == nullptr) {

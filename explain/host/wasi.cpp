@@ -23,6 +23,31 @@ bool has_pending = false;
 
 void Folder::set_mode(std::FILE*, unsigned) const {}
 
+// WASI gives a program neither devices nor a way to take a second handle
+// on standard output: every name is a file's.
+std::optional<int> descriptor_named(const std::string&) {
+    return std::nullopt;
+}
+
+std::optional<std::FILE*> open_through(const std::string&) {
+    return std::nullopt;
+}
+
+// Nothing is written through under WASI, so nothing needs one.
+std::optional<std::string> temporary_folder() {
+    return std::nullopt;
+}
+
+bool in_system_folder(const std::string&) {
+    return false;
+}
+
+std::FILE* Folder::create_pending(const std::string& name, unsigned mode) const {
+    std::FILE* file = create(name, mode);
+    if (file != nullptr) remove_on_interrupt(name);
+    return file;
+}
+
 void remove_pending() {
     if (has_pending) unlinkat(pending_folder, pending, 0);
     has_pending = false;

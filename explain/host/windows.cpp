@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "explain/host/host.h"
@@ -186,6 +187,46 @@ bool Folder::open(const std::string& path) {
     return true;
 }
 
+std::optional<int> descriptor_named(const std::string& path) {
+    if (path == "-") return 1;
+    return std::nullopt;
+}
+
+// Only standard output: a device name (CON, NUL) is left to the system as
+// any other name is.
+std::optional<std::FILE*> open_through(const std::string& path) {
+    if (!descriptor_named(path)) return std::nullopt;
+    const int fd = _dup(1);
+    if (fd < 0) return nullptr;
+    _setmode(fd, _O_BINARY);
+    std::FILE* file = _fdopen(fd, "wb");
+    if (file == nullptr) _close(fd);
+    return file;
+}
+
+std::optional<std::string> temporary_folder() {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    if (error) return std::nullopt;
+    return name_of(folder);
+}
+
+bool in_system_folder(const std::string&) {
+    return false;
+}
+
+std::string Folder::path() const {
+    return name_of(path_);
+}
+
+std::optional<FileId> id_of(std::FILE* file) {
+    BY_HANDLE_FILE_INFORMATION information;
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &information))
+        return std::nullopt;
+    return id_in(information);
+}
+
 std::optional<FileId> Folder::id() const {
     BY_HANDLE_FILE_INFORMATION information;
     if (!GetFileInformationByHandle(handle_of(handle_), &information)) return std::nullopt;
@@ -219,8 +260,9 @@ std::optional<Entry> Folder::entry(const std::string& name) const {
 }
 
 // A reparse point that stands at the name (a link, a junction) is not
-// opened through: the creation fails as for any name that stands.
-std::FILE* Folder::create(const std::string& name) const {
+// opened through: the creation fails as for any name that stands. A
+// Windows file has no permission bits: it takes its folder's access.
+std::FILE* Folder::create(const std::string& name, unsigned) const {
     const std::wstring path = (path_ / path_of(name)).native();
     const HANDLE file =
         CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
@@ -273,6 +315,14 @@ void Folder::remove_on_interrupt(const std::string& name) const {
 
 void keep_on_interrupt() {
     InterlockedExchange(&has_pending, 0);
+}
+
+// Control-C's handler runs on a thread of its own, which nothing here can
+// hold off: between the making and the naming, a Control-C leaves the file.
+std::FILE* Folder::create_pending(const std::string& name, unsigned mode) const {
+    std::FILE* file = create(name, mode);
+    if (file != nullptr) remove_on_interrupt(name);
+    return file;
 }
 
 }  // namespace explain::host

@@ -22,15 +22,55 @@ constexpr uint64_t kMostHexagons = 1000000;
 // Why a name that stands for the map is refused.
 constexpr char kIsTheMap[] = "is the map itself, and a map is never written to";
 
+// How the file that takes a picture until it is whole is named: a run
+// ended by SIGKILL leaves it, and the manual page tells it.
+constexpr char kUnfinishedPrefix[] = ".telmcksum-explain-unfinished-";
+
+// The new file that takes a picture until it is whole, and is gone unless
+// it is renamed into place: on its destruction, or a signal that ends the
+// run.
+class PendingFile {
+  public:
+    explicit PendingFile(const host::Folder& folder) : folder_(folder) {}
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+    ~PendingFile();
+
+    // In the folder, under a short name of its own that no map lookup
+    // matches and that tells whose it is, should a SIGKILL leave it: any
+    // name that OUT may have leaves room for it. From its first byte it
+    // has `mode` (less the umask, which is given back where it `replaces`
+    // a file of that mode), never more. Why it cannot be, or nothing.
+    std::optional<std::string> create(unsigned mode, bool replaces);
+    std::FILE* file() const { return file_; }
+    const std::string& name() const { return name_; }
+    std::optional<std::string> close();
+    std::optional<std::string> move_to(const std::string& picture);
+
+  private:
+    const host::Folder& folder_;
+    std::FILE* file_ = nullptr;
+    std::string name_;
+};
+
 // A picture's name in its folder, which is held open from before the map
 // is read, so that the picture goes where the name stood when it was given.
 class PictureFile {
   public:
     // `what` names the file in a refusal: a picture, a repaired copy.
     explicit PictureFile(const char* what = "picture") : what_(what) {}
+    PictureFile(const PictureFile&) = delete;
+    PictureFile& operator=(const PictureFile&) = delete;
+    ~PictureFile();
 
-    // Opens the folder of `file`: why it cannot be, or nothing.
+    // Opens the folder of `file`, or, where `file` is "-", names a
+    // descriptor or is a FIFO or a character device, opens that to write
+    // through it: why it cannot be, or nothing. Nothing in /dev or /proc
+    // is ever created or replaced.
     std::optional<std::string> open(const std::string& file);
+    // Whether the picture goes through a descriptor or a device, which
+    // cannot be read back.
+    bool written_through() const { return through_ != nullptr; }
 
     // Why this may not be the picture of `target`'s map, or nothing: what
     // stands at the name is not a regular file or a link (a FIFO would hold
@@ -49,7 +89,14 @@ class PictureFile {
     // left behind on a failure or when the run is interrupted. `writer`
     // writes it: the SVG, what each hexagon holds, or a report. Why it
     // failed, or nothing.
-    std::optional<std::string> write(const Explained& map, Writer& writer) const;
+    std::optional<std::string> write(const Explained& map, Writer& writer);
+
+    // The folder held, by a path that leads through its handle, and the
+    // picture's name in it: for reading back what was written.
+    std::string folder_path() const { return folder_.path(); }
+    const std::string& name() const { return name_; }
+    // The file that write() wrote, where the host tells.
+    std::optional<host::FileId> written() const { return written_; }
 
   private:
     // Why what stands at the name now may not be replaced by the picture of
@@ -62,6 +109,14 @@ class PictureFile {
     // The files that the map may be read from, and their names themselves
     // where those are links: none of them is ever replaced.
     std::vector<host::FileId> map_files_;
+    // The name resolved as the lookup sees it, and the map's names so: one
+    // that matches is the map, whatever file numbers the two have.
+    std::optional<std::string> resolved_;
+    std::vector<std::string> map_names_;
+    std::optional<host::FileId> written_;
+    // The descriptor or device written through, and which file it is.
+    std::FILE* through_ = nullptr;
+    std::optional<host::FileId> through_id_;
 };
 
 }  // namespace explain

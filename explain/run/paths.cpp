@@ -20,15 +20,30 @@ constexpr char kUpperMapName[] = "MAIN.MAP";
 
 }  // namespace
 
-bool is_map_name(const std::string& name) {
-    const std::size_t length = sizeof kMapName - 1;
-    if (name.size() != length) return false;
-    for (std::size_t i = 0; i < length; ++i) {
-        const char c = name[i];
-        const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        if (lower != kMapName[i]) return false;
-    }
+namespace {
+
+char lower_case(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+bool same_to_lookup(const std::string& one, const std::string& two) {
+    if (one.size() != two.size()) return false;
+    for (std::size_t i = 0; i < one.size(); ++i)
+        if (lower_case(one[i]) != lower_case(two[i])) return false;
     return true;
+}
+
+bool is_map_name(const std::string& name) {
+    return same_to_lookup(name, kMapName);
+}
+
+std::optional<std::string> resolved_name(const fs::path& path) {
+    std::error_code error;
+    const fs::path folder = fs::canonical(path.has_parent_path() ? path.parent_path() : ".", error);
+    if (error || path.filename().empty()) return std::nullopt;
+    return host::name_of(folder / path.filename());
 }
 
 namespace {
@@ -99,6 +114,22 @@ std::string map_file_of(const Target& target) {
     if (!target.is_folder) return target.shown_as;
     if (target.in_current_folder) return kUpperMapName;
     return host::name_of(host::path_of(target.folder) / kUpperMapName);
+}
+
+namespace {
+
+char in_hand[4096];
+
+}  // namespace
+
+void note_map_in_hand(const std::string& shown) {
+    const std::size_t length = std::min(shown.size(), sizeof in_hand - 1);
+    std::memcpy(in_hand, shown.data(), length);
+    in_hand[length] = '\0';
+}
+
+const char* map_in_hand() {
+    return in_hand;
 }
 
 }  // namespace explain

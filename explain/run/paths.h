@@ -37,4 +37,19 @@ std::string map_file_of(const Target& target);
 // lookup matches it.
 bool is_map_name(const std::string& name);
 
+// `path` as the lookup sees it: its folder resolved (links, "." and "..")
+// and its own name as given. Nothing where the folder cannot be resolved.
+std::optional<std::string> resolved_name(const std::filesystem::path& path);
+
+// Whether two names are one file to the tool's lookup, which matches names
+// without regard to ASCII letter case: on a file system that does too, two
+// spellings are one file even where they have two file numbers.
+bool same_to_lookup(const std::string& one, const std::string& two);
+
+// The map in hand, named as a message names it, for the message that
+// memory ran out: kept where that message finds it without memory. Empty
+// before the first map.
+void note_map_in_hand(const std::string& shown);
+const char* map_in_hand();
+
 }  // namespace explain

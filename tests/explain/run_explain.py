@@ -15,6 +15,7 @@ import resource
 import shlex
 import shutil
 import signal
+import socket
 import stat
 import subprocess
 import sys
@@ -1232,39 +1233,50 @@ class UnderAttack(unittest.TestCase):
         self.assertLessEqual(outcomes, {(364, 0), (None, 2)})
 
     def test_picture_names_that_shadow_the_map(self):
-        for name, files, picture, path in [
-                ("lower_case_beside_upper", {"MAIN.MAP": run_cases.EXAMPLE}, "main.map", "."),
+        """A name that the lookup takes for the map's is the map; beside a
+        folder's map, no other name that the lookup would take."""
+        taken = b"would be taken for the map: beside a map, no picture is named main.map in " \
+                b"any letter case"
+        is_the_map = b"is the map itself, and a map is never written to"
+        for name, files, picture, path, refusal in [
+                ("lower_case_beside_upper", {"MAIN.MAP": run_cases.EXAMPLE}, "main.map", ".",
+                 is_the_map),
                 ("mixed_case_beside_upper", {"MAIN.MAP": run_cases.EXAMPLE}, "Main.Map",
-                 "MAIN.MAP"),
-                ("upper_case_beside_mixed", {"Main.Map": run_cases.EXAMPLE}, "MAIN.MAP", "."),
-                ("in_a_folder_without_a_map", {}, "MAIN.MAP", ".")]:
+                 "MAIN.MAP", is_the_map),
+                ("upper_case_beside_mixed", {"Main.Map": run_cases.EXAMPLE}, "MAIN.MAP", ".",
+                 is_the_map),
+                ("beside_another_map_file", {"other.map": run_cases.EXAMPLE}, "MAIN.MAP",
+                 "other.map", taken),
+                ("in_a_folder_without_a_map", {}, "MAIN.MAP", ".", taken)]:
             with self.subTest(name):
                 folder = self.folder(name, files)
                 target = os.path.join(folder, picture)
                 out, err, status = run(["--svg", target, os.path.join(folder, path)])
                 self.assertEqual((out, status), (b"", 2))
-                self.assertEqual(err, b"telmcksum-explain: %s: would be taken for the map: "
-                                 b"beside a map, no picture is named main.map in any letter "
-                                 b"case\n" % target.encode())
+                self.assertEqual(err, b"telmcksum-explain: %s: %s\n" % (target.encode(), refusal))
                 self.assertEqual(leftovers(folder), sorted(files))
-                if files:
+                if files and "MAIN.MAP" in files:
                     self.assertEqual(tool_verdict(folder)[1], 364)
 
     def test_picture_is_never_opened_unless_a_regular_file(self):
+        """A folder or a socket at the picture's name is refused (a FIFO and
+        a device are written through: run_writes.py)."""
         coast = self.folder("coast", {"MAIN.MAP": run_cases.EXAMPLE})
-        fifo, directory = os.path.join(self.root, "p.svg"), os.path.join(self.root, "d.svg")
-        os.mkfifo(fifo)
+        directory, socket_name = (os.path.join(self.root, name) for name in ("d.svg", "s.svg"))
         os.mkdir(directory)
-        for target in (fifo, directory, "/dev/null"):
+        listening = socket.socket(socket.AF_UNIX)
+        self.addCleanup(listening.close)
+        listening.bind(socket_name)
+        for target in (directory, socket_name):
             with self.subTest(target):
                 result = subprocess.run([EXPLAIN, "--svg", target, coast], capture_output=True,
                                         stdin=subprocess.DEVNULL, timeout=20)
                 self.assertEqual((result.stdout, result.returncode), (b"", 2))
                 self.assertEqual(result.stderr, b"telmcksum-explain: %s: is not a regular file: "
-                                 b"a picture is written only to a regular file or a new name\n"
-                                 % target.encode())
-        self.assertTrue(stat.S_ISFIFO(os.stat(fifo).st_mode))
-        self.assertEqual(leftovers(self.root), ["coast", "d.svg", "p.svg"])
+                                 b"a picture is written only to a regular file, a new name, a "
+                                 b"FIFO or a character device\n" % target.encode())
+        self.assertTrue(stat.S_ISSOCK(os.stat(socket_name).st_mode))
+        self.assertEqual(leftovers(self.root), ["coast", "d.svg", "s.svg"])
 
     def test_picture_replaces_what_stands_at_its_name(self):
         """The picture goes under its own name: a link that stands there is

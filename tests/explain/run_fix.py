@@ -287,7 +287,7 @@ class NeverTheMap(unittest.TestCase):
         for out, path, refusal in [
                 ("MAIN.MAP", "maps", is_the_map),
                 ("MAIN.MAP", "maps/MAIN.MAP", is_the_map),
-                ("main.map", "maps", taken),
+                ("main.map", "maps", is_the_map),
                 ("Main.Map", "maps/other.map", taken),
                 ("link.map", "maps/MAIN.MAP", is_the_map),
                 ("link.map", "maps/link.map", is_the_map),

@@ -196,6 +196,22 @@ def main():
         check("svg over the map", (err, got), (b"telmcksum-explain: hard.svg: is the map itself, "
                                                b"and a map is never written to\n", 2))
 
+        # Another spelling of the map is the map; "-" is standard output,
+        # the picture's alone, and the copy's, whose verdict is of its bytes.
+        _, err, got = run(["wine", exe, "--svg", "Coast\\main.map", "coast"], root, environment)
+        check("svg over another spelling", (err, got), (
+            b"telmcksum-explain: Coast\\main.map: is the map itself, and a map is never "
+            b"written to\n", 2))
+        out, err, got = run(["wine", exe, "--svg", "-", "river"], root, environment)
+        with open(os.path.join(root, "dash.svg"), "wb") as f:
+            f.write(out)
+        check("svg to -", (err.startswith(b"river: "), got), (True, 1))
+        check("svg to - picture", picture_faults(os.path.join(root, "dash.svg"), 6, True), None)
+        out, err, got = run(["wine", exe, "--fix", "-", "shore"], root, environment)
+        check("fix to -", (out, err.splitlines()[-1:], got),
+              (run_cases.EXAMPLE, [b"-: passes, checksum 364, return code 108"], 0))
+        check("nothing named -", os.path.exists(os.path.join(root, "-")), False)
+
         # The GNU lines name the file that the lookup opened, in its letter
         # case, not the name asked for.
         out, _, _ = run(["wine", exe, "--format=gnu", "river"], root, environment)
@@ -223,7 +239,7 @@ def main():
         failures += manual_sessions(exe, sys.argv[2], environment)
     for failure in failures:
         print("FAIL " + failure)
-    print("%d maps, 8 runs of telmcksum-explain.exe under Wine; %d failed"
+    print("%d maps, telmcksum-explain.exe run under Wine; %d failed"
           % (len(MAPS) + 1, len(failures)))
     return 1 if failures else 0
 
