@@ -401,6 +401,13 @@ bool write_copy(std::FILE* out, const Mended& mended) {
     return put(mended.tail) && written;
 }
 
+std::string copy_of(const Mended& mended) {
+    std::string copy;
+    for (const std::optional<Line>& line : mended.after)
+        if (line) copy.append(line->text).append(line->end);
+    return copy.append(mended.tail);
+}
+
 std::string unified_diff(const Mended& mended, const std::string& from, const std::string& to) {
     const std::vector<Line>& before = mended.before;
     const auto changed = [&](std::size_t at) {

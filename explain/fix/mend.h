@@ -61,6 +61,8 @@ void mend(std::string_view map, bool passes, Mended& mended);
 
 // Writes the copy: false where a write failed.
 bool write_copy(std::FILE* out, const Mended& mended);
+// The copy's bytes, held whole.
+std::string copy_of(const Mended& mended);
 
 // The changes as a unified diff of `before` and `after`, each line shown
 // with its line end as escapes ("wfo \n"), as the report shows a line.

@@ -65,7 +65,8 @@ void write_verdict(std::FILE* out, const Report& report) {
 // The tool's report on the copy as `copy` wrote it: read through the
 // folder held, never by OUT's name, which may lead elsewhere by now; where
 // the copy went through a descriptor or a device, which cannot be read
-// back, the same bytes in a private file of the temporary folder.
+// back, the same bytes where they are held (or, where the host cannot read
+// bytes as a map, in a private file of the temporary folder).
 // Nothing where the file read is not the one written.
 std::optional<Report> verdict_on(const PictureFile& copy, const Mended& mended,
                                  const std::string& out) {
@@ -75,6 +76,8 @@ std::optional<Report> verdict_on(const PictureFile& copy, const Mended& mended,
     std::string name = copy.name();
     std::optional<host::FileId> written = copy.written();
     if (copy.written_through()) {
+        if (std::optional<Explained> held = explain_bytes(out, copy_of(mended), 0))
+            return std::move(held->report);
         const std::optional<std::string> temporary = host::temporary_folder();
         if (!temporary || !scratch.open(*temporary)) return std::nullopt;
         pending.emplace(scratch);

@@ -42,7 +42,7 @@ std::string counted(std::string_view bytes) {
     return kept;
 }
 
-std::string copy_of(const explain::fix::Mended& mended) {
+std::string written_copy(const explain::fix::Mended& mended) {
     char* bytes = nullptr;
     std::size_t size = 0;
     std::FILE* out = open_memstream(&bytes, &size);
@@ -62,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool passes = checksum != map_checksum::kFailure;
     explain::fix::Mended mended;
     explain::fix::mend(map, passes, mended);
-    const std::string copy = copy_of(mended);
+    const std::string copy = written_copy(mended);
+    check(copy == explain::fix::copy_of(mended), "the copy held differs from the copy written");
     if (mended.changes.empty()) {
         check(copy == map, "a copy without changes that is not the map", copy);
         return 0;
