@@ -310,8 +310,16 @@ void mend(std::string_view map, bool passes, Mended& mended) {
     if (undecodable) return;
     const std::vector<Line>& lines = mended.before;
     // Where the mark is taken from a map that passes, its header line is
-    // read whole before and after.
-    if (has_mark && (!passes || lines[0].text.size() <= kLongestLine)) {
+    // read whole before and after: it ends in an LF within what a line
+    // read takes, the CRs that the read drops not counted.
+    const auto header_read_whole = [data] {
+        const std::size_t end = data.find('\n');
+        if (end == std::string_view::npos) return false;
+        const auto crs =
+            static_cast<std::size_t>(std::count(data.begin(), data.begin() + end, '\r'));
+        return end - crs <= kLongestLine;
+    };
+    if (has_mark && (!passes || header_read_whole())) {
         mended.after[0]->text.remove_prefix(utf8_mark.size());
         mended.changes.push_back({1,
                                   "the UTF-8 mark (EF BB BF) at the start of the file "
