@@ -166,12 +166,19 @@ std::optional<std::string> make_private_folder(const std::string& parent,
 }
 
 std::optional<std::string> read_regular_file(const std::string& path, std::size_t limit) {
-    // Without waiting for a FIFO's writer, and never a terminal's.
+    // Only what stands as a regular file is opened (a link to one is
+    // followed): opening a FIFO would release a writer that waits on it,
+    // and opening a device may do anything. Then, should another file have
+    // taken its place, without waiting for a FIFO's writer and never a
+    // terminal's, and only the file that was looked at.
+    struct stat looked;
+    if (stat(path.c_str(), &looked) != 0 || !S_ISREG(looked.st_mode)) return std::nullopt;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     struct stat status;
     std::optional<std::string> bytes;
-    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0 &&
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_dev == looked.st_dev &&
+        status.st_ino == looked.st_ino && status.st_size >= 0 &&
         static_cast<uint64_t>(status.st_size) <= limit) {
         bytes.emplace();
         char block[65536];

@@ -11,6 +11,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -525,13 +526,20 @@ def run_not_files(failures):
     with tempfile.TemporaryDirectory() as folder:
         fifo = os.path.join(folder, "MAIN.MAP")
         os.mkfifo(fifo)
-        for name, uri in (("a device", "file:///dev/zero"), ("a FIFO", "file://" + fifo)):
+        # A writer that waits for a reader: the server must never be one.
+        writer = threading.Thread(target=lambda: os.close(os.open(fifo, os.O_WRONLY)),
+                                  daemon=True)
+        writer.start()
+        for name, uri in (("a device", "file:///dev/zero"), ("a FIFO", "file://" + fifo),
+                          ("memory", "file:///proc/self/mem")):
             server = lsp_client.Server(COMPANION)
             try:
                 server.initialize()
                 server.open(uri, GOOD)
                 if server.diagnostics(uri, timeout=10):
                     failures.append("%s: diagnostics for a map that passes" % name)
+                if name == "a FIFO" and not writer.is_alive():
+                    failures.append("a FIFO: the writer waiting on it was released")
                 if server.request("shutdown", None, 10).get("result", 0) is not None:
                     failures.append("%s: shutdown not answered" % name)
                 server.notify("exit", None)
@@ -541,6 +549,9 @@ def run_not_files(failures):
                 failures.append("%s: %r" % (name, e))
             finally:
                 server.process.kill()
+        # The writer goes once a reader comes.
+        os.close(os.open(fifo, os.O_RDONLY | os.O_NONBLOCK))
+        writer.join(10)
 
 
 def run_scratch(failures):
