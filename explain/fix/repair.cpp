@@ -9,6 +9,7 @@
 #include "explain/host/host.h"
 #include "explain/picture/picture_file.h"
 #include "explain/reports/formats.h"
+#include "explain/reports/json.h"
 #include "explain/reports/names.h"
 #include "explain/reports/reports.h"
 #include "explain/reports/text.h"
@@ -96,6 +97,29 @@ std::optional<Report> verdict_on(const PictureFile& copy, const Mended& mended,
     return read.report;
 }
 
+// With --json: the map's report, the changes, whether a copy was
+// written, and the copy's report, as one object, for programs (the page).
+void write_json(std::FILE* out, const Report& map, const Mended* mended, const Report* copy) {
+    std::vector<std::string> changes;
+    if (mended != nullptr) {
+        const auto add = [&changes](const Change& change) {
+            changes.push_back(json::Object(0, true)
+                                  .number("line", static_cast<int64_t>(change.line))
+                                  .text("what", change.what)
+                                  .str());
+        };
+        for (const Change& change : mended->changes)
+            add(change);
+    }
+    const std::string object = json::Object(0)
+                                   .raw("map", json_object(map))
+                                   .raw("changes", json::array(changes, 1))
+                                   .flag("written", copy != nullptr)
+                                   .raw("copy", copy != nullptr ? json_object(*copy) : "null")
+                                   .str();
+    std::fputs((object + "\n").c_str(), out);
+}
+
 int status_of(const Report& report, bool strict) {
     return report.passes && !(strict && !report.warnings.empty()) ? kPasses : kFails;
 }
@@ -138,7 +162,10 @@ int repair(const Request& request, const Complain& complain) {
             complain(target.shown_as, "cannot be opened");
             return kTrouble;
         }
-        write_verdict(said, report);
+        if (request.json)
+            write_json(said, report, nullptr, nullptr);
+        else
+            write_verdict(said, report);
         return kFails;
     }
     const std::optional<std::string> bytes = bytes_of(report);
@@ -150,12 +177,18 @@ int repair(const Request& request, const Complain& complain) {
     mend(*bytes, report.passes, mended);
     const std::string shown_map = shown_name(report.map_file);
     if (mended.changes.empty()) {
-        std::fprintf(said, "%s: nothing mechanical to mend, so no copy is written\n",
-                     shown_map.c_str());
-        write_verdict(said, report);
+        if (request.json) {
+            write_json(said, report, &mended, nullptr);
+        } else {
+            std::fprintf(said, "%s: nothing mechanical to mend, so no copy is written\n",
+                         shown_map.c_str());
+            write_verdict(said, report);
+        }
         return status_of(report, request.strict);
     }
-    if (request.diff) {
+    if (request.json) {
+        // Told once the copy's verdict is known.
+    } else if (request.diff) {
         if (mended.encoding)
             std::fprintf(said, "%s:%llu: %s\n", shown_map.c_str(),
                          static_cast<unsigned long long>(mended.encoding->line),
@@ -176,7 +209,10 @@ int repair(const Request& request, const Complain& complain) {
         complain(request.out, "cannot be read back");
         return kTrouble;
     }
-    write_verdict(said, *repaired);
+    if (request.json)
+        write_json(said, report, &mended, &*repaired);
+    else
+        write_verdict(said, *repaired);
     return status_of(*repaired, request.strict);
 }
 

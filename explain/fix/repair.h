@@ -13,6 +13,7 @@ struct Request {
     const char* path;  // null: the current folder
     bool diff;         // the changes as a unified diff
     bool strict;       // a warning on the copy makes the status 1
+    bool json;         // the changes and both verdicts as one JSON object
 };
 
 // Tells a name and why it failed, as the command line does.

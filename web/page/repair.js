@@ -2,14 +2,12 @@
 // on the map shown (its WASI build, as for the report), gives a copy with
 // the mechanical mistakes mended (UTF-16 or a UTF-8 mark, lone CRs for
 // line ends, white space after a row, a missing last line end, a blank line
-// before a block, text after the numbers), a line for each change, and the
-// tool's verdict on the copy. Shown only where there was something to mend.
+// before a block, text after the numbers), and in its JSON each change and
+// the tool's verdict on the copy. Shown only where there was something to
+// mend; the download is named as the tool reads a map.
 'use strict';
 
 function telmcksumRepair({ box, ask, download }) {
-  // The copy's name in the worker's files; the download is named as the
-  // tool reads a map.
-  const COPY = '.repaired.map';
   // Past this the copy is left to the command (telmcksum-explain --fix):
   // the run would read the map again and hold it some three times over,
   // while the next map waits for the worker.
@@ -39,7 +37,7 @@ function telmcksumRepair({ box, ask, download }) {
     }
     if (mine !== asked) return;
     box.dataset.state = 'nothing';
-    if (run && run.copy) show(run, report);
+    if (run && run.copy) show(run);
   }
 
   const element = (tag, text, className) => {
@@ -49,35 +47,40 @@ function telmcksumRepair({ box, ask, download }) {
     return made;
   };
 
-  // The companion's lines: "FILE:LINE: WHAT" for each change, then the
-  // verdict on the copy as its text report gives it.
-  function show(run, report) {
-    const lines = run.text.replace(/\n$/, '').split('\n');
-    const verdictAt = lines.findIndex((line) => line.startsWith(`${COPY}: `));
-    if (verdictAt < 0) return;
-    const changes = element('ul', undefined, 'notes');
-    for (const line of lines.slice(0, verdictAt)) {
-      const rest = line.startsWith(`${report.map_file}:`)
-        ? line.slice(report.map_file.length + 1) : line.replace(/^.*?:(?=\d+: )/, '');
-      const [, number, what] = rest.match(/^(\d+): (.*)$/) || [null, null, rest];
-      changes.append(element('li', number === null ? what : `Line ${number}: ${what}`));
+  // The companion's JSON: each change, and its report on the copy.
+  function show(run) {
+    let repair;
+    try {
+      repair = JSON.parse(run.text);
+    } catch {
+      return;
     }
-    const passes = run.status === 0;
+    if (!repair.written || !repair.copy) return;
+    const changes = element('ul', undefined, 'notes');
+    for (const { line, what } of repair.changes)
+      changes.append(element('li', `Line ${line}: ${what}`));
+    const { copy } = repair;
     const verdict = element('p', undefined, 'repair-verdict');
-    verdict.append('The repaired map: ', element('strong',
-      lines[verdictAt].slice(COPY.length + 2), passes ? 'pass-word' : 'fail-word'));
+    verdict.append('The repaired map: ', element('strong', copy.verdict,
+      copy.passes ? 'pass-word' : 'fail-word'));
     const button = element('button', 'Download a repaired map');
     button.type = 'button';
     button.id = 'save-repaired';
     button.onclick = () => download('MAIN.MAP', 'application/octet-stream', run.copy);
     const actions = element('p', undefined, 'actions');
     actions.append(button);
-    const count = verdictAt === 1 ? 'one mistake' : `${verdictAt} mistakes`;
+    const count = repair.changes.length === 1 ? 'one mistake'
+      : `${repair.changes.length} mistakes`;
     box.replaceChildren(element('h3', 'A repaired map'),
       element('p', `The companion mended ${count} that a tool can mend by itself, in a copy: `
         + 'nothing that the checksum counts is changed.', 'aside'), changes, verdict);
-    // What is left for the maker: the copy's report on its failure.
-    if (!passes) box.append(element('pre', lines.slice(verdictAt + 1).join('\n')));
+    // What is left for the maker: where the copy fails, and why.
+    if (!copy.passes && copy.failure) {
+      const { failure } = copy;
+      const where = failure.line === null ? failure.where
+        : `line ${failure.line}, offset ${failure.offset}: ${failure.where}`;
+      box.append(element('pre', [where, ...failure.hints.map(({ text }) => text)].join('\n')));
+    }
     box.append(actions);
     box.hidden = false;
     box.dataset.state = 'shown';

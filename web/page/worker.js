@@ -189,7 +189,8 @@ function telmcksumWorker() {
       } else if (kind === 'repair') {
         // The map with its mechanical mistakes mended, for repair.js,
         // read again without a bar, which belongs to the check.
-        const run = runWasi(companion, ['telmcksum-explain', '--fix', '.repaired.map', ...given],
+        const run = runWasi(companion,
+          ['telmcksum-explain', '--json', '--fix', '.repaired.map', ...given],
           files.map(({ path, data }) => [path, data]));
         const copy = run.files.has('.repaired.map') ? run.files.get('.repaired.map').slice() : null;
         self.postMessage({ id, ok: true, status: run.status, text: decode(run.stdout),
