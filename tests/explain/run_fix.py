@@ -6,6 +6,7 @@ changes a character that the checksum counts.
 
 Usage: run_fix.py TELMCKSUM-EXPLAIN TELMCKSUM
 """
+import json
 import os
 import random
 import re
@@ -326,15 +327,33 @@ class NeverTheMap(unittest.TestCase):
                 (["--fix="], "--fix: needs a file name"),
                 (["--fix-diff", self.maps], "--fix-diff: goes with --fix OUT"),
                 (["--fix", "x", self.maps, self.maps], "--fix: repairs one map, and 2 were given"),
-                (["--fix", "x", "--json", self.maps],
-                 "--fix: writes a report of its own, in no other format"),
+                (["--fix", "x", "--format=gnu", self.maps],
+                 "--fix: writes a report of its own, or JSON, in no other format"),
+                (["--fix", "x", "--json", "--fix-diff", self.maps],
+                 "--fix-diff: tells the changes as text, not in JSON"),
                 (["--fix", "x", "--svg", "y", self.maps],
-                 "--fix: writes a report of its own, in no other format")]:
+                 "--fix: writes a report of its own, or JSON, in no other format")]:
             with self.subTest(arguments=arguments):
                 self.assertEqual(run(arguments),
                                  ("", "telmcksum-explain: " + message + "\n" + TRY_HELP.decode(),
                                   2))
         self.assertEqual(leftovers(self.root), ["maps"])
+
+    def test_json(self):
+        """With --json, one object: the map's report, the changes, whether a
+        copy was written and the copy's report; the status as without."""
+        copy = os.path.join(self.root, "json.map")
+        out, err, status = run(["--json", "--fix", copy, self.maps])
+        told = json.loads(out)
+        self.assertEqual((err, status, told["written"], told["map"]["passes"],
+                          told["copy"]["verdict"], [c["line"] for c in told["changes"]]),
+                         ("", 0, True, False, "passes, checksum 364, return code 108", [4]))
+        clean = os.path.join(self.root, "clean")
+        os.mkdir(clean)
+        with open(os.path.join(clean, "MAIN.MAP"), "wb") as f:
+            f.write(EXAMPLE)
+        told = json.loads(run(["--json", "--fix", copy + "2", clean])[0])
+        self.assertEqual((told["written"], told["copy"], told["changes"]), (False, None, []))
 
     def test_in_the_current_folder(self):
         out, err, status = run(["--fix", "../fixed.map"], cwd=self.maps)
