@@ -1,0 +1,281 @@
+// The lines of a map walked as the tool reads them, row by row and block
+// by block, for mend alone: what each line is, and its mending in place.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "checksum/TelmCkSum.h"
+#include "explain/fix/mend.h"
+#include "explain/reports/names.h"
+#include "explain/reports/text.h"
+
+namespace explain::fix::walking {
+
+constexpr char kEndOfFileMark = '\x1a';
+// What a line read takes, its line end included.
+constexpr std::size_t kLongestLine = 254;
+
+inline bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n';
+}
+
+inline bool all_space(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), is_space);
+}
+
+// The data up to an end-of-file mark as lines: at each LF, or at each CR
+// where the file holds no LF at all (the line ends of an old Mac).
+inline std::vector<Line> lines_of(std::string_view data, bool cr_only) {
+    std::vector<Line> lines;
+    const char stop = cr_only ? '\r' : '\n';
+    std::size_t begin = 0;
+    while (begin < data.size()) {
+        const std::size_t end = data.find(stop, begin);
+        Line line;
+        if (end == std::string_view::npos) {
+            line.text = data.substr(begin);
+            if (!line.text.empty() && line.text.back() == '\r') {
+                line.text.remove_suffix(1);
+                line.end = "\r";
+            }
+            lines.push_back(std::move(line));
+            break;
+        }
+        line.text = data.substr(begin, end - begin);
+        line.end = cr_only ? "\r" : "\n";
+        if (!cr_only && !line.text.empty() && line.text.back() == '\r') {
+            line.text.remove_suffix(1);
+            line.end = "\r\n";
+        }
+        lines.push_back(std::move(line));
+        begin = end + 1;
+    }
+    return lines;
+}
+
+// A number as the tool's scan reads it: an optional sign and digits,
+// wrapping modulo 2^32. Where it ends, or nothing where there is none.
+inline std::optional<std::size_t> number_in(std::string_view text, std::size_t at, int32_t& value) {
+    while (at < text.size() && is_space(text[at]))
+        ++at;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+    const std::size_t digits = at;
+    uint32_t number = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+        number = number * 10u + static_cast<uint32_t>(text[at++] - '0');
+    if (at == digits) return std::nullopt;
+    value = static_cast<int32_t>(negative ? 0u - number : number);
+    return at;
+}
+
+enum class Role { kOutside, kStructure, kRow };
+
+// Walks the lines as the tool reads them, row by row and block by block,
+// and mends them in place; it reads on past a row of the wrong length as
+// if that row were right, and stops where it cannot tell what a line is.
+class Walk {
+  public:
+    // `move_text`: text after the dimension numbers is a mistake, meant
+    // for the skipped line, which the line after it then is.
+    Walk(Mended& mended, bool move_text)
+        : Walk(mended.before, mended.after, mended.changes, mended.written, move_text) {}
+    Walk(std::vector<Line>& lines, std::vector<std::optional<Line>>& after,
+         std::vector<Change>& changes, std::deque<std::string>& written, bool move_text)
+        : lines_(lines),
+          after_(after),
+          changes_(changes),
+          written_(written),
+          roles_(lines.size(), Role::kOutside),
+          move_text_(move_text) {}
+
+    // How well the map reads so: whether the walk reached the end of the
+    // last layer, then how many rows hold W characters once mended.
+    std::pair<bool, uint64_t> fit() const { return {done_, fitting_rows_}; }
+    bool text_after() const { return text_after_.has_value(); }
+    // Whether the line after the dimension line holds only white space,
+    // as a skipped line left for the text would.
+    bool blank_after_numbers() const { return blank_after_numbers_; }
+
+    void run() {
+        if (lines_.empty()) return;
+        roles_[0] = Role::kStructure;
+        std::size_t at = next_text(1);
+        if (at == lines_.size() || !dimensions(at)) return;
+        // The scan passes over line ends: W and H may stand on two lines.
+        at = skipped_line(at);
+        if (at == lines_.size()) return;
+        at = block(at + 1, MapPart::kTerrain, 0, "the skipped line");
+        at = block(at, MapPart::kElevation, 0, "the hex terrain map");
+        for (int32_t layer = 0; layer < map_checksum::kLayerCount; ++layer) {
+            if (at == lines_.size()) return;
+            at = next_text(at);
+            if (at == lines_.size()) return;
+            int32_t flag = 0;
+            if (!number_in(line(at).text, 0, flag) || (flag != 0 && flag != 1)) return;
+            roles_[at] = Role::kStructure;
+            if (flag == 1)
+                at = block(at + 1, MapPart::kHexside, layer,
+                           say("the flag line of {}", layer_name(layer)));
+            else
+                ++at;
+        }
+        done_ = true;
+    }
+
+    // Whether the last line, which has no line end, is one that the tool
+    // reads and needs a line end: not a row of W + 1 characters, whose last
+    // is taken for its line end, nor text after the last layer.
+    bool last_needs_end() const {
+        const std::size_t last = lines_.size() - 1;
+        if (roles_[last] == Role::kOutside) return !done_;
+        return !(roles_[last] == Role::kRow && width_ >= 0 &&
+                 line(last).text.size() == static_cast<std::size_t>(width_) + 1);
+    }
+
+  private:
+    Line& line(std::size_t at) const { return *after_[at]; }
+
+    // The first line from `at` on that holds more than white space, as a
+    // scan skips to it.
+    std::size_t next_text(std::size_t at) const {
+        while (at < lines_.size() && all_space(lines_[at].text))
+            ++at;
+        return at;
+    }
+
+    // `at` becomes the line of H, which the skipped line follows.
+    bool dimensions(std::size_t& at) {
+        int32_t height = 0;
+        const std::optional<std::size_t> first = number_in(line(at).text, 0, width_);
+        if (!first) return false;
+        roles_[at] = Role::kStructure;
+        std::optional<std::size_t> second = number_in(line(at).text, *first, height);
+        // H on a line of its own, as the scan passes over line ends to it.
+        if (!second && all_space(line(at).text.substr(*first))) {
+            const std::size_t next = next_text(at + 1);
+            if (next == lines_.size()) return false;
+            second = number_in(line(next).text, 0, height);
+            at = next;
+        }
+        if (!second) return false;
+        Line& dimensions = line(at);
+        roles_[at] = Role::kStructure;
+        height_ = height;
+        const std::string_view rest = dimensions.text.substr(*second);
+        if (!all_space(rest)) text_after_ = std::string(rest);
+        blank_after_numbers_ = at + 1 < lines_.size() && all_space(lines_[at + 1].text);
+        return width_ >= 0 && static_cast<std::size_t>(width_) <= kLongestLine && height_ >= 0;
+    }
+
+    // The skipped line, where the text after the numbers goes: the line
+    // after the dimension line, in place of its white space or after its
+    // text. Without such text, the first line with text, as the scan
+    // skips to it.
+    std::size_t skipped_line(std::size_t dimensions) {
+        if (!text_after_) {
+            const std::size_t at = next_text(dimensions + 1);
+            if (at < lines_.size()) roles_[at] = Role::kStructure;
+            return at;
+        }
+        // The tool takes the text for the skipped line, and the line after
+        // it for row 1.
+        if (!move_text_) return dimensions;
+        const std::size_t at = dimensions + 1;
+        if (at == lines_.size()) return at;
+        roles_[at] = Role::kStructure;
+        std::string moved = *text_after_;
+        moved.erase(0, moved.find_first_not_of(" \t\v\f\r"));
+        moved.erase(moved.find_last_not_of(" \t\v\f\r") + 1);
+        Line& skipped = line(at);
+        const std::string text =
+            all_space(skipped.text) ? moved : std::string(skipped.text) + " " + moved;
+        // Too long a line would be read in pieces: the walk stops.
+        if (text.size() > kLongestLine) return lines_.size();
+        Line& numbers = line(dimensions);
+        numbers.text.remove_suffix(text_after_->size());
+        skipped.text = written_.emplace_back(text);
+        changes_.push_back({dimensions + 1, say("the text after W and H (\"{}\") moved to the "
+                                                "skipped line, line {}",
+                                                shown(moved), at + 1)});
+        return at;
+    }
+
+    // The H rows of a block from `at`, after any blank lines before its
+    // first row, which are removed: where W is not 0 a blank line is never
+    // a row.
+    std::size_t block(std::size_t at, MapPart part, int32_t layer, const std::string& after) {
+        const std::string name = section_name(part, layer);
+        // Where H is 0 no row is read, and a blank line is harmless.
+        while (width_ > 0 && height_ > 0 && at < lines_.size() && lines_[at].text.empty()) {
+            after_[at].reset();
+            changes_.push_back(
+                {at + 1, say("the blank line between {} and {} removed: it would be read as a row",
+                             after, name)});
+            ++at;
+        }
+        for (int32_t row = 0; row < height_ && at < lines_.size(); ++row, ++at) {
+            roles_[at] = Role::kRow;
+            trim(at, row, name);
+            fitting_rows_ += line(at).text.size() == static_cast<std::size_t>(width_);
+        }
+        return at;
+    }
+
+    // White space after the W characters of a row of ASCII: a row with a
+    // byte that is not ASCII (an 'é' of two bytes) may be too long for
+    // that, and a blank at its end be a hexagon meant.
+    void trim(std::size_t at, int32_t row, const std::string& block) {
+        std::string_view& text = line(at).text;
+        const auto width = static_cast<std::size_t>(width_);
+        if (text.size() <= width) return;
+        const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return byte != 0 && byte < 0x80 && c != '\r';
+        });
+        const std::string_view extra = text.substr(width);
+        if (!plain || extra.find_first_not_of(" \t\v\f") != std::string_view::npos) return;
+        const auto count = [&extra](char c) {
+            return static_cast<uint64_t>(std::count(extra.begin(), extra.end(), c));
+        };
+        const uint64_t tabs = count('\t');
+        const uint64_t others = count('\v') + count('\f');
+        const uint64_t blanks = extra.size() - tabs - others;
+        std::string what;
+        const auto add = [&what](uint64_t number, const char* one, const char* many) {
+            if (number == 0) return;
+            if (!what.empty()) what += " and ";
+            what += count_of(number, one, many);
+        };
+        add(blanks, "blank", "blanks");
+        add(tabs, "tab", "tabs");
+        add(others, "vertical tab or form feed", "vertical tabs and form feeds");
+        changes_.push_back({at + 1, say("{} at the end of row {} of {} removed: the row holds W = "
+                                        "{} characters",
+                                        what, row + 1, block, width_)});
+        text = text.substr(0, width);
+    }
+
+    std::vector<Line>& lines_;
+    std::vector<std::optional<Line>>& after_;
+    std::vector<Change>& changes_;
+    std::deque<std::string>& written_;
+    std::vector<Role> roles_;
+    int32_t width_ = -1;
+    int32_t height_ = 0;
+    std::optional<std::string> text_after_;
+    bool move_text_;
+    bool blank_after_numbers_ = false;
+    bool done_ = false;
+    uint64_t fitting_rows_ = 0;
+};
+
+}  // namespace explain::fix::walking
