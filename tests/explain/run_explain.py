@@ -429,12 +429,15 @@ class WhereFaultyMapsFail(unittest.TestCase):
                 ("$ telmcksum-explain trailing accent cut",
                  (("trailing", example(l4=b"wfo ")), ("accent", example(l4=b"w\xc3\xa9 ")),
                   ("cut", cut)))]:
-            with self.subTest(command), tempfile.TemporaryDirectory() as root:
+            with self.subTest(command):
                 shown = run_cases.readme_block(command).splitlines()
+                # The shipped maps, as the README runs them.
+                examples = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                        "examples", "maps")
                 for name, data in maps:
-                    os.mkdir(os.path.join(root, name))
-                    run_cases.populate(os.path.join(root, name), {"MAIN.MAP": data})
-                out, err, status = run(command.split()[2:], cwd=root)
+                    with open(os.path.join(examples, name, "MAIN.MAP"), "rb") as f:
+                        self.assertEqual(f.read(), data, name)
+                out, err, status = run(command.split()[2:], cwd=examples)
                 self.assertEqual((err, status), (b"", 1))
                 self.assertEqual(out.decode().splitlines(), shown[shown.index(command) + 1:])
 

@@ -23,6 +23,8 @@ import run_explain  # noqa: E402
 from run_cases import EXAMPLE, example, join, no_layers  # noqa: E402
 from run_explain import damaged_map, leftovers, with_example_lines  # noqa: E402
 
+# The sample maps that the README's sessions name.
+EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "maps")
 EXPLAIN = None
 TOOL = None
 TRY_HELP = b"Try 'telmcksum-explain --help' for more information.\n"
@@ -448,8 +450,11 @@ class Readme(unittest.TestCase):
         command = "$ telmcksum-explain --fix fixed.map sloppy"
         shown = run_cases.readme_block(command).splitlines()
         with tempfile.TemporaryDirectory() as root:
-            os.mkdir(os.path.join(root, "sloppy"))
-            run_cases.populate(os.path.join(root, "sloppy"), {"MAIN.MAP": SLOPPY})
+            # The shipped map, in a copy of its folder, where the copy is
+            # written.
+            shutil.copytree(os.path.join(EXAMPLES, "sloppy"), os.path.join(root, "sloppy"))
+            with open(os.path.join(root, "sloppy", "MAIN.MAP"), "rb") as f:
+                self.assertEqual(f.read(), SLOPPY)
             out, err, status = run(command.split()[2:], cwd=root)
             self.assertEqual((err, status), ("", 0))
             self.assertEqual(out.splitlines(), shown[shown.index(command) + 1:])
