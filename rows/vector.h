@@ -135,7 +135,9 @@ constexpr int32_t kNarrowStep = 64;
 static_assert(kNarrowStep % static_cast<int32_t>(kWidestLoad) == 0, "whole vectors a step");
 
 // Rows of at most this many bytes with their line end take the narrow path.
-constexpr int32_t kMostNarrowStride = 64;
+// Against the rows one at a time with AVX2 on 512 MB maps: 11 % faster at
+// W = 80, 2 % at W = 120, even at W = 128 and 8 % slower at W = 254.
+constexpr int32_t kMostNarrowStride = 128;
 
 // In the pattern of a step, every byte of a row above the end-of-file mark
 // reads as this once clamped to it; a line end reads as itself.

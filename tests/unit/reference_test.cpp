@@ -146,7 +146,7 @@ TEST(Reference, PlainRowsOfEveryFormMatch) {
 // bytes on either side of the mark and of the signed bytes' edge.
 TEST(Reference, NarrowRowsOfEveryFormMatchAtRowBoundaries) {
     const std::string kRowBytes = " wfostdrW!~\x1b\x1c\x7f\x80\xff";
-    for (int width : {0, 1, 2, 15, 19, 20, 21, 31, 32, 36, 40, 61, 62, 63}) {
+    for (int width : {0, 1, 2, 15, 19, 20, 21, 31, 32, 36, 40, 62, 63, 64, 100, 125, 126, 127}) {
         for (const std::string line_end : {"\n", "\r\n"}) {
             const std::string other_line_end = line_end == "\n" ? "\r\n" : "\n";
             const int stride = width + static_cast<int>(line_end.size());
