@@ -174,6 +174,11 @@ uint32_t value_of_bytes(const unsigned char* bytes, int32_t count) {
     return V::low_32_bits_of_sum(sum);
 }
 
+// The end of the step at `at`, or `end` where that comes first.
+inline const unsigned char* step_past(const unsigned char* at, const unsigned char* end) {
+    return end - at > kNarrowStep ? at + kNarrowStep : end;
+}
+
 // Takes narrow plain rows, all of one line end, several a step: the step's
 // bytes clamped to kAboveMark must equal the pattern, so one compare finds
 // every line end of the step and checks its place; the values of all the
@@ -190,7 +195,8 @@ uint32_t take_narrow_rows(const unsigned char** from, const unsigned char* end, 
     using Vector = typename V::Vector;
     constexpr int32_t kVectors = kNarrowStep / V::kLanes;
     const unsigned char* row = *from;
-    *past = row + kNarrowStep;
+    *past = step_past(row, end);
+    if (end - row <= width) return 0;
     const unsigned char* first_after = after_line_end(row + width, end);
     if (first_after == nullptr) return 0;
     const int32_t stride = static_cast<int32_t>(first_after - row);
@@ -228,7 +234,7 @@ uint32_t take_narrow_rows(const unsigned char** from, const unsigned char* end, 
         *sum += V::low_32_bits_of_sum(total) - value_of_bytes<V, kKind>(cut_row, phase) +
                 row_correction<kKind>(width, stride - width) * taken;
     *from = cut_row;
-    *past = at + kNarrowStep;
+    *past = step_past(at, end);
     return taken;
 }
 
