@@ -68,15 +68,15 @@ uint32_t row_correction(int32_t width, int32_t line_end_length) {
     return 0u - (160u * static_cast<uint32_t>(width) + line_end);
 }
 
-// Takes plain rows one at a time as RowForm::take_plain_rows says, while
-// the row starts before `past`: for each row, its whole chunks and its last
-// chunk, which is loaded whole and masked. Every line stop lies below the
-// end-of-file mark, so the quick test keeps the row's least byte alone, and
-// only a row with a byte no higher than the mark (a tab, say) gets the
-// exact test. A row's sum joins the total once the row has proved plain.
-// *stopped tells whether a row that is not plain, or not wholly before
-// `end`, ended the run.
-template <class V, RowKind kKind>
+// Takes plain rows one at a time as RowForm::take_plain_rows says (while
+// the row starts before `past`, where kUpToPast; the wide rows' loop goes
+// without that test, which cost them 7 % to 13 % at W = 254): for each row, its whole chunks and
+// its last chunk, which is loaded whole and masked. Every line stop lies below the end-of-file
+// mark, so the quick test keeps the row's least byte alone, and only a row with a byte no higher
+// than the mark (a tab, say) gets the exact test. A row's sum joins the total once the row has
+// proved plain. *stopped tells whether a row that is not plain, or not wholly before `end`, ended
+// the run.
+template <class V, RowKind kKind, bool kUpToPast>
 uint32_t take_rows_one_at_a_time(const unsigned char** from, const unsigned char* end,
                                  const unsigned char* past, int32_t width, uint32_t most,
                                  uint32_t* sum, bool* stopped) {
@@ -93,7 +93,7 @@ uint32_t take_rows_one_at_a_time(const unsigned char** from, const unsigned char
     uint32_t taken = 0;
     *stopped = true;
     while (taken < most && end - row > width) {
-        if (row >= past) {
+        if (kUpToPast && row >= past) {
             *stopped = false;
             break;
         }
@@ -249,15 +249,16 @@ uint32_t take_rows(const unsigned char* bytes, const unsigned char* end, int32_t
     uint32_t added = 0;
     bool stopped = false;
     if (width + 2 > kMostNarrowStride) {
-        taken = take_rows_one_at_a_time<V, kKind>(&row, end, end, width, most, &added, &stopped);
+        taken =
+            take_rows_one_at_a_time<V, kKind, false>(&row, end, end, width, most, &added, &stopped);
     } else {
         NarrowPattern pattern;
         while (taken < most && !stopped) {
             const unsigned char* past;
             taken +=
                 take_narrow_rows<V, kKind>(&row, end, width, most - taken, &pattern, &added, &past);
-            taken += take_rows_one_at_a_time<V, kKind>(&row, end, past, width, most - taken, &added,
-                                                       &stopped);
+            taken += take_rows_one_at_a_time<V, kKind, true>(&row, end, past, width, most - taken,
+                                                             &added, &stopped);
         }
     }
     *sum += added;
