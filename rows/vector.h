@@ -68,13 +68,15 @@ uint32_t row_correction(int32_t width, int32_t line_end_length) {
     return 0u - (160u * static_cast<uint32_t>(width) + line_end);
 }
 
-// Takes plain rows one at a time as RowForm::take_plain_rows says (while
-// the row starts before `past`, where kUpToPast; the wide rows' loop goes
-// without that test, which cost them 7 % to 13 % at W = 254): for each row, its whole chunks and
-// its last chunk, which is loaded whole and masked. Every line stop lies below the end-of-file
-// mark, so the quick test keeps the row's least byte alone, and only a row with a byte no higher
-// than the mark (a tab, say) gets the exact test. A row's sum joins the total once the row has
-// proved plain. *stopped tells whether a row that is not plain, or not wholly before `end`, ended
+// Takes plain rows one at a time as RowForm::take_plain_rows says: for
+// each row, its whole chunks and its last chunk, which is loaded whole and
+// masked. Every line stop lies below the end-of-file mark, so the quick
+// test keeps the row's least byte alone, and only a row with a byte no
+// higher than the mark (a tab, say) gets the exact test. A row's sum joins
+// the total once the row has proved plain. Where kUpToPast, it stops at
+// the first row that starts at or after `past`; the wide rows' loop goes
+// without that test, which cost them 7 % to 13 % at W = 254. *stopped
+// tells whether a row that is not plain, or not wholly before `end`, ended
 // the run.
 template <class V, RowKind kKind, bool kUpToPast>
 uint32_t take_rows_one_at_a_time(const unsigned char** from, const unsigned char* end,
