@@ -8,7 +8,11 @@ memory for a 1 KiB and the 1 GiB map; and the whole process on the small
 example map against /bin/true.
 
 Usage: bench/run_bench.py [--build build] [--size 1G] [--runs 5] [--small-runs 300]
-                          [--work DIR]
+                          [--work DIR] [--pin CPU] [--widths 20,36,40,254] [--widths-only]
+
+--widths adds a table of the tool and its forms against `wc -l` on maps of
+each row width, LF and CR LF, of --size bytes each; --widths-only prints
+that table alone. --pin runs every command on the one processor CPU.
 
 All figures come from one run on one machine, and only their ratios are
 meant to be compared. Medians of interleaved runs; the map is read once
@@ -60,6 +64,38 @@ def make_map(make_map_tool, size, line_end, folder, width=None):
     return path
 
 
+def same_outputs(commands):
+    """Whether the last output line of every command is the same; that line."""
+    outputs = {subprocess.run(argv, cwd=cwd, capture_output=True).stdout.replace(
+        b"\r", b"").split(b"\n")[-2] for argv, cwd in commands.values()}
+    return outputs.pop().decode() if len(outputs) == 1 else None
+
+
+def width_table(widths, args, generator, tool, forced, forms, wc, work):
+    """The tool and each forced form against wc -l, for each width and line end."""
+    print()
+    print("row widths, %s maps: median seconds and / wc -l" % args.size)
+    names = ["telmcksum"] + forms
+    print("  %-10s" % "" + "".join("%16s" % name for name in names) + "%10s" % "wc -l")
+    for width in widths:
+        for line_end in ("lf", "crlf"):
+            folder = os.path.join(work, "w%d%s" % (width, line_end))
+            path = make_map(generator, args.size, line_end, folder, width=width)
+            commands = {"telmcksum": ([tool], folder)}
+            for form in forms:
+                commands[form] = ([forced, form], folder)
+            if same_outputs(commands) is None:
+                print("the tool's forms disagree at W = %d, %s" % (width, line_end))
+                return 1
+            commands["wc -l"] = ([wc, "-l", path], None)
+            result = medians(commands, args.runs)
+            print("  W=%-3d %-4s" % (width, line_end.upper()) + "".join(
+                "%7.3f s %5.2fx" % (result[name], result[name] / result["wc -l"])
+                for name in names) + "%8.3f s" % result["wc -l"])
+            os.remove(path)
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=os.path.join(HERE, "..", "build"),
@@ -72,7 +108,16 @@ def main():
     parser.add_argument("--small-runs", type=int, default=300,
                         help="runs of the tool and /bin/true on the example map (default: 300)")
     parser.add_argument("--work", help="folder for the maps (default: a temporary one)")
+    parser.add_argument("--pin", type=int,
+                        help="run every command on this one processor (default: any)")
+    parser.add_argument("--widths",
+                        help="row widths, comma-separated, for a table against wc -l alone")
+    parser.add_argument("--widths-only", action="store_true",
+                        help="print the table of --widths alone")
     args = parser.parse_args()
+    if args.pin is not None:
+        # The children inherit it.
+        os.sched_setaffinity(0, {args.pin})
 
     build = os.path.abspath(args.build)
     tool = os.path.join(build, "telmcksum")
@@ -87,9 +132,16 @@ def main():
     forms = subprocess.run([forced, "--list"], capture_output=True, check=True,
                            text=True).stdout.split()
     work = args.work or tempfile.mkdtemp(prefix="telmcksum-bench-")
-    print("telmcksum benchmark: %s, %d runs each, interleaved, medians" % (args.size, args.runs))
+    print("telmcksum benchmark: %s, %d runs each, interleaved, medians%s" % (
+        args.size, args.runs, "" if args.pin is None else ", on processor %d" % args.pin))
     big_rss = {}
     try:
+        if args.widths:
+            widths = [int(width) for width in args.widths.split(",")]
+            if width_table(widths, args, generator, tool, forced, forms, wc, work) != 0:
+                return 1
+        if args.widths_only:
+            return 0
         for line_end in ("lf", "crlf"):
             folder = os.path.join(work, line_end)
             path = make_map(generator, args.size, line_end, folder)

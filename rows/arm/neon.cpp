@@ -26,6 +26,8 @@ struct Neon {
     static Vector ones() { return vdupq_n_u8(0xFF); }
     static Vector flip(Vector v) { return vmvnq_u8(v); }
     static Vector least(Vector a, Vector b) { return vminq_u8(a, b); }
+    static Vector splat(unsigned char byte) { return vdupq_n_u8(byte); }
+    static Vector equal(Vector a, Vector b) { return vceqq_u8(a, b); }
     static bool any_at_most_mark(Vector least) { return vminvq_u8(least) <= kEndOfFileMark; }
     // NUL, LF, CR or the end-of-file mark.
     static Vector stops_or_mark(Vector bytes) {

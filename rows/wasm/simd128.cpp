@@ -33,6 +33,8 @@ struct Simd128 {
     static Vector ones() { return wasm_i8x16_splat(-1); }
     static Vector flip(Vector v) { return wasm_v128_not(v); }
     static Vector least(Vector a, Vector b) { return wasm_u8x16_min(a, b); }
+    static Vector splat(unsigned char byte) { return wasm_u8x16_splat(byte); }
+    static Vector equal(Vector a, Vector b) { return wasm_i8x16_eq(a, b); }
     static bool any_at_most_mark(Vector least) {
         return wasm_v128_any_true(wasm_u8x16_le(least, wasm_u8x16_splat(kEndOfFileMark)));
     }

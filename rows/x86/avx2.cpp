@@ -25,6 +25,8 @@ struct Avx2 {
     static Vector ones() { return _mm256_set1_epi8(-1); }
     static Vector flip(Vector v) { return _mm256_xor_si256(v, ones()); }
     static Vector least(Vector a, Vector b) { return _mm256_min_epu8(a, b); }
+    static Vector splat(unsigned char byte) { return _mm256_set1_epi8(static_cast<char>(byte)); }
+    static Vector equal(Vector a, Vector b) { return _mm256_cmpeq_epi8(a, b); }
     static Vector mark() { return _mm256_set1_epi8(static_cast<char>(kEndOfFileMark)); }
     static bool any_at_most_mark(Vector least) {
         return any(_mm256_cmpeq_epi8(_mm256_min_epu8(least, mark()), least));

@@ -25,6 +25,8 @@ struct Sse2 {
     static Vector ones() { return _mm_set1_epi8(-1); }
     static Vector flip(Vector v) { return _mm_xor_si128(v, ones()); }
     static Vector least(Vector a, Vector b) { return _mm_min_epu8(a, b); }
+    static Vector splat(unsigned char byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
+    static Vector equal(Vector a, Vector b) { return _mm_cmpeq_epi8(a, b); }
     static Vector mark() { return _mm_set1_epi8(static_cast<char>(kEndOfFileMark)); }
     static bool any_at_most_mark(Vector least) {
         return any(_mm_cmpeq_epi8(_mm_min_epu8(least, mark()), least));

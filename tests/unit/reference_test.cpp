@@ -138,6 +138,68 @@ TEST(Reference, PlainRowsOfEveryFormMatch) {
     }
 }
 
+// Narrow rows, several of which share a vector and a step: in each of the
+// first rows and the last two, a line end one byte early or late, the
+// other line end, or a CR, LF, NUL, tab or end-of-file mark at each offset
+// of the row and its line end, the run also cut by `most` at that row; and
+// the clean run cut at every byte and by every `most`. The rows hold the
+// bytes on either side of the mark and of the signed bytes' edge.
+TEST(Reference, NarrowRowsOfEveryFormMatchAtRowBoundaries) {
+    const std::string kRowBytes = " wfostdrW!~\x1b\x1c\x7f\x80\xff";
+    for (int width : {0, 1, 2, 15, 19, 20, 21, 31, 32, 36, 40, 62, 63, 64, 100, 125, 126, 127}) {
+        for (const std::string line_end : {"\n", "\r\n"}) {
+            const std::string other_line_end = line_end == "\n" ? "\r\n" : "\n";
+            const int stride = width + static_cast<int>(line_end.size());
+            const int height = std::max(12, 600 / stride);
+            std::vector<std::string> rows;
+            for (int r = 0; r < height; ++r) {
+                std::string row;
+                for (int i = 0; i < width; ++i)
+                    row += kRowBytes[static_cast<std::size_t>(r * 7 + i) % kRowBytes.size()];
+                rows.push_back(row);
+            }
+            auto join = [&](int spoilt_row, const std::string& spoilt) {
+                std::string bytes;
+                for (int r = 0; r < height; ++r)
+                    bytes +=
+                        r == spoilt_row ? spoilt : rows[static_cast<std::size_t>(r)] + line_end;
+                return bytes;
+            };
+            const std::string clean = join(-1, "");
+            for (std::size_t size = 0; size <= clean.size(); ++size)
+                ASSERT_EQ(differential::compare_plain_rows(clean.substr(0, size), width, height),
+                          "")
+                    << "width " << width << ", cut at " << size;
+            for (int most = 0; most <= height; ++most)
+                ASSERT_EQ(
+                    differential::compare_plain_rows(clean, width, static_cast<unsigned>(most)), "")
+                    << "width " << width << ", most " << most;
+            for (int r : {0, 1, 2, 3, 4, 5, 6, 7, height - 2, height - 1}) {
+                const std::string& row = rows[static_cast<std::size_t>(r)];
+                std::vector<std::string> spoilt = {
+                    row.substr(0, row.empty() ? 0 : width - 1) + line_end, row + "w" + line_end,
+                    row + other_line_end};
+                for (char special : {'\r', '\n', '\0', '\t', '\x1a'}) {
+                    for (int at = 0; at < stride; ++at) {
+                        std::string changed = row + line_end;
+                        changed[static_cast<std::size_t>(at)] = special;
+                        spoilt.push_back(changed);
+                    }
+                }
+                for (const std::string& changed : spoilt) {
+                    const std::string bytes = join(r, changed);
+                    for (int most : {height, r, r + 1})
+                        ASSERT_EQ(differential::compare_plain_rows(bytes, width,
+                                                                   static_cast<unsigned>(most)),
+                                  "")
+                            << "width " << width << ", row " << r << " ["
+                            << testing::PrintToString(changed) << "], most " << most;
+                }
+            }
+        }
+    }
+}
+
 // A CR, CR CR, NUL, end-of-file mark, stray character, line end or long
 // line put at each offset around the 16- and 32-byte chunk edges of a row
 // and around its line end, with the block ending just before, at and just

@@ -109,6 +109,43 @@ def row_form_maps():
     return maps
 
 
+def narrow_row_maps():
+    """Narrow rows, several a vector: in one of the first rows or the last
+    of the terrain or of a hexside layer, a line end one byte early or
+    late, the other line end, or a CR, LF, NUL, tab or end-of-file mark at
+    the row's first bytes, its middle, its last byte and its line end."""
+    maps = []
+    height = 16
+    for width in (20, 36, 63):
+        terrain = [bytes(b" wfostdrWX`{\x1b"[(i * 7 + r) % 13] for i in range(width))
+                   for r in range(height)]
+        hexside = [bytes(0x1B + (i * 37 + r) % 0xE5 for i in range(width)) for r in range(height)]
+        for end in (b"\n", b"\r\n"):
+            other = b"\n" if end == b"\r\n" else b"\r\n"
+            for r in (0, 1, height - 1):
+                for in_hexside in (False, True):
+                    rows = hexside if in_hexside else terrain
+                    row = rows[r] + end
+                    spoilt = [rows[r][:-1] + end, rows[r] + b"w" + end, rows[r] + other]
+                    for stop in b"\r\n\0\t\x1a":
+                        for at in sorted({0, 1, width // 2, width - 1, width, width + 1}):
+                            if at < len(row):
+                                spoilt.append(row[:at] + bytes([stop]) + row[at + 1:])
+                    for changed in spoilt:
+                        block = [line + end for line in rows]
+                        block[r] = changed
+                        head = [b"h", b"%d %d" % (width, height), b"s"]
+                        elevation = [b"5" * width] * height
+                        if in_hexside:
+                            data = (join(head) + b"".join(terrain[i] + end for i in range(height))
+                                    + join(elevation + [b"1"]) + b"".join(block) + join([b"0"] * 9))
+                        else:
+                            data = (join(head) + b"".join(block) +
+                                    join(elevation + [b"1"] + hexside + [b"0"] * 9))
+                        maps.append(data)
+    return maps
+
+
 def run_in(program, folder):
     result = subprocess.run([program], cwd=folder, stdin=subprocess.DEVNULL,
                             capture_output=True)
@@ -123,7 +160,7 @@ def printed_checksum(stdout):
 def main():
     native, command, package, node = (os.path.abspath(a) for a in sys.argv[1:5])
     rng = random.Random(20261231)
-    maps = hand_maps() + row_form_maps()
+    maps = hand_maps() + row_form_maps() + narrow_row_maps()
     maps += [damaged_map(rng) for _ in range(1000)]
     maps += [random_map(rng) for _ in range(1200)]
     failures = []
