@@ -203,39 +203,6 @@
   }
   const dirOf = (path) => path.split('/').slice(0, -1).join('/');
 
-  // The entries of `folder` ('' for loose files) among the picked files'
-  // paths: [{name, isFolder}].
-  function entriesIn(folder) {
-    const prefix = folder === '' ? '' : `${folder}/`;
-    const seen = new Map();
-    for (const { path } of picked.files) {
-      if (!path.startsWith(prefix)) continue;
-      const [name, ...below] = path.slice(prefix.length).split('/');
-      seen.set(name, seen.get(name) || below.length > 0);
-    }
-    return [...seen].map(([name, isFolder]) => ({ name, isFolder }));
-  }
-
-  // Where the tool finds no map: what in the folder was meant to be it,
-  // and how to rename it.
-  function notFoundHints(folder) {
-    const hints = [];
-    for (const { name, isFolder } of entriesIn(folder)) {
-      const lower = name.toLowerCase();
-      if (isFolder && isMapName(name)) {
-        hints.push(`“${name}” is a folder, and the tool reads only a file of that name: put `
-          + 'the map file itself here, named MAIN.MAP');
-      } else if (!isFolder && !isMapName(name) && (lower.startsWith('main.') || lower === 'main')) {
-        const notepad = lower.endsWith('.txt') ? ' (an editor added “.txt”: in its Save As, '
-          + 'choose “All files” as the type and write the name as MAIN.MAP; in Windows '
-          + 'Explorer, turn on View › File name extensions to see it)' : '';
-        hints.push(`“${name}” is not named MAIN.MAP, so the tool does not read it: rename it `
-          + `to MAIN.MAP${notepad}`);
-      }
-    }
-    return hints;
-  }
-
   // A check's failure in words, its verdict (if shown) taken away.
   async function telling(check) {
     try {
@@ -324,7 +291,7 @@
     showVerdict(report, name);
     $('copy-checksum').hidden = !report.passes;
     $('save-svg').hidden = !run.svg;
-    showFailure(report, path);
+    showFailure(report);
     showWarnings(report.warnings || []);
     showBlocks(report);
     picture.show(run.svg, run.cells, failureReason(report));
@@ -356,19 +323,14 @@
   const lengthWords = ({ failure, width }) => `${failure.expected_length} expected `
     + `(W = ${width} and the line end), ${failure.found_length} found`;
 
-  function showFailure(report, folder) {
+  function showFailure(report) {
     const { failure } = report;
     const box = $('failure');
     box.replaceChildren();
-    // No map: the files the page can name first, then the companion's
-    // hints; no line or offset stands in such a failure.
+    // No map: the companion's hints, which name what in the folder was
+    // meant to be the map; no line or offset stands in such a failure.
     if (!report.found) {
-      const hints = failure ? failure.hints : [];
-      // The companion names what in the folder was meant to be the map
-      // where it can list the folder; where it cannot, the page does.
-      const named = hints.some(({ kind }) => kind === 'map_misnamed' || kind === 'map_is_folder');
-      notes(box, 'Hints', [...(named ? [] : notFoundHints(folder)),
-        ...hints.map((hint) => hint.text)]);
+      notes(box, 'Hints', failure ? failure.hints.map((hint) => hint.text) : []);
       return;
     }
     if (!failure) return;

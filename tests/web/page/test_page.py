@@ -1015,7 +1015,7 @@ class Faults(Browser):
         """A file named as the tool would not read it gets the tool's own
         verdict and a hint to rename it; a folder check lists the folders
         without a map."""
-        hint = "“%s” is not named MAIN.MAP, so the tool does not read it: rename it to MAIN.MAP"
+        hint = '"%s" is not named MAIN.MAP, so the tool does not read it: rename it to MAIN.MAP'
         for name in ("MAIN.MAP.txt", "main.map.map"):
             with self.subTest(name=name):
                 path = self.write(os.path.join(self.work, "misnamed", name), example())
@@ -1043,7 +1043,7 @@ class Faults(Browser):
             ["named/cave", "—", missing], ["named/cave/MAIN.MAP", "—", missing],
             ["named/coast", "MAIN.MAP", "passes, checksum 364, return code 108"],
             ["named/river", "—", missing]])
-        for row, said in ((1, "“MAIN.MAP” is a folder"), (4, hint % "MAIN.MAP.txt")):
+        for row, said in ((1, '"MAIN.MAP" is a folder'), (4, hint % "MAIN.MAP.txt")):
             self.driver.find_element(
                 By.CSS_SELECTOR, "#folder-rows tr:nth-child(%d) button" % row).click()
             WebDriverWait(self.driver, 30).until(lambda d: shows(d, "map"))
