@@ -117,4 +117,7 @@ void Folder::remove(const std::string& name) const {
     unlinkat(descriptor(handle_), name.c_str(), 0);
 }
 
+// POSIX and WASI streams have no text mode.
+void set_binary_mode(std::FILE*) {}
+
 }  // namespace explain::host

@@ -3,8 +3,11 @@
 client sends and the answers it must get, each a fresh server; then the
 quick fixes, each applied as a client applies it and the map checked again.
 
-Usage: run_transcripts.py COMPANION [--large]
-With --large, a document of 200 MB instead."""
+Usage: run_transcripts.py COMPANION [--large | --windows]
+With --large, a document of 200 MB instead. With --windows, COMPANION runs
+telmcksum-explain.exe (under Wine): the files on disk are named by Windows'
+file URIs, and the cases of POSIX files (a FIFO, a folder's mode) are left
+out."""
 import json
 import os
 import subprocess
@@ -16,6 +19,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import lsp_client  # noqa: E402
 
 COMPANION = sys.argv[1]
+WINDOWS = sys.argv[2:] == ["--windows"]
 URI = "file:///nowhere/MAIN.MAP"
 FLAGS = "0\n" * 10
 # W = 3, H = 2: the README's example map with LF line ends.
@@ -459,6 +463,12 @@ def run_like_fix(failures):
         server.close()
 
 
+def file_uri(path):
+    """As the client names a file: under Wine, / is the drive Z:, and VS Code
+    writes its colon as %3A."""
+    return ("file:///z%3A" if WINDOWS else "file://") + path.replace(" ", "%20")
+
+
 def run_disk(failures):
     """On open and save, what the file on disk hides from the editor."""
     cases = [
@@ -472,7 +482,7 @@ def run_disk(failures):
             path = os.path.join(folder, "MAIN.MAP")
             with open(path, "wb") as f:
                 f.write(disk)
-            uri = "file://" + path.replace(" ", "%20")
+            uri = file_uri(path)
             server = lsp_client.Server(COMPANION)
             server.initialize()
             server.open(uri, GOOD, language="plaintext")
@@ -607,8 +617,9 @@ def main():
         run_repair(*case, failures)
     run_like_fix(failures)
     run_disk(failures)
-    run_not_files(failures)
-    run_scratch(failures)
+    if not WINDOWS:
+        run_not_files(failures)
+        run_scratch(failures)
     for failure in failures:
         print(failure)
     count = len(TRANSCRIPTS) + len(REPAIRS) + len(LIKE_FIX)
