@@ -26,7 +26,8 @@ PRESETS = ["default", "clang", "sanitize", "fuzz", "windows", "web", "aarch64"]
 # The build's own status lines: "-- SUBJECT: TEXT".
 LINE = re.compile(r"^-- (Target CPU|Hardening|companion telmcksum-explain|DOS program TELMCKSM\.COM"
                   r"|unit tests|end-to-end tests[^:]*|DOS suite|Wine suite|tests|man pages as text"
-                  r" for the \.zip|WebAssembly optimiser|node tests|npm package test|page test)"
+                  r" for the \.zip|WebAssembly optimiser|node tests|npm package test|page test"
+                  r"|VS Code extension)"
                   r": (.*)$")
 
 
@@ -49,6 +50,7 @@ FOUND = {
     "man pages as text for the .zip": lambda: shutil.which("groff") is not None,
     "node tests": lambda: shutil.which("node") is not None,
     "npm package test": lambda: shutil.which("npm") is not None,
+    "VS Code extension": lambda: shutil.which("npm") is not None,
     "page test": lambda: (has_selenium() and shutil.which("chromedriver") is not None
                           and (shutil.which("chromium") or shutil.which("chromium-browser"))
                           is not None),
@@ -66,6 +68,7 @@ BUILT = {
     "node tests": ("CTestTestfile.cmake", "differential"),
     "npm package test": ("CTestTestfile.cmake", "package"),
     "page test": ("CTestTestfile.cmake", "page"),
+    "VS Code extension": ("build.ninja", "vscode_extension"),
 }
 
 
