@@ -54,10 +54,13 @@ class Folder {
     Folder() = default;
     Folder(const Folder&) = delete;
     Folder& operator=(const Folder&) = delete;
-    ~Folder();
+    ~Folder() { close(); }
 
     // False, with errno set, where it cannot be opened.
     bool open(const std::string& path);
+    // Lets go of the folder, as the destructor does: Windows removes no
+    // folder that is held.
+    void close();
     std::optional<FileId> id() const;
     // What stands at `name`; nothing, with errno set, where the folder
     // cannot tell.

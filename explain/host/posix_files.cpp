@@ -63,8 +63,9 @@ std::optional<FileId> id_of(const std::string& path, bool follow_links) {
     return id_in(status);
 }
 
-Folder::~Folder() {
-    if (handle_ >= 0) close(descriptor(handle_));
+void Folder::close() {
+    if (handle_ >= 0) ::close(descriptor(handle_));
+    handle_ = -1;
 }
 
 bool Folder::open(const std::string& path) {
@@ -102,7 +103,7 @@ std::FILE* Folder::create(const std::string& name) const {
     std::FILE* file = fdopen(fd, "wb");
     if (file == nullptr) {
         const int error = errno;
-        close(fd);
+        ::close(fd);
         remove(name);
         errno = error;
     }

@@ -147,8 +147,9 @@ std::optional<FileId> id_of(const std::string& path, bool follow_links) {
     return id_in(information);
 }
 
-Folder::~Folder() {
+void Folder::close() {
     if (handle_ != -1) CloseHandle(handle_of(handle_));
+    handle_ = -1;
 }
 
 // The folder is held without sharing its deletion, so that it can be
