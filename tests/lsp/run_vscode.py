@@ -8,7 +8,8 @@ the map pass, on disk as the tool reads it.
 
 Usage: run_vscode.py COMPANION VSIX SHOTS-FOLDER
 Exits with 77 (skipped) where Selenium, Chromium, code-server (npm ci
---prefix tests/lsp/vscode, see .ci/run) or the extension is missing,
+--prefix tests/lsp/vscode, see .ci/run; or TELMCKSUM_CODE_SERVER names
+one) or the extension is missing,
 unless the environment sets TELMCKSUM_REQUIRE_EDITORS=1, as CI does. A
 screenshot of each step goes in SHOTS-FOLDER, to be looked at after a run.
 """
@@ -24,7 +25,11 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 COMPANION, VSIX, SHOTS = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
-CODE_SERVER = os.path.join(HERE, "vscode", "node_modules", ".bin", "code-server")
+# The pinned one, installed beside this script, or another by its path (as
+# .ci/run gives it to the README test's copy of the sources, which holds no
+# installed packages).
+CODE_SERVER = (os.environ.get("TELMCKSUM_CODE_SERVER")
+               or os.path.join(HERE, "vscode", "node_modules", ".bin", "code-server"))
 CHROMIUM = os.environ.get("TELMCKSUM_CHROMIUM") or shutil.which("chromium") or "/usr/bin/chromium"
 CHROMEDRIVER = shutil.which("chromedriver") or "/usr/bin/chromedriver"
 EXAMPLE = os.path.join(HERE, "..", "..", "examples", "MAIN.MAP")
