@@ -6,8 +6,8 @@ quick fixes, each applied as a client applies it and the map checked again.
 Usage: run_transcripts.py COMPANION [--large | --windows]
 With --large, a document of 200 MB instead. With --windows, COMPANION runs
 telmcksum-explain.exe (under Wine): the files on disk are named by Windows'
-file URIs, and the cases of POSIX files (a FIFO, a folder's mode) are left
-out."""
+file URIs, a folder stands for the FIFO, and the case of the private
+folder's mode and a link in it is left out."""
 import json
 import os
 import subprocess
@@ -499,13 +499,20 @@ def run_disk(failures):
 
 
 def run_not_files(failures):
-    """A document whose name is a device or a FIFO: the file on disk is not
-    read (a read of /dev/zero would never end, one of a FIFO wait for a
-    writer), and the server goes on answering."""
+    """A document whose name is a device, a FIFO or a folder: the file on
+    disk is not read (a read of /dev/zero would never end, one of a FIFO
+    wait for a writer), and the server goes on answering."""
     with tempfile.TemporaryDirectory() as folder:
         fifo = os.path.join(folder, "MAIN.MAP")
-        os.mkfifo(fifo)
-        for name, uri in (("a device", "file:///dev/zero"), ("a FIFO", "file://" + fifo)):
+        cases = [("a device", file_uri("/dev/zero"))]
+        # Windows has no FIFO in a folder; Wine passes /dev/zero on.
+        if WINDOWS:
+            os.mkdir(fifo)
+            cases.append(("a folder", file_uri(fifo)))
+        else:
+            os.mkfifo(fifo)
+            cases.append(("a FIFO", file_uri(fifo)))
+        for name, uri in cases:
             server = lsp_client.Server(COMPANION)
             try:
                 server.initialize()
@@ -617,8 +624,9 @@ def main():
         run_repair(*case, failures)
     run_like_fix(failures)
     run_disk(failures)
+    run_not_files(failures)
+    # The folder's mode and links are POSIX's.
     if not WINDOWS:
-        run_not_files(failures)
         run_scratch(failures)
     for failure in failures:
         print(failure)
