@@ -313,10 +313,13 @@ int main(int argc, char** argv) {
     int status;
     if (const std::optional<int> early = parse(argc, argv, options))
         status = *early;
-    else if (options.lsp)
+    else if (options.lsp) {
+        explain::host::set_binary_mode(stdin);
+        explain::host::set_binary_mode(stdout);
         status = explain::lsp::serve(stdin, stdout);
-    else
+    } else {
         status = run(options);
+    }
     // The Windows start ends the process without the C library's exit, so
     // nothing may be left in a buffer.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

@@ -81,10 +81,13 @@ class Folder {
     Folder() = default;
     Folder(const Folder&) = delete;
     Folder& operator=(const Folder&) = delete;
-    ~Folder();
+    ~Folder() { close(); }
 
     // False, with errno set, where it cannot be opened.
     bool open(const std::string& path);
+    // Lets go of the folder, as the destructor does: Windows removes no
+    // folder that is held.
+    void close();
     std::optional<FileId> id() const;
     // A path that leads to this folder itself: through its handle where
     // the system has a name for that (/proc/self/fd/N), else the path the
@@ -127,9 +130,13 @@ class Folder {
 
 void keep_on_interrupt();
 
+// Makes `stream` pass its bytes as they are: Windows' text mode would turn
+// each LF written into CR LF and take a CR LF read as LF. Nothing elsewhere.
+// For the language server, whose message headers end in CR LF.
+void set_binary_mode(std::FILE* stream);
 // Reads what the input stream has, up to `size` bytes, without waiting for
 // more than one read's worth: the count, 0 at its end or on failure. For
-// the language server, which only the POSIX host has.
+// the language server, which the POSIX and Windows hosts have.
 std::size_t read_some(std::FILE* in, char* buffer, std::size_t size);
 // A new folder under `parent`, its name `prefix` and random letters, that
 // only this user may enter from the moment it stands: its path, or
@@ -138,7 +145,9 @@ std::optional<std::string> make_private_folder(const std::string& parent,
                                                const std::string& prefix);
 // The bytes of `path` where it names a regular file of at most `limit`
 // bytes; nothing for a device, a FIFO or a folder, which a read of the
-// whole could never end or never fit. For the language server.
+// whole could never end or never fit. `path` is as a file URI gives it:
+// on Windows, /C:/maps/MAIN.MAP names C:\maps\MAIN.MAP. For the language
+// server.
 std::optional<std::string> read_regular_file(const std::string& path, std::size_t limit);
 // Removes that name now, where the run must end at once; safe where no
 // memory is left.

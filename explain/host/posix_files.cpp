@@ -70,8 +70,9 @@ std::optional<FileId> id_of(std::FILE* file) {
     return id_in(status);
 }
 
-Folder::~Folder() {
-    if (handle_ >= 0) close(descriptor(handle_));
+void Folder::close() {
+    if (handle_ >= 0) ::close(descriptor(handle_));
+    handle_ = -1;
 }
 
 bool Folder::open(const std::string& path) {
@@ -118,7 +119,7 @@ std::FILE* Folder::create(const std::string& name, unsigned mode) const {
     std::FILE* file = fdopen(fd, "wb");
     if (file == nullptr) {
         const int error = errno;
-        close(fd);
+        ::close(fd);
         remove(name);
         errno = error;
     }
@@ -132,5 +133,8 @@ bool Folder::rename(const std::string& from, const std::string& to) const {
 void Folder::remove(const std::string& name) const {
     unlinkat(descriptor(handle_), name.c_str(), 0);
 }
+
+// POSIX and WASI streams have no text mode.
+void set_binary_mode(std::FILE*) {}
 
 }  // namespace explain::host

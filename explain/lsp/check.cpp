@@ -16,10 +16,12 @@ constexpr char kMapName[] = "MAIN.MAP";
 Checker::~Checker() {
     if (folder_.empty()) return;
     held_.remove(kMapName);
-    // Only the folder made here, empty, should another stand at its name.
+    // Only the folder made here, empty, should another stand at its name;
+    // let go of first, as Windows removes no folder that is held.
+    const bool made_here = host::id_of(host::name_of(folder_), false) == held_.id();
+    held_.close();
     std::error_code ignored;
-    if (host::id_of(host::name_of(folder_), false) == held_.id())
-        std::filesystem::remove(folder_, ignored);
+    if (made_here) std::filesystem::remove(folder_, ignored);
 }
 
 // A folder of a fresh random name that only this user may enter, so that

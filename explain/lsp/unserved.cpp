@@ -1,6 +1,6 @@
-// Where the host has no language server (Windows, WASI): the server needs
-// threads and a read of standard input that takes what has come, which
-// only the POSIX host gives it.
+// Where the host has no language server (WASI): the server needs threads
+// and a read of standard input that takes what has come, which only the
+// POSIX and Windows hosts give it.
 #include <cstdio>
 
 #include "explain/lsp/server.h"

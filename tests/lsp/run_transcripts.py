@@ -3,8 +3,11 @@
 client sends and the answers it must get, each a fresh server; then the
 quick fixes, each applied as a client applies it and the map checked again.
 
-Usage: run_transcripts.py COMPANION [--large]
-With --large, a document of 200 MB instead."""
+Usage: run_transcripts.py COMPANION [--large | --windows]
+With --large, a document of 200 MB instead. With --windows, COMPANION runs
+telmcksum-explain.exe (under Wine): the files on disk are named by Windows'
+file URIs, a folder stands for the FIFO, and the case of the private
+folder's mode and a link in it is left out."""
 import json
 import os
 import signal
@@ -18,6 +21,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import lsp_client  # noqa: E402
 
 COMPANION = sys.argv[1]
+WINDOWS = sys.argv[2:] == ["--windows"]
 URI = "file:///nowhere/MAIN.MAP"
 FLAGS = "0\n" * 10
 # W = 3, H = 2: the README's example map with LF line ends.
@@ -490,6 +494,12 @@ def run_like_fix(failures):
         server.close()
 
 
+def file_uri(path):
+    """As the client names a file: under Wine, / is the drive Z:, and VS Code
+    writes its colon as %3A."""
+    return ("file:///z%3A" if WINDOWS else "file://") + path.replace(" ", "%20")
+
+
 def run_disk(failures):
     """On open and save, what the file on disk hides from the editor."""
     cases = [
@@ -503,7 +513,7 @@ def run_disk(failures):
             path = os.path.join(folder, "MAIN.MAP")
             with open(path, "wb") as f:
                 f.write(disk)
-            uri = "file://" + path.replace(" ", "%20")
+            uri = file_uri(path)
             server = lsp_client.Server(COMPANION)
             server.initialize()
             server.open(uri, GOOD, language="plaintext")
@@ -520,18 +530,25 @@ def run_disk(failures):
 
 
 def run_not_files(failures):
-    """A document whose name is a device or a FIFO: the file on disk is not
-    read (a read of /dev/zero would never end, one of a FIFO wait for a
-    writer), and the server goes on answering."""
+    """A document whose name is a device, a FIFO or a folder: the file on
+    disk is not read (a read of /dev/zero would never end, one of a FIFO
+    wait for a writer), and the server goes on answering."""
     with tempfile.TemporaryDirectory() as folder:
         fifo = os.path.join(folder, "MAIN.MAP")
-        os.mkfifo(fifo)
-        # A writer that waits for a reader: the server must never be one.
-        writer = threading.Thread(target=lambda: os.close(os.open(fifo, os.O_WRONLY)),
-                                  daemon=True)
-        writer.start()
-        for name, uri in (("a device", "file:///dev/zero"), ("a FIFO", "file://" + fifo),
-                          ("memory", "file:///proc/self/mem")):
+        cases = [("a device", file_uri("/dev/zero"))]
+        writer = None
+        # Windows has no FIFO in a folder; Wine passes /dev/zero on.
+        if WINDOWS:
+            os.mkdir(fifo)
+            cases.append(("a folder", file_uri(fifo)))
+        else:
+            os.mkfifo(fifo)
+            # A writer that waits for a reader: the server must never be one.
+            writer = threading.Thread(target=lambda: os.close(os.open(fifo, os.O_WRONLY)),
+                                      daemon=True)
+            writer.start()
+            cases += [("a FIFO", file_uri(fifo)), ("memory", file_uri("/proc/self/mem"))]
+        for name, uri in cases:
             server = lsp_client.Server(COMPANION)
             try:
                 server.initialize()
@@ -550,8 +567,9 @@ def run_not_files(failures):
             finally:
                 server.process.kill()
         # The writer goes once a reader comes.
-        os.close(os.open(fifo, os.O_RDONLY | os.O_NONBLOCK))
-        writer.join(10)
+        if writer is not None:
+            os.close(os.open(fifo, os.O_RDONLY | os.O_NONBLOCK))
+            writer.join(10)
 
 
 def run_scratch(failures):
@@ -642,7 +660,9 @@ def main():
     run_like_fix(failures)
     run_disk(failures)
     run_not_files(failures)
-    run_scratch(failures)
+    # POSIX's signals; Windows keeps the private folder (no memory file).
+    if not WINDOWS:
+        run_scratch(failures)
     for failure in failures:
         print(failure)
     count = len(TRANSCRIPTS) + len(REPAIRS) + len(LIKE_FIX)

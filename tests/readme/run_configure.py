@@ -29,7 +29,7 @@ PRESETS = ["default", "clang", "sanitize", "fuzz", "windows", "web", "aarch64"]
 LINE = re.compile(r"^-- (Target CPU|Hardening|companion telmcksum-explain|DOS program TELMCKSM\.COM"
                   r"|unit tests|end-to-end tests[^:]*|DOS suite|Wine suite|tests|man pages as text"
                   r" for the \.zip|WebAssembly optimiser|node tests|npm package test|page test"
-                  r"|the page in the installs and packages)"
+                  r"|the page in the installs and packages|VS Code extension)"
                   r": (.*)$")
 
 
@@ -57,6 +57,7 @@ FOUND = {
         and bool(glob.glob("/usr/lib/wasm32-wasi/libc++.a")
                  + glob.glob("/usr/share/wasi-sysroot/lib/wasm32-wasi/libc++.a")
                  + glob.glob("/opt/wasi-sdk/share/wasi-sysroot/lib/wasm32-wasi/libc++.a"))),
+    "VS Code extension": lambda: shutil.which("npm") is not None,
     "page test": lambda: (has_selenium() and shutil.which("chromedriver") is not None
                           and (shutil.which("chromium") or shutil.which("chromium-browser"))
                           is not None),
@@ -74,6 +75,7 @@ BUILT = {
     "node tests": ("CTestTestfile.cmake", "differential"),
     "npm package test": ("CTestTestfile.cmake", "package"),
     "page test": ("CTestTestfile.cmake", "page"),
+    "VS Code extension": ("build.ninja", "vscode_extension"),
 }
 
 
