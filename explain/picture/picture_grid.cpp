@@ -29,6 +29,17 @@ PictureGrid picture_grid(const Report& report, const PictureData& picture) {
 }
 
 std::string character_label(unsigned char c) {
+    // A hexagon is a byte: of a character of UTF-8, as the report names it
+    // ('é' (U+00E9, 2 bytes)), each byte is a hexagon of its own. Read so
+    // where the map is UTF-8, as editors write it today.
+    const std::string hex = say("0x{}{}", "0123456789abcdef"[c >> 4], "0123456789abcdef"[c & 15]);
+    if (c >= 0xC2 && c <= 0xF4)
+        return say("the byte {}, which begins a character of {} bytes in UTF-8", hex,
+                   c < 0xE0   ? 2
+                   : c < 0xF0 ? 3
+                              : 4);
+    if (c >= 0x80 && c <= 0xBF)
+        return say("the byte {}, a later byte of a character of UTF-8", hex);
     return character_name(std::string(1, static_cast<char>(c)));
 }
 

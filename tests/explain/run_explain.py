@@ -865,8 +865,12 @@ class JsonAndPicture(unittest.TestCase):
         for byte, name, terrain, adds in [(9, "a tab", "not a terrain letter, adds 0", -23),
                                           (32, "a blank", "weight 1", 0),
                                           (119, "'w'", "weight 2", 87),
-                                          (200, "the byte 0xc8, which is not UTF-8",
-                                           "not a terrain letter, adds 0", -88)]:
+                                          (200, "the byte 0xc8, which begins a character of 2 "
+                                           "bytes in UTF-8", "not a terrain letter, adds 0", -88),
+                                          (169, "the byte 0xa9, a later byte of a character of "
+                                           "UTF-8", "not a terrain letter, adds 0", -119),
+                                          (255, "the byte 0xff, which is not UTF-8",
+                                           "not a terrain letter, adds 0", -33)]:
             self.assertEqual((characters[byte]["name"], characters[byte]["terrain"],
                               characters[byte]["adds"]), (name, terrain, adds))
         self.assertEqual(self.cells(run_cases.EXAMPLE)["hexagon"],
