@@ -1,5 +1,6 @@
 #include "explain/picture/picture_grid.h"
 
+#include <cstdio>
 #include <optional>
 
 #include "explain/reports/names.h"
@@ -32,7 +33,8 @@ std::string character_label(unsigned char c) {
     // A hexagon is a byte: of a character of UTF-8, as the report names it
     // ('é' (U+00E9, 2 bytes)), each byte is a hexagon of its own. Read so
     // where the map is UTF-8, as editors write it today.
-    const std::string hex = say("0x{}{}", "0123456789abcdef"[c >> 4], "0123456789abcdef"[c & 15]);
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02x", static_cast<unsigned>(c));
     if (c >= 0xC2 && c <= 0xF4)
         return say("the byte {}, which begins a character of {} bytes in UTF-8", hex,
                    c < 0xE0   ? 2
