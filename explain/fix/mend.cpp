@@ -96,10 +96,10 @@ void mend(std::string_view map, bool passes, Mended& mended) {
         }
         if (first != 0)
             mended.changes.push_back(
-                {first,
-                 "a line ends in CR CR LF, or a CR stands inside a line, which editors "
-                 "count as a line end and the tool does not: the CRs inside lines "
-                 "removed, which the tool drops unread or reads as a character"});
+                {first, say("a line ends in CR CR LF, or a CR stands inside a line, which "
+                            "editors count as a line end and the tool does not: {} removed, "
+                            "which the tool drops unread or reads as a character",
+                            "the CRs inside lines")});
     }
     // Text after the numbers is harmless where the map was made so, the
     // skipped line being that text: it is moved only where the map reads
