@@ -112,9 +112,8 @@ void failure_diagnostics(Told& told, const Failure& failure, const std::string& 
     const Layout& layout = told.layout;
     const Report& report = layout.report();
     std::string message = message_of_tool + number + ": " + where_in_map(report, failure);
-    if (failure.expected_length && failure.found_length)
-        message += say(", {} expected (W = {} and the line end), {} found",
-                       *failure.expected_length, report.width, *failure.found_length);
+    if (const std::optional<std::string> lengths = lengths_words(report, failure))
+        message += ", " + *lengths;
     std::vector<std::string> related;
     for (const Hint& hint : failure.hints) {
         message += "\n" + hint.text;

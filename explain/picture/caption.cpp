@@ -73,9 +73,8 @@ Caption caption(const Report& report, const PictureData& picture, std::size_t wr
     words.verdict_lines = lines.size();
     if (const auto& failure = report.failure) {
         add(say("line {}: {}", failure->line, where_in_map(report, *failure)));
-        if (failure->expected_length)
-            add(say("length {} expected (W = {} and the line end), {} found",
-                    *failure->expected_length, report.width, *failure->found_length));
+        if (const std::optional<std::string> lengths = lengths_words(report, *failure))
+            add("length " + *lengths);
         if (!failure->hints.empty()) add("hint: " + failure->hints.front().text);
         if (!picture.rows_past_failure.empty())
             add(say("{} after it, in the dashed frame: read on past the failure",

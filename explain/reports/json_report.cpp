@@ -77,6 +77,7 @@ std::string block_object(const Report& report, const BlockSum& block, int depth)
 
 std::string failure_object(const Report& report, const Failure& failure, int depth,
                            const FurtherFailure* further = nullptr) {
+    const std::optional<std::string> lengths = lengths_words(report, failure);
     const auto optional_number = [](const auto& value) {
         return value ? std::optional<int64_t>(*value) : std::nullopt;
     };
@@ -94,6 +95,7 @@ std::string failure_object(const Report& report, const Failure& failure, int dep
         .number("offset", static_cast<int64_t>(failure.offset))
         .number("expected_length", optional_number(failure.expected_length))
         .number("found_length", optional_number(failure.found_length))
+        .raw("lengths", lengths ? json_string(*lengths) : "null")
         .raw("text", failure.text ? json_string(*failure.text) : "null")
         .raw("shown", failure.text ? json_string(shown(*failure.text)) : "null")
         .raw("file_line", failure.file_line ? json_string(*failure.file_line) : "null")
@@ -131,7 +133,8 @@ std::string not_found_object(const Report& report, int depth) {
     for (const char* key : {"layer", "row", "rows"})
         object.raw(key, "null");
     object.text("where", "the files of the folder");
-    for (const char* key : {"line", "offset", "expected_length", "found_length", "text", "shown",
+    for (const char* key : {"line", "offset", "expected_length", "found_length", "lengths", "text",
+                            "shown",
                             "file_line", "scanned"})
         object.raw(key, "null");
     object.flag("nul", false);

@@ -67,6 +67,12 @@ std::string where_in_map(const Report& report, const Failure& failure) {
     return say("row {} of {} of {}", failure.row + 1, report.height, block);
 }
 
+std::optional<std::string> lengths_words(const Report& report, const Failure& failure) {
+    if (!failure.expected_length || !failure.found_length) return std::nullopt;
+    return say("{} expected (W = {} and the line end), {} found", *failure.expected_length,
+               report.width, *failure.found_length);
+}
+
 std::string verdict_words(const Report& report) {
     std::string verdict;
     if (report.passes)

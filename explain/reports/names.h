@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "checksum/TelmCkSum.h"
@@ -23,6 +24,9 @@ std::string layer_name(int32_t layer);
 
 // "row 2 of 3 of the hex terrain map", "the flag line of layer 4".
 std::string where_in_map(const Report& report, const Failure& failure);
+// A row's lengths as every face tells them: "4 expected (W = 3 and the
+// line end), 5 found"; nothing for a failure that measured no row.
+std::optional<std::string> lengths_words(const Report& report, const Failure& failure);
 
 // The sentences about a map that a person reads, written once for the text
 // report, the picture and the JSON (which the page shows).

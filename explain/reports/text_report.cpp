@@ -77,9 +77,8 @@ void write_failure(std::FILE* out, const Report& report, const Failure& failure,
     };
     item("where", say("line {}, offset {}: {}", failure.line, failure.offset,
                       where_in_map(report, failure)));
-    if (failure.expected_length)
-        item("length", say("{} expected (W = {} and the line end), {} found",
-                           *failure.expected_length, report.width, *failure.found_length));
+    if (const std::optional<std::string> lengths = lengths_words(report, failure))
+        item("length", *lengths);
     if (failure.file_line)
         item("line", "\"" + shown(*failure.file_line) +
                          "\" as the file holds it; the scan took \"" + shown(*failure.scanned) +

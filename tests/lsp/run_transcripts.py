@@ -529,6 +529,25 @@ def run_disk(failures):
             server.close()
 
 
+def run_same_words(failures):
+    """The server's diagnostics tell the lengths and the hints in the JSON
+    report's own words, which the page shows too."""
+    with tempfile.TemporaryDirectory() as folder:
+        with open(os.path.join(folder, "MAIN.MAP"), "wb") as f:
+            f.write(TWO_BLANKS.encode())
+        report = json.loads(subprocess.run([COMPANION, "--json", folder],
+                                           capture_output=True).stdout)[0]
+    server = lsp_client.Server(COMPANION)
+    server.initialize()
+    server.open(URI, TWO_BLANKS)
+    errors = [d["message"] for d in server.diagnostics(URI) if d["severity"] == 1]
+    server.close()
+    for message, failure in zip(errors, [report["failure"]] + report["more_failures"]):
+        for words in [failure["lengths"]] + [hint["text"] for hint in failure["hints"]]:
+            if words not in message:
+                failures.append("same words: %r is not in the diagnostic %r" % (words, message))
+
+
 def run_not_files(failures):
     """A document whose name is a device, a FIFO or a folder: the file on
     disk is not read (a read of /dev/zero would never end, one of a FIFO
@@ -660,6 +679,7 @@ def main():
     run_like_fix(failures)
     run_disk(failures)
     run_not_files(failures)
+    run_same_words(failures)
     # POSIX's signals; Windows keeps the private folder (no memory file).
     if not WINDOWS:
         run_scratch(failures)

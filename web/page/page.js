@@ -315,13 +315,9 @@
   function failureReason(report) {
     const failure = report.failure;
     if (!failure || failure.row === null) return null;
-    const lengths = failure.expected_length === null ? '' : `: length ${lengthWords(report)}`;
+    const lengths = failure.lengths === null ? '' : `: length ${failure.lengths}`;
     return `line ${failure.line}, ${telmcksumShown(report.message)}${lengths}`;
   }
-  // As the text report gives it: the line end counts, which an editor's
-  // column does not.
-  const lengthWords = ({ failure, width }) => `${failure.expected_length} expected `
-    + `(W = ${width} and the line end), ${failure.found_length} found`;
 
   function showFailure(report) {
     const { failure } = report;
@@ -345,7 +341,7 @@
       return dd;
     };
     add('Where', `line ${failure.line}, offset ${failure.offset}: ${failure.where}`);
-    if (failure.expected_length !== null) add('Length', lengthWords(report));
+    add('Length', failure.lengths);
     const read = add('Line read', `"${failure.shown}"`);
     if (read) {
       read.className = 'line-read';
@@ -416,8 +412,7 @@
     for (const entry of further) {
       const item = document.createElement('li');
       item.value = entry.number;
-      const lengths = entry.expected_length === null || entry.expected_length === undefined ? ''
-        : `; length ${entry.expected_length} expected, ${entry.found_length} found`;
+      const lengths = entry.lengths ? `; length ${entry.lengths}` : '';
       const why = entry.shift ? `from line ${entry.shift.line}: ${entry.shift.text}`
         : (entry.hints[0] || {}).text;
       item.append(telmcksumShown(`line ${entry.line}: ${entry.where}${lengths}`));
