@@ -177,6 +177,9 @@ std::string json_object(const Report& report) {
         .raw("more_failures", more_failures(report, kDepth + 1))
         .number("more_failures_bound", kMostFurtherFailures)
         .flag("more_failures_cut", report.more_failures_cut)
+        .raw("more_failures_words", report.more_failures.empty() && !report.more_failures_cut
+                                        ? "null"
+                                        : json_string(more_failures_words(report)))
         .raw("warnings", hints(report.warnings, kDepth + 1, true));
     return object.str();
 }

@@ -141,6 +141,8 @@ export interface Failure {
     /** For a row: W + 1, and the length of the line as read. */
     expected_length: number | null;
     found_length: number | null;
+    /** The two in words, as every face tells them; null for no row. */
+    lengths: string | null;
     /**
      * The line as read, up to a NUL, and the same with control bytes as
      * escapes; null where the data end.
@@ -241,6 +243,8 @@ export interface Report {
     more_failures_bound: number;
     /** Whether more failed than the bound: the rest was not read. */
     more_failures_cut: boolean;
+    /** The reading on in words, as every face tells it; null where none. */
+    more_failures_words: string | null;
     warnings: Warning[];
 }
 

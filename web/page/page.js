@@ -401,11 +401,8 @@
     const box = $('failure');
     const heading = Object.assign(document.createElement('h3'), {
       id: 'further-heading', textContent: 'Further failures' });
-    const cut = report.more_failures_cut
-      ? ` It reads no further than ${report.more_failures_bound}: there may be more.` : '';
     const intro = Object.assign(document.createElement('p'), { className: 'aside',
-      textContent: 'Reading on as if each failure before it were mended, the companion finds '
-        + `${further.length} more.${cut}` });
+      textContent: telmcksumShown(report.more_failures_words) });
     const list = document.createElement('ol');
     list.id = 'further-failures';
     list.className = 'notes';
