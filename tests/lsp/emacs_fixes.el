@@ -4,20 +4,13 @@
 ;;; diagnostics it then shows are lines of the log that
 ;;; TELMCKSUM_EDITOR_LOG names, as JSON; the last is {"passed": true} or
 ;;; {"failed": reason}.
-(require 'cl-lib)
+(load (expand-file-name "emacs_common.el" (file-name-directory load-file-name)) nil t)
 (require 'json)
-(defvar telm-test-log (getenv "TELMCKSUM_EDITOR_LOG"))
 (defun telm-say (record)
   (with-temp-buffer
     (insert (json-encode record) "\n")
     (let ((coding-system-for-write 'utf-8-unix))
       (append-to-file (point-min) (point-max) telm-test-log))))
-(defun telm-wait (predicate)
-  "Runs the event loop until PREDICATE holds, for 10 s at most."
-  (let ((deadline (+ (float-time) 10)))
-    (while (and (not (funcall predicate)) (< (float-time) deadline))
-      (accept-process-output nil 0.05))
-    (funcall predicate)))
 (defun telm-told ()
   "Each diagnostic's line (from 0) and code, in the order of their lines."
   (let ((told (mapcar (lambda (diagnostic)

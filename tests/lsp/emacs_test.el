@@ -2,8 +2,7 @@
 ;;; configuration is loaded first, then this opens the failing map given
 ;;; in TELMCKSUM_EDITOR_MAP. Each step is a line in the log that
 ;;; TELMCKSUM_EDITOR_LOG names; the last is "passed" or why it failed.
-(require 'cl-lib)
-(defvar telm-test-log (getenv "TELMCKSUM_EDITOR_LOG"))
+(load (expand-file-name "emacs_common.el" (file-name-directory load-file-name)) nil t)
 (defun telm-say (text)
   (with-temp-buffer
     (insert text "\n")
@@ -11,12 +10,6 @@
 (defun telm-fail (text)
   (telm-say (concat "failed: " text))
   (kill-emacs 1))
-(defun telm-wait (predicate)
-  "Runs the event loop until PREDICATE holds, for 10 s at most."
-  (let ((deadline (+ (float-time) 10)))
-    (while (and (not (funcall predicate)) (< (float-time) deadline))
-      (accept-process-output nil 0.05))
-    (funcall predicate)))
 
 (defun telm-diagnostics ()
   "The buffer's diagnostics in the order of their places."
