@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -202,13 +203,14 @@ class Server {
             const auto found = documents_.find(uri);
             if (found == documents_.end() || !is_map(found->second)) return;
             due_.erase(uri);
-            look_on_disk(found->second);
+            look_on_disk(found->second, true);
             publish(found->second);
         } else if (name == "textDocument/didClose") {
             documents_.erase(uri);
             checked_.erase(uri);
             due_.erase(uri);
             disk_.erase(uri);
+            added_on_save_.erase(uri);
             notify("textDocument/publishDiagnostics",
                    "{\"uri\":" + json_text(uri) + ",\"diagnostics\":[]}");
         }
@@ -240,23 +242,46 @@ class Server {
     const Layout& layout_of(const Document& document) {
         Checked& checked = checked_[document.uri];
         if (!checked.layout || checked.changes != document.changes) {
-            checked.layout = std::make_unique<Layout>(
-                document.text, checker_.check(document.text.bytes(), document.uri));
+            checked.layout = std::make_unique<Layout>(document.text, check_saved(document));
             checked.changes = document.changes;
         }
         return *checked.layout;
     }
 
-    void look_on_disk(const Document& document) {
+    // The bytes the editor saves: the buffer and, where it showed on a save,
+    // the last line end that the editor adds itself (Neovim and Vim, which
+    // send a buffer read without one without it, and write it).
+    Report check_saved(const Document& document) {
+        const std::string& added = added_on_save_[document.uri];
+        if (added.empty()) return checker_.check(document.text.bytes(), document.uri);
+        return checker_.check(document.text.bytes() + added, document.uri);
+    }
+
+    void look_on_disk(const Document& document, bool saved = false) {
         OnDisk& told = disk_[document.uri];
         told = {};
+        std::string& added = added_on_save_[document.uri];
+        if (!saved) added.clear();
         const std::optional<std::string> path = path_of_uri(document.uri);
         if (!path) return;
         // What the editor hides makes the file at most twice the buffer
         // (UTF-16) and a few bytes; nothing larger is read.
         const std::size_t size = document.text.bytes().size();
         const std::optional<std::string> disk = host::read_regular_file(*path, 2 * size + 64);
-        if (disk) told = hidden_differences(document.text.bytes(), *disk);
+        if (!disk) return;
+        if (saved) {
+            const std::string& bytes = document.text.bytes();
+            const std::string was = added;
+            added.clear();
+            for (const char* end : {"\n", "\r\n"})
+                if (disk->size() == bytes.size() + std::strlen(end) &&
+                    disk->compare(0, bytes.size(), bytes) == 0 &&
+                    disk->compare(bytes.size(), std::string::npos, end) == 0)
+                    added = end;
+            if (added != was) checked_.erase(document.uri);
+        }
+        told = added.empty() ? hidden_differences(document.text.bytes(), *disk)
+                             : hidden_differences(document.text.bytes() + added, *disk);
     }
 
     void publish(const Document& document) {
@@ -339,6 +364,7 @@ class Server {
     std::map<std::string, Checked> checked_;
     std::map<std::string, Clock::time_point> due_;
     std::map<std::string, OnDisk> disk_;
+    std::map<std::string, std::string> added_on_save_;
     Checker checker_;
 };
 

@@ -61,7 +61,14 @@ def fixes_in(companion, run):
             failures.append("%s: the editor stopped (%r): %r\n%s"
                             % (name, status, records[-1:], output[-2000:]))
             continue
-        for record in records[:-1]:
+        *steps, after_save = records[:-1]
+        # Once saved, what the editor shows is what a check of the file says.
+        expected = told_by_server(companion, saved.decode("utf-8", "surrogateescape"))
+        shown = sorted(d for d in after_save["told"] if d[1] != "file_on_disk")
+        if shown != expected:
+            failures.append("%s: once saved the editor shows %r, the saved file gives %r"
+                            % (name, after_save["told"], expected))
+        for record in steps:
             expected = told_by_server(companion, record["text"])
             shown = sorted(d for d in record["told"] if d[1] != "file_on_disk")
             if shown != expected:
@@ -74,5 +81,5 @@ def fixes_in(companion, run):
         if read.replace(b"\r\n", b"\n") != EXAMPLE.replace(b"\r\n", b"\n") \
                 or checksum_of(companion, saved) != intended:
             failures.append("%s: after %r the saved map is %r"
-                            % (name, [r["fix"] for r in records[:-1]], saved))
+                            % (name, [r["fix"] for r in steps], saved))
     return failures

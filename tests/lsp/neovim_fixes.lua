@@ -73,7 +73,11 @@ local function run()
       vim.cmd("set fileformat=dos")
     end
   end
+  local before = published
   vim.cmd("write")
+  vim.wait(10000, function() return published > before end, 20)
+  vim.wait(100)
+  say({ saved = true, told = told(buffer) })
   say({ passed = true })
   vim.cmd("qall!")
 end
