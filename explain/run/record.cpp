@@ -3,9 +3,11 @@
 #include "explain/run/record.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "checksum/TelmCkSum.h"
@@ -16,11 +18,12 @@
 #include "explain/picture/keeper.h"
 #include "explain/reports/text.h"
 #include "explain/run/read_on.h"
+#include "explain/run/tally.h"
 #include "textin/map_stream.h"
 
 namespace explain {
 
-bool looks_like_flag_line(const std::string& text) {
+bool looks_like_flag_line(std::string_view text) {
     std::size_t begin = 0;
     std::size_t end = text.size();
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -33,10 +36,56 @@ bool looks_like_flag_line(const std::string& text) {
 
 namespace {
 
+// The terrain letters, counted a vector at a time in runs of plain rows.
+struct LetterCodes {
+    unsigned char of[kTalliedLetters];
+};
+constexpr LetterCodes make_letter_codes() {
+    static_assert(sizeof rows::kTerrainLetters / sizeof rows::kTerrainLetters[0] ==
+                      kTalliedLetters,
+                  "one counter for each terrain letter");
+    LetterCodes codes{};
+    for (std::size_t k = 0; k < kTalliedLetters; ++k)
+        codes.of[k] = rows::kTerrainLetters[k].code;
+    return codes;
+}
+constexpr LetterCodes kLetterCodes = make_letter_codes();
+
+rows::RowKind kind_of(MapPart section) {
+    return section == MapPart::kTerrain     ? rows::RowKind::kTerrain
+           : section == MapPart::kElevation ? rows::RowKind::kElevation
+                                            : rows::RowKind::kHexside;
+}
+
+// What one character of a row of each kind adds at least and at most.
+struct ValueBounds {
+    int64_t least = 0;
+    int64_t most = 0;
+};
+ValueBounds value_bounds(rows::RowKind kind) {
+    static const std::array<ValueBounds, 3> kBounds = [] {
+        std::array<ValueBounds, 3> bounds;
+        for (const rows::RowKind each :
+             {rows::RowKind::kTerrain, rows::RowKind::kElevation, rows::RowKind::kHexside}) {
+            ValueBounds& of = bounds[static_cast<std::size_t>(each)];
+            of = {INT32_MAX, INT32_MIN};
+            for (unsigned byte = 0; byte < 256; ++byte) {
+                const auto character = static_cast<unsigned char>(byte);
+                const int64_t adds = static_cast<int32_t>(rows::row_value(&character, 1, each));
+                of.least = std::min(of.least, adds);
+                of.most = std::max(of.most, adds);
+            }
+        }
+        return bounds;
+    }();
+    return kBounds[static_cast<std::size_t>(kind)];
+}
+
 class Recorder : public QuietObserver {
   public:
-    // Every row comes as a line, with its text.
-    static constexpr bool kTakesPlainRows = false;
+    // The plain rows come in runs, their bytes from the window; every other
+    // row as a line, with its text.
+    static constexpr bool kTakesPlainRows = true;
 
     Recorder(textin::MapStream* map, Record& record, Report& report)
         : map_(map), record_(record), report_(report) {
@@ -92,8 +141,53 @@ class Recorder : public QuietObserver {
         block_.adds += static_cast<int32_t>(added);
         if (!record_.flag_like_row && looks_like_flag_line(read.text))
             record_.flag_like_row = RowPlace{section, layer, row};
-        if (section == MapPart::kTerrain) count_terrain(read);
-        if (section == MapPart::kHexside) note_control_bytes(read);
+        const std::string_view cells(read.text.data(), cells_per_row());
+        if (section == MapPart::kTerrain) count_terrain(cells, read.line());
+        if (section == MapPart::kHexside) note_control_bytes(cells, read.line());
+    }
+
+    // The rows of a run, as row() would have been told of each: where they
+    // lie, what they add without wrapping, what their characters are; the
+    // last of them becomes the last read.
+    void plain_rows(MapPart section, int32_t layer, uint32_t first, uint32_t count,
+                    uint32_t added) {
+        if (count == 0) return;
+        const textin::Position begin = record_.last.end;
+        const textin::Position end = map_->position();
+        // The rows lie in the block last read, which the window holds whole.
+        const auto* bytes =
+            reinterpret_cast<const unsigned char*>(window_.data() + (begin.offset - window_offset_));
+        const std::size_t size = end.offset - begin.offset;
+        const uint32_t cells = cells_per_row();
+        const rows::RowKind kind = kind_of(section);
+        if (block_.rows == 0) block_.first_line = begin.lines_ended + 1;
+        block_.rows += count;
+        block_.last_line = end.lines_ended;
+        block_.adds += exact_sum(bytes, count, cells, kind, added);
+        if (!record_.flag_like_row) find_flag_like_row(bytes, section, layer, first, count);
+        const uint64_t line_ends = count + (size - static_cast<uint64_t>(count) * (cells + 1));
+        if (section == MapPart::kTerrain) {
+            uint64_t letters[kTalliedLetters] = {};
+            count_letters(bytes, size, kLetterCodes.of, letters);
+            uint64_t all = 0;
+            for (uint64_t each : letters)
+                all += each;
+            if (all == static_cast<uint64_t>(count) * cells) {
+                for (std::size_t k = 0; k < kTalliedLetters; ++k)
+                    report_.terrain_counts[kLetterCodes.of[k]] += letters[k];
+            } else {
+                for_each_row(bytes, count, begin.lines_ended + 1,
+                             [&](std::string_view text, uint64_t line) {
+                                 count_terrain(text, line);
+                             });
+            }
+        }
+        if (section == MapPart::kHexside && count_control_bytes(bytes, size) != line_ends)
+            for_each_row(bytes, count, begin.lines_ended + 1,
+                         [&](std::string_view text, uint64_t line) {
+                             note_control_bytes(text, line);
+                         });
+        record_.last = last_plain_row(bytes, size, section, layer, first + count - 1, count, end);
     }
 
     void layer(int32_t layer, bool present) {
@@ -168,28 +262,96 @@ class Recorder : public QuietObserver {
         return window_.substr(begin - window_offset_, end - begin);
     }
 
+    // The row that the run's bytes end in, as a line read of it records.
+    Read last_plain_row(const unsigned char* bytes, std::size_t size, MapPart section,
+                        int32_t layer, uint32_t row, uint32_t count,
+                        const textin::Position& end) const {
+        const uint32_t cells = cells_per_row();
+        const bool cr_line_end = size >= 2 && bytes[size - 2] == '\r';
+        const std::size_t row_bytes = cells + (cr_line_end ? 2u : 1u);
+        Read read;
+        read.section = section;
+        read.layer = layer;
+        read.row = row;
+        read.begin = {end.offset - row_bytes, end.lines_ended - 1};
+        read.end = end;
+        read.after_piece = count == 1 && record_.last.is_piece();
+        read.delivered = true;
+        read.text.assign(reinterpret_cast<const char*>(bytes + size - row_bytes), cells);
+        read.text += '\n';
+        read.facts = {textin::LineFacts::End::kLineFeed, cr_line_end,
+                      static_cast<uint16_t>(cells + 1), 0, 0};
+        return read;
+    }
+
+    // Calls `visit(cells, line)` for each of the `count` plain rows at
+    // `bytes`, the first on `line`.
+    template <class Visit>
+    void for_each_row(const unsigned char* bytes, uint32_t count, uint64_t line,
+                      Visit visit) const {
+        const uint32_t cells = cells_per_row();
+        for (uint32_t i = 0; i < count; ++i, ++line) {
+            visit(std::string_view(reinterpret_cast<const char*>(bytes), cells), line);
+            bytes += cells;
+            bytes += *bytes == '\r' ? 2 : 1;
+        }
+    }
+
+    void find_flag_like_row(const unsigned char* bytes, MapPart section, int32_t layer,
+                            uint32_t first, uint32_t count) {
+        uint32_t row = first;
+        for_each_row(bytes, count, 0, [&](std::string_view cells, uint64_t) {
+            if (!record_.flag_like_row && looks_like_flag_line(cells))
+                record_.flag_like_row = RowPlace{section, layer, row};
+            ++row;
+        });
+    }
+
+    // What `count` plain rows that added `added` together add without
+    // wrapping: the one value in the range their characters allow that
+    // wraps to `added`, where that range holds fewer than 2^32 values (it
+    // does for any run within one read block); else counted row by row.
+    int64_t exact_sum(const unsigned char* bytes, uint32_t count, uint32_t cells,
+                      rows::RowKind kind, uint32_t added) const {
+        const ValueBounds bounds = value_bounds(kind);
+        const int64_t characters = static_cast<int64_t>(count) * cells;
+        const int64_t least = bounds.least * characters;
+        if ((bounds.most - bounds.least) * characters <= int64_t{UINT32_MAX})
+            return least + static_cast<uint32_t>(added - static_cast<uint32_t>(least));
+        int64_t sum = 0;
+        for_each_row(bytes, count, 0, [&](std::string_view text, uint64_t) {
+            sum += static_cast<int32_t>(rows::row_value(
+                reinterpret_cast<const unsigned char*>(text.data()), cells, kind));
+        });
+        return sum;
+    }
+
     // What a row holds that its block's rule counts but a map maker is
-    // unlikely to have meant; in the order first met.
-    void note_odd(MapPart part, const Read& read, std::size_t at, std::size_t length,
-                  int64_t adds_each) {
-        std::string character = read.text.substr(at, length);
-        const auto [place, is_new] =
-            odd_index_.try_emplace({part, character}, report_.odd_characters.size());
-        if (!is_new) {
-            ++report_.odd_characters[place->second].count;
+    // unlikely to have meant; in the order first met. A character of one
+    // byte is looked up in a table of each part, a longer one by its text.
+    void note_odd(MapPart part, std::string_view text, uint64_t line, std::size_t at,
+                  std::size_t length, int64_t adds_each) {
+        const std::string_view character = text.substr(at, length);
+        std::size_t& number =
+            length == 1
+                ? odd_numbers_[part == MapPart::kHexside][static_cast<unsigned char>(character[0])]
+                : odd_index_[{part, std::string(character)}];
+        if (number != 0) {
+            ++report_.odd_characters[number - 1].count;
             return;
         }
         if (report_.odd_characters.size() == kMostOddCharacters) {
-            odd_index_.erase(place);
+            if (length != 1) odd_index_.erase({part, std::string(character)});
             report_.odd_characters_left_out = true;
             return;
         }
         report_.odd_characters.push_back(
-            {std::move(character), part, 1, read.line(), static_cast<uint64_t>(at) + 1, adds_each});
+            {std::string(character), part, 1, line, static_cast<uint64_t>(at) + 1, adds_each});
+        number = report_.odd_characters.size();
     }
 
-    void note_odd_terrain(const Read& read, uint32_t cells) {
-        const std::string_view text(read.text.data(), cells);
+    void note_odd_terrain(std::string_view text, uint64_t line) {
+        const std::size_t cells = text.size();
         for (std::size_t i = 0; i < cells;) {
             const auto byte = static_cast<unsigned char>(text[i]);
             if (rows::kTerrainWeights.of[byte] != 0) {
@@ -198,7 +360,7 @@ class Recorder : public QuietObserver {
             }
             std::size_t length = utf8_length(text, i);
             if (length == 0) length = 1;
-            note_odd(MapPart::kTerrain, read, i, length, 0);
+            note_odd(MapPart::kTerrain, text, line, i, length, 0);
             i += length;
         }
     }
@@ -209,26 +371,24 @@ class Recorder : public QuietObserver {
         return record_.width > 0 ? static_cast<uint32_t>(record_.width) : 0;
     }
 
-    void note_control_bytes(const Read& read) {
-        const uint32_t cells = cells_per_row();
-        for (std::size_t i = 0; i < cells; ++i) {
-            const auto byte = static_cast<unsigned char>(read.text[i]);
-            if (byte >= 0x20 && byte != 0x7F) continue;
+    void note_control_bytes(std::string_view cells, uint64_t line) {
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(cells[i]);
+            if (!is_control_byte(byte)) continue;
             const auto adds =
                 static_cast<int32_t>(rows::row_value(&byte, 1, rows::RowKind::kHexside));
-            note_odd(MapPart::kHexside, read, i, 1, adds);
+            note_odd(MapPart::kHexside, cells, line, i, 1, adds);
         }
     }
 
-    void count_terrain(const Read& read) {
-        const auto* bytes = reinterpret_cast<const unsigned char*>(read.text.data());
-        const uint32_t cells = cells_per_row();
+    void count_terrain(std::string_view cells, uint64_t line) {
         bool odd = false;
-        for (uint32_t i = 0; i < cells; ++i) {
-            ++report_.terrain_counts[bytes[i]];
-            odd = odd || rows::kTerrainWeights.of[bytes[i]] == 0;
+        for (const char c : cells) {
+            const auto byte = static_cast<unsigned char>(c);
+            ++report_.terrain_counts[byte];
+            odd = odd || rows::kTerrainWeights.of[byte] == 0;
         }
-        if (odd) note_odd_terrain(read, cells);
+        if (odd) note_odd_terrain(cells, line);
     }
 
     void add(BlockSum sum, uint32_t added) {
@@ -249,6 +409,10 @@ class Recorder : public QuietObserver {
     // last read.
     std::string window_;
     uint64_t window_offset_ = 0;
+    // Each odd character's number in report_.odd_characters from 1, 0 for
+    // one not yet met: of one byte in terrain [0] or hexside [1] rows, or
+    // longer.
+    std::size_t odd_numbers_[2][256] = {};
     std::map<std::pair<MapPart, std::string>, std::size_t> odd_index_;
 };
 
