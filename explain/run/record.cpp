@@ -41,8 +41,7 @@ struct LetterCodes {
     unsigned char of[kTalliedLetters];
 };
 constexpr LetterCodes make_letter_codes() {
-    static_assert(sizeof rows::kTerrainLetters / sizeof rows::kTerrainLetters[0] ==
-                      kTalliedLetters,
+    static_assert(sizeof rows::kTerrainLetters / sizeof rows::kTerrainLetters[0] == kTalliedLetters,
                   "one counter for each terrain letter");
     LetterCodes codes{};
     for (std::size_t k = 0; k < kTalliedLetters; ++k)
@@ -155,8 +154,8 @@ class Recorder : public QuietObserver {
         const textin::Position begin = record_.last.end;
         const textin::Position end = map_->position();
         // The rows lie in the block last read, which the window holds whole.
-        const auto* bytes =
-            reinterpret_cast<const unsigned char*>(window_.data() + (begin.offset - window_offset_));
+        const auto* bytes = reinterpret_cast<const unsigned char*>(window_.data() +
+                                                                   (begin.offset - window_offset_));
         const std::size_t size = end.offset - begin.offset;
         const uint32_t cells = cells_per_row();
         const rows::RowKind kind = kind_of(section);
@@ -289,8 +288,8 @@ class Recorder : public QuietObserver {
     // Calls `visit(cells, line)` for each of the `count` plain rows in the
     // `size` bytes at `bytes`, the first on `line`, until it returns false.
     template <class Visit>
-    void for_each_row(const unsigned char* bytes, std::size_t size, uint32_t count,
-                      uint64_t line, Visit visit) const {
+    void for_each_row(const unsigned char* bytes, std::size_t size, uint32_t count, uint64_t line,
+                      Visit visit) const {
         const uint32_t cells = cells_per_row();
         const auto* text = reinterpret_cast<const char*>(bytes);
         // Rows all ending in LF lie one stride apart: no look at each line
@@ -329,8 +328,8 @@ class Recorder : public QuietObserver {
     // wrapping: the one value in the range their characters allow that
     // wraps to `added`, where that range holds fewer than 2^32 values (it
     // does for any run within one read block); else counted row by row.
-    int64_t exact_sum(const unsigned char* bytes, std::size_t size, uint32_t count,
-                      uint32_t cells, rows::RowKind kind, uint32_t added) const {
+    int64_t exact_sum(const unsigned char* bytes, std::size_t size, uint32_t count, uint32_t cells,
+                      rows::RowKind kind, uint32_t added) const {
         const ValueBounds bounds = value_bounds(kind);
         const int64_t characters = static_cast<int64_t>(count) * cells;
         const int64_t least = bounds.least * characters;
@@ -338,8 +337,8 @@ class Recorder : public QuietObserver {
             return least + static_cast<uint32_t>(added - static_cast<uint32_t>(least));
         int64_t sum = 0;
         for_each_row(bytes, size, count, 0, [&](std::string_view text, uint64_t) {
-            sum += static_cast<int32_t>(rows::row_value(
-                reinterpret_cast<const unsigned char*>(text.data()), cells, kind));
+            sum += static_cast<int32_t>(
+                rows::row_value(reinterpret_cast<const unsigned char*>(text.data()), cells, kind));
             return true;
         });
         return sum;

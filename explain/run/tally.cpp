@@ -20,37 +20,30 @@ constexpr std::size_t kLaneCount = sizeof(Lanes);
 // added up.
 constexpr std::size_t kMostLoads = 255;
 
-Lanes load(const unsigned char* at) {
-    Lanes lanes;
-    std::memcpy(&lanes, at, sizeof lanes);
-    return lanes;
-}
-
-Lanes splat(unsigned char byte) {
-    Lanes lanes = {};
-    return lanes + byte;
-}
-
-uint64_t lane_total(Lanes lanes) {
+// No vector is passed or returned by value: where the target has no
+// vector registers (i686 without SSE), that would change the calling
+// convention, and the compiler warns.
+uint64_t lane_total(const Lanes& lanes) {
     uint64_t total = 0;
     for (std::size_t i = 0; i < kLaneCount; ++i)
         total += lanes[i];
     return total;
 }
 
-// Counts with `hits(lanes, k)`, a lane of all ones where counter k counts,
-// over the whole vectors of the bytes; the bytes counted.
-template <std::size_t kCounters, class Hits>
-std::size_t count_by_vectors(const unsigned char* bytes, std::size_t size, Hits hits,
+// Counts with `add_hits(lanes, sums)`, which takes 1 from sums[k] in each
+// lane that counter k counts, over the whole vectors of the bytes; the
+// bytes counted.
+template <std::size_t kCounters, class AddHits>
+std::size_t count_by_vectors(const unsigned char* bytes, std::size_t size, AddHits add_hits,
                              uint64_t (&counts)[kCounters]) {
     std::size_t done = 0;
     while (size - done >= kLaneCount) {
         Lanes sums[kCounters] = {};
         const std::size_t loads = std::min((size - done) / kLaneCount, kMostLoads);
         for (std::size_t load_index = 0; load_index < loads; ++load_index) {
-            const Lanes lanes = load(bytes + done);
-            for (std::size_t k = 0; k < kCounters; ++k)
-                sums[k] -= hits(lanes, k);
+            Lanes lanes;
+            std::memcpy(&lanes, bytes + done, sizeof lanes);
+            add_hits(lanes, sums);
             done += kLaneCount;
         }
         for (std::size_t k = 0; k < kCounters; ++k)
@@ -78,9 +71,13 @@ void count_letters(const unsigned char* bytes, std::size_t size,
     if (!tally_by_vectors()) return count_letters_plainly(bytes, size, letters, counts);
     Lanes each[kTalliedLetters];
     for (std::size_t k = 0; k < kTalliedLetters; ++k)
-        each[k] = splat(letters[k]);
+        each[k] = Lanes{} + letters[k];
     const std::size_t done = count_by_vectors(
-        bytes, size, [&](Lanes lanes, std::size_t k) { return (Lanes)(lanes == each[k]); },
+        bytes, size,
+        [&](const Lanes& lanes, Lanes(&sums)[kTalliedLetters]) {
+            for (std::size_t k = 0; k < kTalliedLetters; ++k)
+                sums[k] -= (Lanes)(lanes == each[k]);
+        },
         counts);
     count_letters_plainly(bytes + done, size - done, letters, counts);
 }
@@ -94,12 +91,14 @@ uint64_t count_control_bytes_plainly(const unsigned char* bytes, std::size_t siz
 
 uint64_t count_control_bytes(const unsigned char* bytes, std::size_t size) {
     if (!tally_by_vectors()) return count_control_bytes_plainly(bytes, size);
-    const Lanes space = splat(0x20);
-    const Lanes del = splat(0x7F);
+    const Lanes space = Lanes{} + 0x20;
+    const Lanes del = Lanes{} + 0x7F;
     uint64_t counts[1] = {};
     const std::size_t done = count_by_vectors(
         bytes, size,
-        [&](Lanes lanes, std::size_t) { return (Lanes)((lanes < space) | (lanes == del)); },
+        [&](const Lanes& lanes, Lanes(&sums)[1]) {
+            sums[0] -= (Lanes)((lanes < space) | (lanes == del));
+        },
         counts);
     return counts[0] + count_control_bytes_plainly(bytes + done, size - done);
 }

@@ -9,7 +9,7 @@
 namespace {
 
 constexpr unsigned char kLetters[explain::kTalliedLetters] = {' ', 'w', 'f', 'o',
-                                                                's', 't', 'd', 'r'};
+                                                              's', 't', 'd', 'r'};
 
 void expect_same_counts(const std::string& text, std::size_t from) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data()) + from;
