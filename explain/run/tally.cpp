@@ -1,8 +1,8 @@
 // The counts a vector of 16 bytes at a time, in the compiler's generic
 // vectors: the target's own where it has them (SSE2, NEON, simd128), else
 // lane by lane, which is why a build whose rows run plainly counts plainly
-// too. On a 200 MB map of W = 254 the letters of the terrain rows are
-// counted in some 10 ms this way, against some 60 ms a byte at a time.
+// too. The companion on a 200 MB map of W = 254 takes 28 ms with them, 62
+// ms with the plain twins (the tool 15 ms).
 #include "explain/run/tally.h"
 
 #include <algorithm>
@@ -60,9 +60,17 @@ enum class Choice { kUnchosen, kVectors, kPlain } choice = Choice::kUnchosen;
 void count_letters_plainly(const unsigned char* bytes, std::size_t size,
                            const unsigned char (&letters)[kTalliedLetters],
                            uint64_t (&counts)[kTalliedLetters]) {
+    // Each byte's counter from a table: one look-up a byte, not one
+    // comparison a letter (the companion on a 200 MB map of W = 254 with
+    // these twins: 62 ms, against 278 with a comparison a letter).
+    unsigned char counter_of[256] = {};
+    for (std::size_t k = 0; k < kTalliedLetters; ++k)
+        counter_of[letters[k]] = static_cast<unsigned char>(k + 1);
+    uint64_t tallies[kTalliedLetters + 1] = {};
     for (std::size_t i = 0; i < size; ++i)
-        for (std::size_t k = 0; k < kTalliedLetters; ++k)
-            counts[k] += bytes[i] == letters[k];
+        ++tallies[counter_of[bytes[i]]];
+    for (std::size_t k = 0; k < kTalliedLetters; ++k)
+        counts[k] += tallies[k + 1];
 }
 
 void count_letters(const unsigned char* bytes, std::size_t size,
