@@ -15,11 +15,11 @@ first so that every run finds it in the page cache.
 import argparse
 import os
 import shutil
-import statistics
 import subprocess
 import sys
 import tempfile
-import time
+
+from run_bench import medians
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -27,23 +27,6 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 def parse_size(text):
     scale = {"K": 1 << 10, "M": 1 << 20, "G": 1 << 30}
     return int(text[:-1]) * scale[text[-1]] if text[-1] in scale else int(text)
-
-
-def run(argv, cwd):
-    """Wall time in seconds of one whole process."""
-    with open(os.devnull, "wb") as null:
-        start = time.perf_counter()
-        subprocess.run(argv, cwd=cwd, stdout=null, stderr=null)
-        return time.perf_counter() - start
-
-
-def medians(commands, runs):
-    """Runs each command `runs` times, interleaved; median wall time."""
-    times = {name: [] for name in commands}
-    for _ in range(runs):
-        for name, (argv, cwd) in commands.items():
-            times[name].append(run(argv, cwd))
-    return {name: statistics.median(values) for name, values in times.items()}
 
 
 def make_map(size, width, folder):
