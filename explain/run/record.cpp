@@ -3,9 +3,7 @@
 #include "explain/run/record.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,7 +14,8 @@
 #include "explain/explain.h"
 #include "explain/host/host.h"
 #include "explain/picture/keeper.h"
-#include "explain/reports/text.h"
+#include "explain/run/characters.h"
+#include "explain/run/plain_run.h"
 #include "explain/run/read_on.h"
 #include "explain/run/tally.h"
 #include "textin/map_stream.h"
@@ -35,50 +34,6 @@ bool looks_like_flag_line(std::string_view text) {
 }
 
 namespace {
-
-// The terrain letters, counted a vector at a time in runs of plain rows.
-struct LetterCodes {
-    unsigned char of[kTalliedLetters];
-};
-constexpr LetterCodes make_letter_codes() {
-    static_assert(sizeof rows::kTerrainLetters / sizeof rows::kTerrainLetters[0] == kTalliedLetters,
-                  "one counter for each terrain letter");
-    LetterCodes codes{};
-    for (std::size_t k = 0; k < kTalliedLetters; ++k)
-        codes.of[k] = rows::kTerrainLetters[k].code;
-    return codes;
-}
-constexpr LetterCodes kLetterCodes = make_letter_codes();
-
-rows::RowKind kind_of(MapPart section) {
-    return section == MapPart::kTerrain     ? rows::RowKind::kTerrain
-           : section == MapPart::kElevation ? rows::RowKind::kElevation
-                                            : rows::RowKind::kHexside;
-}
-
-// What one character of a row of each kind adds at least and at most.
-struct ValueBounds {
-    int64_t least = 0;
-    int64_t most = 0;
-};
-ValueBounds value_bounds(rows::RowKind kind) {
-    static const std::array<ValueBounds, 3> kBounds = [] {
-        std::array<ValueBounds, 3> bounds;
-        for (const rows::RowKind each :
-             {rows::RowKind::kTerrain, rows::RowKind::kElevation, rows::RowKind::kHexside}) {
-            ValueBounds& of = bounds[static_cast<std::size_t>(each)];
-            of = {INT32_MAX, INT32_MIN};
-            for (unsigned byte = 0; byte < 256; ++byte) {
-                const auto character = static_cast<unsigned char>(byte);
-                const int64_t adds = static_cast<int32_t>(rows::row_value(&character, 1, each));
-                of.least = std::min(of.least, adds);
-                of.most = std::max(of.most, adds);
-            }
-        }
-        return bounds;
-    }();
-    return kBounds[static_cast<std::size_t>(kind)];
-}
 
 class Recorder : public QuietObserver {
   public:
@@ -141,8 +96,8 @@ class Recorder : public QuietObserver {
         if (!record_.flag_like_row && looks_like_flag_line(read.text))
             record_.flag_like_row = RowPlace{section, layer, row};
         const std::string_view cells(read.text.data(), cells_per_row());
-        if (section == MapPart::kTerrain) count_terrain(cells, read.line());
-        if (section == MapPart::kHexside) note_control_bytes(cells, read.line());
+        if (section == MapPart::kTerrain) characters_.count_terrain(cells, read.line());
+        if (section == MapPart::kHexside) characters_.note_control_bytes(cells, read.line());
     }
 
     // The rows of a run, as row() would have been told of each: where they
@@ -154,41 +109,35 @@ class Recorder : public QuietObserver {
         const textin::Position begin = record_.last.end;
         const textin::Position end = map_->position();
         // The rows lie in the block last read, which the window holds whole.
-        const auto* bytes = reinterpret_cast<const unsigned char*>(window_.data() +
-                                                                   (begin.offset - window_offset_));
-        const std::size_t size = end.offset - begin.offset;
-        const uint32_t cells = cells_per_row();
-        const rows::RowKind kind = kind_of(section);
+        const PlainRun run = {reinterpret_cast<const unsigned char*>(
+                                  window_.data() + (begin.offset - window_offset_)),
+                              static_cast<std::size_t>(end.offset - begin.offset), count,
+                              cells_per_row()};
         if (block_.rows == 0) block_.first_line = begin.lines_ended + 1;
         block_.rows += count;
         block_.last_line = end.lines_ended;
-        block_.adds += exact_sum(bytes, size, count, cells, kind, added);
-        if (!record_.flag_like_row) find_flag_like_row(bytes, size, section, layer, first, count);
-        const uint64_t line_ends = count + (size - static_cast<uint64_t>(count) * (cells + 1));
-        if (section == MapPart::kTerrain) {
-            uint64_t letters[kTalliedLetters] = {};
-            count_letters(bytes, size, kLetterCodes.of, letters);
-            uint64_t all = 0;
-            for (uint64_t each : letters)
-                all += each;
-            if (all == static_cast<uint64_t>(count) * cells) {
-                for (std::size_t k = 0; k < kTalliedLetters; ++k)
-                    report_.terrain_counts[kLetterCodes.of[k]] += letters[k];
-            } else {
-                for_each_row(bytes, size, count, begin.lines_ended + 1,
-                             [&](std::string_view text, uint64_t line) {
-                                 count_terrain(text, line);
-                                 return true;
-                             });
-            }
+        block_.adds += exact_sum(run, row_kind_of(section), added);
+        if (!record_.flag_like_row)
+            if (const auto row = first_flag_like_row(run))
+                record_.flag_like_row = RowPlace{section, layer, first + *row};
+        const uint64_t first_line = begin.lines_ended + 1;
+        uint64_t letters[kTalliedLetters];
+        if (section == MapPart::kTerrain && count_terrain_letters(run, letters)) {
+            for (std::size_t k = 0; k < kTalliedLetters; ++k)
+                report_.terrain_counts[kLetterCodes.of[k]] += letters[k];
+        } else if (section == MapPart::kTerrain) {
+            run.for_each_row([&](std::string_view cells, uint32_t row) {
+                characters_.count_terrain(cells, first_line + row);
+                return true;
+            });
         }
-        if (section == MapPart::kHexside && count_control_bytes(bytes, size) != line_ends)
-            for_each_row(bytes, size, count, begin.lines_ended + 1,
-                         [&](std::string_view text, uint64_t line) {
-                             note_control_bytes(text, line);
-                             return true;
-                         });
-        record_.last = last_plain_row(bytes, size, section, layer, first + count - 1, count, end);
+        if (section == MapPart::kHexside &&
+            count_control_bytes(run.bytes, run.size) != run.line_ends())
+            run.for_each_row([&](std::string_view cells, uint32_t row) {
+                characters_.note_control_bytes(cells, first_line + row);
+                return true;
+            });
+        record_.last = last_plain_row(run, section, layer, first + count - 1, end);
     }
 
     void layer(int32_t layer, bool present) {
@@ -263,150 +212,31 @@ class Recorder : public QuietObserver {
         return window_.substr(begin - window_offset_, end - begin);
     }
 
-    // The row that the run's bytes end in, as a line read of it records.
-    Read last_plain_row(const unsigned char* bytes, std::size_t size, MapPart section,
-                        int32_t layer, uint32_t row, uint32_t count,
+    // The run's last row, as a line read of it records.
+    Read last_plain_row(const PlainRun& run, MapPart section, int32_t layer, uint32_t row,
                         const textin::Position& end) const {
-        const uint32_t cells = cells_per_row();
-        const bool cr_line_end = size >= 2 && bytes[size - 2] == '\r';
-        const std::size_t row_bytes = cells + (cr_line_end ? 2u : 1u);
+        const bool cr_line_end = run.size >= 2 && run.bytes[run.size - 2] == '\r';
+        const std::size_t row_bytes = run.cells + (cr_line_end ? 2u : 1u);
         Read read;
         read.section = section;
         read.layer = layer;
         read.row = row;
         read.begin = {end.offset - row_bytes, end.lines_ended - 1};
         read.end = end;
-        read.after_piece = count == 1 && record_.last.is_piece();
+        read.after_piece = run.count == 1 && record_.last.is_piece();
         read.delivered = true;
-        read.text.assign(reinterpret_cast<const char*>(bytes + size - row_bytes), cells);
+        read.text.assign(reinterpret_cast<const char*>(run.bytes + run.size - row_bytes),
+                         run.cells);
         read.text += '\n';
         read.facts = {textin::LineFacts::End::kLineFeed, cr_line_end,
-                      static_cast<uint16_t>(cells + 1), 0, 0};
+                      static_cast<uint16_t>(run.cells + 1), 0, 0};
         return read;
-    }
-
-    // Calls `visit(cells, line)` for each of the `count` plain rows in the
-    // `size` bytes at `bytes`, the first on `line`, until it returns false.
-    template <class Visit>
-    void for_each_row(const unsigned char* bytes, std::size_t size, uint32_t count, uint64_t line,
-                      Visit visit) const {
-        const uint32_t cells = cells_per_row();
-        const auto* text = reinterpret_cast<const char*>(bytes);
-        // Rows all ending in LF lie one stride apart: no look at each line
-        // end.
-        if (size == static_cast<uint64_t>(count) * (cells + 1)) {
-            for (uint32_t i = 0; i < count; ++i, ++line, text += cells + 1)
-                if (!visit(std::string_view(text, cells), line)) return;
-            return;
-        }
-        for (uint32_t i = 0; i < count; ++i, ++line) {
-            if (!visit(std::string_view(text, cells), line)) return;
-            text += cells;
-            text += *text == '\r' ? 2 : 1;
-        }
-    }
-
-    void find_flag_like_row(const unsigned char* bytes, std::size_t size, MapPart section,
-                            int32_t layer, uint32_t first, uint32_t count) {
-        const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-        uint32_t row = first;
-        for_each_row(bytes, size, count, 0, [&](std::string_view cells, uint64_t) {
-            // A flag line holds one character that is not blank, so most
-            // rows end the look at their first two characters (with the
-            // stride above, a 200 MB map of W = 20 in 48 ms, not 68).
-            const bool may_be = cells.size() < 2 || blank(cells[0]) || blank(cells[1]);
-            if (may_be && looks_like_flag_line(cells)) {
-                record_.flag_like_row = RowPlace{section, layer, row};
-                return false;
-            }
-            ++row;
-            return true;
-        });
-    }
-
-    // What `count` plain rows that added `added` together add without
-    // wrapping: the one value in the range their characters allow that
-    // wraps to `added`, where that range holds fewer than 2^32 values (it
-    // does for any run within one read block); else counted row by row.
-    int64_t exact_sum(const unsigned char* bytes, std::size_t size, uint32_t count, uint32_t cells,
-                      rows::RowKind kind, uint32_t added) const {
-        const ValueBounds bounds = value_bounds(kind);
-        const int64_t characters = static_cast<int64_t>(count) * cells;
-        const int64_t least = bounds.least * characters;
-        if ((bounds.most - bounds.least) * characters <= int64_t{UINT32_MAX})
-            return least + static_cast<uint32_t>(added - static_cast<uint32_t>(least));
-        int64_t sum = 0;
-        for_each_row(bytes, size, count, 0, [&](std::string_view text, uint64_t) {
-            sum += static_cast<int32_t>(
-                rows::row_value(reinterpret_cast<const unsigned char*>(text.data()), cells, kind));
-            return true;
-        });
-        return sum;
-    }
-
-    // What a row holds that its block's rule counts but a map maker is
-    // unlikely to have meant; in the order first met. A character of one
-    // byte is looked up in a table of each part, a longer one by its text.
-    void note_odd(MapPart part, std::string_view text, uint64_t line, std::size_t at,
-                  std::size_t length, int64_t adds_each) {
-        const std::string_view character = text.substr(at, length);
-        std::size_t& number =
-            length == 1
-                ? odd_numbers_[part == MapPart::kHexside][static_cast<unsigned char>(character[0])]
-                : odd_index_[{part, std::string(character)}];
-        if (number != 0) {
-            ++report_.odd_characters[number - 1].count;
-            return;
-        }
-        if (report_.odd_characters.size() == kMostOddCharacters) {
-            if (length != 1) odd_index_.erase({part, std::string(character)});
-            report_.odd_characters_left_out = true;
-            return;
-        }
-        report_.odd_characters.push_back(
-            {std::string(character), part, 1, line, static_cast<uint64_t>(at) + 1, adds_each});
-        number = report_.odd_characters.size();
-    }
-
-    void note_odd_terrain(std::string_view text, uint64_t line) {
-        const std::size_t cells = text.size();
-        for (std::size_t i = 0; i < cells;) {
-            const auto byte = static_cast<unsigned char>(text[i]);
-            if (rows::kTerrainWeights.of[byte] != 0) {
-                ++i;
-                continue;
-            }
-            std::size_t length = utf8_length(text, i);
-            if (length == 0) length = 1;
-            note_odd(MapPart::kTerrain, text, line, i, length, 0);
-            i += length;
-        }
     }
 
     // The characters of a row that counts: W, or none when W is not
     // positive.
     uint32_t cells_per_row() const {
         return record_.width > 0 ? static_cast<uint32_t>(record_.width) : 0;
-    }
-
-    void note_control_bytes(std::string_view cells, uint64_t line) {
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            const auto byte = static_cast<unsigned char>(cells[i]);
-            if (!is_control_byte(byte)) continue;
-            const auto adds =
-                static_cast<int32_t>(rows::row_value(&byte, 1, rows::RowKind::kHexside));
-            note_odd(MapPart::kHexside, cells, line, i, 1, adds);
-        }
-    }
-
-    void count_terrain(std::string_view cells, uint64_t line) {
-        bool odd = false;
-        for (const char c : cells) {
-            const auto byte = static_cast<unsigned char>(c);
-            ++report_.terrain_counts[byte];
-            odd = odd || rows::kTerrainWeights.of[byte] == 0;
-        }
-        if (odd) note_odd_terrain(cells, line);
     }
 
     void add(BlockSum sum, uint32_t added) {
@@ -427,11 +257,7 @@ class Recorder : public QuietObserver {
     // last read.
     std::string window_;
     uint64_t window_offset_ = 0;
-    // Each odd character's number in report_.odd_characters from 1, 0 for
-    // one not yet met: of one byte in terrain [0] or hexside [1] rows, or
-    // longer.
-    std::size_t odd_numbers_[2][256] = {};
-    std::map<std::pair<MapPart, std::string>, std::size_t> odd_index_;
+    CharacterNotes characters_{report_};
 };
 
 // The one map stream is closed however the explaining ends, so that the
