@@ -50,7 +50,7 @@ constexpr const char* message_text(Message message) {
 // code behind.
 struct QuietObserver {
     // Rows may be taken where they lie, in runs, instead of as lines; such
-    // rows are told only in their block's sum.
+    // rows are told by the run (plain_rows), never one by one.
     static constexpr bool kTakesPlainRows = true;
     // A line read: what it stored, or null when it met the end of input,
     // and what it did (see textin::LineFacts).
