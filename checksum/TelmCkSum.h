@@ -50,7 +50,7 @@ constexpr const char* message_text(Message message) {
 // code behind.
 struct QuietObserver {
     // Rows may be taken where they lie, in runs, instead of as lines; such
-    // rows are told only in their block's sum.
+    // rows are told by the run (plain_rows), never one by one.
     static constexpr bool kTakesPlainRows = true;
     // A line read: what it stored, or null when it met the end of input,
     // and what it did (see textin::LineFacts).
@@ -62,6 +62,11 @@ struct QuietObserver {
     void dimensions(int32_t /*width*/, int32_t /*height*/) {}
     // A row read as a line passed its length test and adds `added`.
     void row(MapPart, int32_t /*layer*/, uint32_t /*row*/, uint32_t /*added*/) {}
+    // For an observer that takes plain rows: rows `first` to `first +
+    // count - 1` were taken where they lie, ending where the stream now
+    // stands, and added `added` (wrapped) together; count may be 0.
+    void plain_rows(MapPart, int32_t /*layer*/, uint32_t /*first*/, uint32_t /*count*/,
+                    uint32_t /*added*/) {}
     // A layer's flag is accepted: the layer is present or absent.
     void layer(int32_t /*layer*/, bool /*present*/) {}
     // A block read to its end, and what its rows added.
@@ -116,7 +121,10 @@ bool read_block(char* line, textin::MapStream* map, Observer& observer, Block bl
     uint32_t added = 0;
     for (uint32_t row = 0; row < rows; ++row) {
         if constexpr (Observer::kTakesPlainRows) {
+            const uint32_t first = row;
+            const uint32_t before = added;
             row += textin::take_plain_rows(map, width, rows - row, kind, &added);
+            observer.plain_rows(part, layer, first, row - first, added - before);
             if (row == rows) break;
         }
         if (!read_line(line, map, observer, part, layer, row)) {

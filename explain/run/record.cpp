@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "checksum/TelmCkSum.h"
@@ -14,13 +14,15 @@
 #include "explain/explain.h"
 #include "explain/host/host.h"
 #include "explain/picture/keeper.h"
-#include "explain/reports/text.h"
+#include "explain/run/characters.h"
+#include "explain/run/plain_run.h"
 #include "explain/run/read_on.h"
+#include "explain/run/tally.h"
 #include "textin/map_stream.h"
 
 namespace explain {
 
-bool looks_like_flag_line(const std::string& text) {
+bool looks_like_flag_line(std::string_view text) {
     std::size_t begin = 0;
     std::size_t end = text.size();
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -35,8 +37,9 @@ namespace {
 
 class Recorder : public QuietObserver {
   public:
-    // Every row comes as a line, with its text.
-    static constexpr bool kTakesPlainRows = false;
+    // The plain rows come in runs, their bytes from the window; every other
+    // row as a line, with its text.
+    static constexpr bool kTakesPlainRows = true;
 
     Recorder(textin::MapStream* map, Record& record, Report& report)
         : map_(map), record_(record), report_(report) {
@@ -92,8 +95,49 @@ class Recorder : public QuietObserver {
         block_.adds += static_cast<int32_t>(added);
         if (!record_.flag_like_row && looks_like_flag_line(read.text))
             record_.flag_like_row = RowPlace{section, layer, row};
-        if (section == MapPart::kTerrain) count_terrain(read);
-        if (section == MapPart::kHexside) note_control_bytes(read);
+        const std::string_view cells(read.text.data(), cells_per_row());
+        if (section == MapPart::kTerrain) characters_.count_terrain(cells, read.line());
+        if (section == MapPart::kHexside) characters_.note_control_bytes(cells, read.line());
+    }
+
+    // The rows of a run, as row() would have been told of each: where they
+    // lie, what they add without wrapping, what their characters are; the
+    // last of them becomes the last read.
+    void plain_rows(MapPart section, int32_t layer, uint32_t first, uint32_t count,
+                    uint32_t added) {
+        if (count == 0) return;
+        const textin::Position begin = record_.last.end;
+        const textin::Position end = map_->position();
+        // The rows lie in the block last read, which the window holds whole.
+        const PlainRun run = {reinterpret_cast<const unsigned char*>(
+                                  window_.data() + (begin.offset - window_offset_)),
+                              static_cast<std::size_t>(end.offset - begin.offset), count,
+                              cells_per_row()};
+        if (block_.rows == 0) block_.first_line = begin.lines_ended + 1;
+        block_.rows += count;
+        block_.last_line = end.lines_ended;
+        block_.adds += exact_sum(run, row_kind_of(section), added);
+        if (!record_.flag_like_row)
+            if (const auto row = first_flag_like_row(run))
+                record_.flag_like_row = RowPlace{section, layer, first + *row};
+        const uint64_t first_line = begin.lines_ended + 1;
+        uint64_t letters[kTalliedLetters];
+        if (section == MapPart::kTerrain && count_terrain_letters(run, letters)) {
+            for (std::size_t k = 0; k < kTalliedLetters; ++k)
+                report_.terrain_counts[kLetterCodes.of[k]] += letters[k];
+        } else if (section == MapPart::kTerrain) {
+            run.for_each_row([&](std::string_view cells, uint32_t row) {
+                characters_.count_terrain(cells, first_line + row);
+                return true;
+            });
+        }
+        if (section == MapPart::kHexside &&
+            count_control_bytes(run.bytes, run.size) != run.line_ends())
+            run.for_each_row([&](std::string_view cells, uint32_t row) {
+                characters_.note_control_bytes(cells, first_line + row);
+                return true;
+            });
+        record_.last = last_plain_row(run, section, layer, first + count - 1, end);
     }
 
     void layer(int32_t layer, bool present) {
@@ -168,67 +212,31 @@ class Recorder : public QuietObserver {
         return window_.substr(begin - window_offset_, end - begin);
     }
 
-    // What a row holds that its block's rule counts but a map maker is
-    // unlikely to have meant; in the order first met.
-    void note_odd(MapPart part, const Read& read, std::size_t at, std::size_t length,
-                  int64_t adds_each) {
-        std::string character = read.text.substr(at, length);
-        const auto [place, is_new] =
-            odd_index_.try_emplace({part, character}, report_.odd_characters.size());
-        if (!is_new) {
-            ++report_.odd_characters[place->second].count;
-            return;
-        }
-        if (report_.odd_characters.size() == kMostOddCharacters) {
-            odd_index_.erase(place);
-            report_.odd_characters_left_out = true;
-            return;
-        }
-        report_.odd_characters.push_back(
-            {std::move(character), part, 1, read.line(), static_cast<uint64_t>(at) + 1, adds_each});
-    }
-
-    void note_odd_terrain(const Read& read, uint32_t cells) {
-        const std::string_view text(read.text.data(), cells);
-        for (std::size_t i = 0; i < cells;) {
-            const auto byte = static_cast<unsigned char>(text[i]);
-            if (rows::kTerrainWeights.of[byte] != 0) {
-                ++i;
-                continue;
-            }
-            std::size_t length = utf8_length(text, i);
-            if (length == 0) length = 1;
-            note_odd(MapPart::kTerrain, read, i, length, 0);
-            i += length;
-        }
+    // The run's last row, as a line read of it records.
+    Read last_plain_row(const PlainRun& run, MapPart section, int32_t layer, uint32_t row,
+                        const textin::Position& end) const {
+        const bool cr_line_end = run.size >= 2 && run.bytes[run.size - 2] == '\r';
+        const std::size_t row_bytes = run.cells + (cr_line_end ? 2u : 1u);
+        Read read;
+        read.section = section;
+        read.layer = layer;
+        read.row = row;
+        read.begin = {end.offset - row_bytes, end.lines_ended - 1};
+        read.end = end;
+        read.after_piece = run.count == 1 && record_.last.is_piece();
+        read.delivered = true;
+        read.text.assign(reinterpret_cast<const char*>(run.bytes + run.size - row_bytes),
+                         run.cells);
+        read.text += '\n';
+        read.facts = {textin::LineFacts::End::kLineFeed, cr_line_end,
+                      static_cast<uint16_t>(run.cells + 1), 0, 0};
+        return read;
     }
 
     // The characters of a row that counts: W, or none when W is not
     // positive.
     uint32_t cells_per_row() const {
         return record_.width > 0 ? static_cast<uint32_t>(record_.width) : 0;
-    }
-
-    void note_control_bytes(const Read& read) {
-        const uint32_t cells = cells_per_row();
-        for (std::size_t i = 0; i < cells; ++i) {
-            const auto byte = static_cast<unsigned char>(read.text[i]);
-            if (byte >= 0x20 && byte != 0x7F) continue;
-            const auto adds =
-                static_cast<int32_t>(rows::row_value(&byte, 1, rows::RowKind::kHexside));
-            note_odd(MapPart::kHexside, read, i, 1, adds);
-        }
-    }
-
-    void count_terrain(const Read& read) {
-        const auto* bytes = reinterpret_cast<const unsigned char*>(read.text.data());
-        const uint32_t cells = cells_per_row();
-        bool odd = false;
-        for (uint32_t i = 0; i < cells; ++i) {
-            ++report_.terrain_counts[bytes[i]];
-            odd = odd || rows::kTerrainWeights.of[bytes[i]] == 0;
-        }
-        if (odd) note_odd_terrain(read, cells);
     }
 
     void add(BlockSum sum, uint32_t added) {
@@ -249,7 +257,7 @@ class Recorder : public QuietObserver {
     // last read.
     std::string window_;
     uint64_t window_offset_ = 0;
-    std::map<std::pair<MapPart, std::string>, std::size_t> odd_index_;
+    CharacterNotes characters_{report_};
 };
 
 // The one map stream is closed however the explaining ends, so that the

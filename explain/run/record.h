@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "checksum/TelmCkSum.h"
 #include "textin/map_stream.h"
@@ -90,6 +91,6 @@ struct Record {
 };
 
 // A flag line as a person writes one: 0 or 1, blanks around it.
-bool looks_like_flag_line(const std::string& text);
+bool looks_like_flag_line(std::string_view text);
 
 }  // namespace explain

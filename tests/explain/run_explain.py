@@ -169,6 +169,43 @@ class SameVerdictAsTheTool(unittest.TestCase):
         self.assertTrue(100 < passing < 300, passing)
 
 
+def tall_wide_maps(rng):
+    """Maps of many plain rows, over more than one read block: odd terrain
+    characters in some rows, control bytes in layers, mixed line ends, sums
+    that wrap, rows that look like flag lines, a row cut short."""
+    maps = []
+    for width, height in ((254, 3000), (20, 30000), (1, 3000), (0, 100), (33, 2000)):
+        def block(alphabet):
+            rows = [bytes(rng.choice(alphabet) for _ in range(width)) for _ in range(40)]
+            return [rng.choice(rows) for _ in range(height)]
+        lines = [b"tall map", b"%d %d" % (width, height), b"x" * rng.choice([5, 300])]
+        lines += block(b" wfostdr") + block(b"0123456789 ")
+        lines[rng.randrange(3, 3 + height)] = bytes(rng.choice(b"wW\xc3\xa9\t") for _ in range(width))
+        for layer in range(10):
+            lines.append(b"1" if layer % 3 == 0 else b"0")
+            if layer % 3 == 0:
+                lines += block(bytes(range(32, 127)) if layer == 0 else b"\x80\x81\x7f\x01~")
+        lines[-rng.randrange(1, height)] += rng.choice([b"", b"z"])
+        maps.append(b"".join(line + rng.choice([b"\n", b"\n", b"\r\n"]) for line in lines))
+    return maps
+
+
+class RowsInRunsAsLineByLine(unittest.TestCase):
+    def test_report_without_picture_is_the_report_with_it(self):
+        """The report takes plain rows in runs; with a picture kept, every
+        row is read as a line. Both tell the same."""
+        rng = random.Random(29)
+        maps = [files for _, files, *_ in run_cases.CASES] + \
+            [damaged_map(rng) for _ in range(150)] + tall_wide_maps(rng)
+        with tempfile.TemporaryDirectory() as root:
+            picture = os.path.join(root, "picture.svg")
+            for index, folder in enumerate(in_folders(root, maps)):
+                with self.subTest(index):
+                    in_runs = run(["--json", folder])
+                    by_lines = run(["--json", "--svg", picture, folder])
+                    self.assertEqual(in_runs, by_lines)
+
+
 def with_example_lines(at, inserted=(), removed=0):
     """The example map with lines inserted before, or removed from, line `at`."""
     lines = list(LINES)
