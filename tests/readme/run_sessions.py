@@ -7,13 +7,14 @@ indented; man page: between .nf and .fi) with a line that begins with
 what it prints, standard output and error together as a terminal shows
 them. Each block runs in a fresh copy of examples/, in the folder that the
 text before it names (the last `examples/...` of its section, a file
-standing for its folder), with an install of the build into a prefix of
-the test's own first on the PATH, and check-maps linked into its bin as
-the README says. SESSIONS_NOT_RUN lists the blocks that cannot run here.
+standing for its folder), with an install of the build into a DESTDIR
+of the test's own first on the PATH, and check-maps linked into its bin
+as the README says. SESSIONS_NOT_RUN lists the blocks that cannot run here.
 
 Usage: run_sessions.py BUILD [CONFIG]
 """
 import os
+import hashlib
 import re
 import shutil
 import subprocess
@@ -111,13 +112,30 @@ def sessions():
     return found
 
 
-def install(build, config, prefix):
-    command = ["cmake", "--install", build, "--prefix", prefix]
+def install(build, config, stage):
+    """The build installed under `stage` (a DESTDIR, so that the uninstall's
+    manifest of a real install is left alone), with check-maps linked into
+    its bin; the folder of the programs."""
+    command = ["cmake", "--install", build]
     if config:
         command += ["--config", config]
-    subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL,
+                   env=dict(os.environ, DESTDIR=stage))
+    # The manifest of this DESTDIR, which no uninstall will be asked for.
+    key = hashlib.sha1(stage.encode()).hexdigest()[:16]
+    os.remove(os.path.join(build, "installs", key + ".cmake"))
+    prefix = stage + cache_value(build, "CMAKE_INSTALL_PREFIX")
     os.symlink(os.path.join(prefix, "share", "telmcksum", "check-maps"),
                os.path.join(prefix, "bin", "check-maps"))
+    return os.path.join(prefix, "bin")
+
+
+def cache_value(build, name):
+    with open(os.path.join(build, "CMakeCache.txt")) as f:
+        for line in f:
+            if line.startswith(name + ":"):
+                return line.split("=", 1)[1].strip()
+    raise LookupError("%s is not in %s's cache" % (name, build))
 
 
 def run_block(root, folder, steps, environment):
@@ -152,10 +170,9 @@ def main():
         if command not in first_commands:
             failures.append("SESSIONS_NOT_RUN names %r, which no block begins with" % command)
     with tempfile.TemporaryDirectory() as root:
-        prefix = os.path.join(root, "prefix")
-        install(build, config, prefix)
         environment = dict(os.environ)
-        environment["PATH"] = os.path.join(prefix, "bin") + os.pathsep + environment["PATH"]
+        environment["PATH"] = install(build, config, os.path.join(root, "stage")) + os.pathsep \
+            + environment["PATH"]
         environment.pop("DESTDIR", None)
         ran = 0
         for document, folder, steps in found:
