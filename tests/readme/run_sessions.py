@@ -50,8 +50,7 @@ def markdown_blocks(text):
                 blocks.append(("\n".join(before), lines[index + 1:end]))
             index = end + 1
             continue
-        if line.startswith("    ") and (index == 0 or not lines[index - 1].strip()) \
-                and not (before and before[-1].lstrip().startswith(("-", "*"))):
+        if line.startswith("    ") and (index == 0 or not lines[index - 1].strip()):
             block = []
             while index < len(lines) and (lines[index].startswith("    ") or not lines[index]):
                 block.append(lines[index][4:])
