@@ -457,26 +457,17 @@ class WhereFaultyMapsFail(unittest.TestCase):
         self.assertEqual(report["failure"]["shown"], "w\\tf\\xe9\\r\\n")
         self.assertEqual(report["failure"]["text"], "w\tf\u00e9\r\n")
 
-    def test_readme_output(self):
-        """The README's faulty maps, with the output it shows."""
+    def test_shipped_maps(self):
+        """The README's faulty maps in examples/maps/ are the cases here
+        (what it prints for them, the test printed_sessions compares)."""
         cut = run_cases.EXAMPLE[:run_cases.EXAMPLE.index(b"456") + 2]
-        for command, maps in [
-                ("$ telmcksum-explain river shore",
-                 (("river", example(l6=b"12")), ("shore", example(l2=b"3 3")))),
-                ("$ telmcksum-explain trailing accent cut",
-                 (("trailing", example(l4=b"wfo ")), ("accent", example(l4=b"w\xc3\xa9 ")),
-                  ("cut", cut)))]:
-            with self.subTest(command):
-                shown = run_cases.readme_block(command).splitlines()
-                # The shipped maps, as the README runs them.
-                examples = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                                        "examples", "maps")
-                for name, data in maps:
-                    with open(os.path.join(examples, name, "MAIN.MAP"), "rb") as f:
-                        self.assertEqual(f.read(), data, name)
-                out, err, status = run(command.split()[2:], cwd=examples)
-                self.assertEqual((err, status), (b"", 1))
-                self.assertEqual(out.decode().splitlines(), shown[shown.index(command) + 1:])
+        examples = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                "examples", "maps")
+        for name, data in [("river", example(l6=b"12")), ("shore", example(l2=b"3 3")),
+                           ("trailing", example(l4=b"wfo ")), ("accent", example(l4=b"w\xc3\xa9 ")),
+                           ("cut", cut)]:
+            with open(os.path.join(examples, name, "MAIN.MAP"), "rb") as f:
+                self.assertEqual(f.read(), data, name)
 
 
 def example_blocks():

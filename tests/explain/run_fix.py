@@ -446,18 +446,16 @@ def mechanically_broken(data, rng):
 
 
 class Readme(unittest.TestCase):
-    def test_readme_output(self):
-        command = "$ telmcksum-explain --fix fixed.map sloppy"
-        shown = run_cases.readme_block(command).splitlines()
+    def test_shipped_map(self):
+        """The README's sloppy map, in a copy of its folder, and the copy
+        that --fix writes (what it prints, the test printed_sessions
+        compares)."""
         with tempfile.TemporaryDirectory() as root:
-            # The shipped map, in a copy of its folder, where the copy is
-            # written.
             shutil.copytree(os.path.join(EXAMPLES, "sloppy"), os.path.join(root, "sloppy"))
             with open(os.path.join(root, "sloppy", "MAIN.MAP"), "rb") as f:
                 self.assertEqual(f.read(), SLOPPY)
-            out, err, status = run(command.split()[2:], cwd=root)
+            _, err, status = run(["--fix", "fixed.map", "sloppy"], cwd=root)
             self.assertEqual((err, status), ("", 0))
-            self.assertEqual(out.splitlines(), shown[shown.index(command) + 1:])
             with open(os.path.join(root, "fixed.map"), "rb") as f:
                 self.assertEqual(f.read(), SLOPPY_MENDED)
 

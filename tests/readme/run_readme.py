@@ -143,14 +143,9 @@ def main():
         user.check("the tool on the PATH",
                    user.types("telmcksum", "examples/maps/coast", expected_status=108,
                               path=bin_dir), run_cases.checksum(364))
-        shown = indented_block(readme, "$ check-maps maps/*/")
-        out = user.types(shown[0][2:], "examples", expected_status=1, path=bin_dir)
-        user.check("check-maps on the sample maps", out and out.decode().splitlines(), shown[1:])
-        command = "$ telmcksum-explain river shore"
-        shown = run_cases.readme_block(command).splitlines()
-        out = user.types(command[2:], "examples/maps", expected_status=1, path=bin_dir)
-        user.check("telmcksum-explain on river and shore", out and out.decode().splitlines(),
-                   shown[shown.index(command) + 1:])
+        # What it prints, and every other printed session, the test
+        # printed_sessions compares.
+        user.types("check-maps maps/*/", "examples", expected_status=1, path=bin_dir)
         user.types("rm /usr/local/bin/check-maps")
         user.types("cmake --build build --target uninstall")
         user.check("left after the uninstall", user.installed(), [])

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Packs the package as npm packs it, installs the tarball in a clean folder
 without the network, and runs what was installed: the command on the
-example map, run() and explain() from a script, and the README's script
-as it is printed, with the output the README shows.
+example map, run() and explain() from a script, the README's script as it
+is printed, with the output the README shows, and the README's npm steps.
 
 Usage: run_package.py PACKAGE NPM NODE
 """
@@ -84,22 +84,38 @@ def main():
               (readme.stdout.decode().splitlines(), readme.stderr, readme.returncode),
               (output, b"", 1))
 
-        # The package README's install, as printed, from the build folder's
-        # place to a global prefix of its own.
-        with open(os.path.join(package, "README.md")) as f:
-            lines = [line.strip().split("  #")[0].strip() for line in f]
-        install = [line for line in lines if line.startswith(("npm pack ", "npm install --global "))]
-        check("the package README's install lines", len(install), 2)
+        # The README's install steps, as printed, from the place of the
+        # sources' top folder: npm pack, the global install to a prefix of
+        # its own, which gives the command and not require(), and the
+        # install into a project, which gives require().
+        steps = []
+        with open(os.path.join(run_cases.SOURCE, "README.md")) as f:
+            for line in f:
+                line = line.strip().split("  #")[0].strip()
+                if line.startswith(("npm pack ", "npm install --global ",
+                                    "cd /your/project && npm install ")):
+                    steps.append(line)
+        check("the README's npm steps", len(steps), 3)
         place = os.path.join(root, "clone")
         os.makedirs(os.path.join(place, "build-web", "web"))
         os.symlink(package, os.path.join(place, "build-web", "web", "npm"))
         prefix = os.path.join(root, "global")
-        for line in install:
-            subprocess.run(line.split() + ["--offline"], cwd=place, capture_output=True, check=True,
-                           env=dict(environment, npm_config_prefix=prefix))
-        check("the command installed as the package README says",
+        your_project = os.path.join(root, "your_project")
+        os.mkdir(your_project)
+        requires = [node, "-e", 'require("telmcksum")']
+        for step in steps:
+            if step.startswith("cd /your/project"):
+                check("require() after the global install alone",
+                      subprocess.run(requires, cwd=your_project, capture_output=True).returncode
+                      != 0, True)
+                step = step.replace("/your/project", your_project).replace("/path/to", place)
+            subprocess.run(["sh", "-c", step + " --offline"], cwd=place, capture_output=True,
+                           check=True, env=dict(environment, npm_config_prefix=prefix))
+        check("the command installed as the README says",
               run_cases.run_redirected(os.path.join(prefix, "bin", "telmcksum"), maps, []),
               (run_cases.checksum(364), b"", 108))
+        check("require() in the project installed as the README says",
+              subprocess.run(requires, cwd=your_project, capture_output=True).returncode, 0)
 
     for failure in failures:
         print("FAIL " + failure)
