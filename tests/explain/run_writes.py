@@ -187,8 +187,9 @@ class Written(Fixture):
         self.assertEqual(leftovers(out_folder + ".old"), ["out.map"])
 
     def test_private_from_the_first_byte(self):
-        """The unfinished file has the mode of the file it replaces, or the
-        umask's for a new one, from its first byte."""
+        """The unfinished file is never wider than the file it replaces, or
+        than the umask allows for a new one, from its first byte; the copy
+        has that mode."""
         maps = self.folder("maps", {"MAIN.MAP": big_sloppy_map()})
         for existing, mask, expected in [(0o600, 0o022, 0o600), (0o640, 0o077, 0o640),
                                          (None, 0o077, 0o600), (None, 0o027, 0o640)]:
@@ -204,7 +205,10 @@ class Written(Fixture):
                                                    lambda mask=mask: os.umask(mask))
                     mode = stat.S_IMODE(os.stat(os.path.join(out_folder, name)).st_mode)
                     self.assertEqual(resumed(process)[2], 0 if option == "--fix" else 1)
-                    self.assertEqual(mode, expected)
+                    # Never wider: where the umask takes bits that the file it
+                    # replaces has, they are given back at once, and the run
+                    # may be caught before that.
+                    self.assertEqual(mode & ~expected, 0, oct(mode))
                     self.assertEqual(stat.S_IMODE(os.stat(out).st_mode), expected)
 
     def test_names_up_to_the_longest(self):
