@@ -225,6 +225,9 @@ class Written(Fixture):
         self.assertEqual(leftovers(self.root), ["maps"])
 
 
+# A cross build's tests run the programs through an emulator.
+EMULATED = os.environ.get("TELMCKSUM_EMULATED") == "1"
+
 # What each signal's default does, in the status that a shell shows.
 ENDING_SIGNALS = ["SIGHUP", "SIGQUIT", "SIGTERM", "SIGABRT", "SIGALRM", "SIGUSR1", "SIGUSR2",
                   "SIGXCPU", "SIGVTALRM", "SIGPROF", "SIGSYS", "SIGPWR", "SIGIO", "SIGRTMIN",
@@ -242,7 +245,9 @@ class Signals(Fixture):
         maps = self.folder("maps", {"MAIN.MAP": big_sloppy_map()})
         for name in ENDING_SIGNALS + ["SIGINT"]:
             number = getattr(signal, name, None)
-            if number is None:
+            # qemu-user keeps the real-time signals for itself: a program
+            # it runs never sees them as sent.
+            if number is None or (name.startswith("SIGRT") and EMULATED):
                 continue
             for option in ("--fix", "--svg", "--cells"):
                 with self.subTest(signal=name, option=option):
