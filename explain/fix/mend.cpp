@@ -89,7 +89,8 @@ void mend(std::string_view map, bool passes, Mended& mended) {
     if (!cr_only) {
         uint64_t first = 0;
         for (std::size_t at = 0; at < lines.size(); ++at) {
-            const std::string_view text = lines[at].text;
+            // As mended so far: the UTF-8 mark may be gone from the first.
+            const std::string_view text = mended.after[at]->text;
             if (text.find('\r') == std::string_view::npos) continue;
             mended.after[at]->text = mended.written.emplace_back(without_crs(text));
             if (first == 0) first = at + 1;
