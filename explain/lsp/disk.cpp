@@ -58,6 +58,13 @@ bool names_map(const std::string& uri) {
     return is_map_name(file_name_of(uri));
 }
 
+CrCrLfRead OnDisk::cr_cr_lf_in(const std::string& buffer) const {
+    if (cr_cr_lf == CrCrLfRead::kTwoLineEnds &&
+        static_cast<std::size_t>(std::count(buffer.begin(), buffer.end(), '\n')) <= line_feeds)
+        return CrCrLfRead::kNotSo;
+    return cr_cr_lf;
+}
+
 OnDisk hidden_differences(const std::string& buffer, const std::string& disk) {
     OnDisk on_disk;
     std::vector<std::string>& out = on_disk.told;
@@ -83,14 +90,25 @@ OnDisk hidden_differences(const std::string& buffer, const std::string& disk) {
             "ends: DOS drops a CR that is read, so those lines run together for the tool; "
             "to save it with CR LF, in Emacs type C-x RET f dos RET, in Neovim or Vim "
             ":set fileformat=dos, then save");
-    if (disk.find("\r\r\n") != std::string::npos && buffer.find("\r\r\n") == std::string::npos &&
-        buffer.find("\r\n") != std::string::npos) {
-        on_disk.shown_cr_before_line_end = true;
+    const auto line_feeds = [](const std::string& bytes) {
+        return std::count(bytes.begin(), bytes.end(), '\n');
+    };
+    const bool cr_cr_lf_hidden = disk.find("\r\r\n") != std::string::npos &&
+                                 buffer.find("\r\r\n") == std::string::npos &&
+                                 buffer.find("\r\n") != std::string::npos;
+    on_disk.line_feeds = static_cast<std::size_t>(line_feeds(disk));
+    if (cr_cr_lf_hidden) {
+        const bool two_line_ends = line_feeds(buffer) > line_feeds(disk);
+        on_disk.cr_cr_lf = two_line_ends ? CrCrLfRead::kTwoLineEnds : CrCrLfRead::kCrShown;
         out.push_back(
-            "the file on disk ends its lines in CR CR LF, which the editor shows as a CR at the "
-            "end of each line and saves so again: the tool reads that CR as a character of the "
-            "line; the quick fix \"" +
-            std::string(kShownCrRepairTitle) + "\" removes it, then save");
+            std::string("the file on disk ends its lines in CR CR LF, which the editor shows as ") +
+            (two_line_ends ? "two line ends, a blank line after each line, and saves so: the tool "
+                             "reads a blank line where there is none; the quick fix \"" +
+                                 std::string(kSecondLineEndRepairTitle) + "\" removes them"
+                           : "a CR at the end of each line and saves so again: the tool reads "
+                             "that CR as a character of the line; the quick fix \"" +
+                                 std::string(kShownCrRepairTitle) + "\" removes it") +
+            ", then save");
     }
     // Said of a file whose lines the tool reads at all as the editor shows them.
     if (out.empty() && !disk.empty() && disk.back() != '\n' && !buffer.empty() &&
