@@ -16,9 +16,12 @@ int hex_digit(char c) {
     return -1;
 }
 
+// A CR before CR LF is told as CR CR LF, not as a line end of its own.
 bool lone_cr_line_ends(const std::string& bytes) {
     for (std::size_t at = bytes.find('\r'); at != std::string::npos; at = bytes.find('\r', at + 1))
-        if (at + 1 == bytes.size() || bytes[at + 1] != '\n') return true;
+        if (at + 1 == bytes.size() ||
+            (bytes[at + 1] != '\n' && bytes.compare(at + 1, 2, "\r\n") != 0))
+            return true;
     return false;
 }
 
@@ -83,13 +86,14 @@ OnDisk hidden_differences(const std::string& buffer, const std::string& disk) {
             "the file on disk begins with a UTF-8 byte-order mark (EF BB BF), which the "
             "editor does not show: the tool reads those 3 bytes as part of the header line; "
             "to save it without the mark, in Neovim or Vim type :set nobomb, in Emacs "
-            "C-x RET f utf-8 RET, then save");
+            "C-x RET f utf-8 RET, then save; in VS Code click UTF-8 with BOM in the status "
+            "bar, then Save with Encoding, UTF-8");
     if (lone_cr_line_ends(disk) && !lone_cr_line_ends(buffer))
         out.push_back(
             "the file on disk ends its lines in CR alone, which the editor shows as line "
             "ends: DOS drops a CR that is read, so those lines run together for the tool; "
             "to save it with CR LF, in Emacs type C-x RET f dos RET, in Neovim or Vim "
-            ":set fileformat=dos, then save");
+            ":set fileformat=dos, then save; VS Code holds them as CR LF already: save");
     const auto line_feeds = [](const std::string& bytes) {
         return std::count(bytes.begin(), bytes.end(), '\n');
     };

@@ -533,7 +533,8 @@ def run_cr_cr_lf(failures):
     """A file whose lines end in CR CR LF, as the editors hold it: Emacs as
     a CR shown before each line end, VS Code as two line ends (a blank line
     after each line). The one preferred fix gives the map with one line end
-    a line, a blank line of its own kept, and is not offered again."""
+    a line, a blank line of its own kept, and is not offered again; the
+    file on disk is told once, as CR CR LF."""
     disk = EXAMPLE.replace("Notes", "").replace("\r\n", "\r\r\n")
     intended = EXAMPLE.replace("Notes", "")
     cases = [("as Emacs holds it", disk.replace("\r\r\n", "\r\n"),
@@ -550,7 +551,10 @@ def run_cr_cr_lf(failures):
             server = lsp_client.Server(COMPANION)
             encoding = server.initialize()["result"]["capabilities"]["positionEncoding"]
             server.open(uri, text)
-            server.diagnostics(uri)
+            told = [d["message"] for d in server.diagnostics(uri)
+                    if d.get("code") == "file_on_disk"]
+            if len(told) != 1 or "CR CR LF" not in told[0]:
+                failures.append("CR CR LF %s: the file on disk told as %r" % (name, told))
             taken = []
             for version in (2, 3):
                 actions = server.request("textDocument/codeAction", {
