@@ -344,13 +344,11 @@ def fixes(url, folder, log):
         return sorted(out, key=lambda d: (d[0], d[1] or ""))
 
     def save_with_encoding(name):
-        """As a user does from the status bar's encoding: Save with Encoding."""
-        steps.keys(Keys.F1)
-        steps.until("the command palette", lambda: steps.texts(".quick-input-widget"))
-        steps.keys("Change File Encoding")
-        steps.until("the command", lambda: [t for t in steps.texts(".quick-input-list-entry")
-                                            if "Change File Encoding" in t])
-        steps.keys(Keys.ENTER)
+        """As the diagnostic says: the encoding in the status bar, Save with
+        Encoding, `name`."""
+        current = [e for e in driver.find_elements("css selector", ".statusbar-item")
+                   if e.text == "UTF-8 with BOM"]
+        current[0].click()
         steps.until("Save with Encoding", lambda: [t for t in steps.texts(
             ".quick-input-list-entry") if "Save with Encoding" in t])
         steps.keys("Save with Encoding", Keys.ENTER)
@@ -411,7 +409,7 @@ def fixes(url, folder, log):
             # As the diagnostics of the file on disk say, for what VS Code
             # hides.
             for _, code, message in problems():
-                if code == "file_on_disk" and "byte-order mark" in message:
+                if code == "file_on_disk" and "Save with Encoding, UTF-8" in message:
                     log.append("%d: Save with Encoding, UTF-8" % number)
                     save_with_encoding("UTF-8")
                     steps.until("UTF-8", lambda: status("UTF-8"))
