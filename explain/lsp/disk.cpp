@@ -93,7 +93,7 @@ OnDisk hidden_differences(const std::string& buffer, const std::string& disk) {
             "the file on disk ends its lines in CR alone, which the editor shows as line "
             "ends: DOS drops a CR that is read, so those lines run together for the tool; "
             "to save it with CR LF, in Emacs type C-x RET f dos RET, in Neovim or Vim "
-            ":set fileformat=dos, then save; VS Code holds them as CR LF already: save");
+            ":set fileformat=dos, then save; VS Code holds them as CR LF or LF already: save");
     const auto line_feeds = [](const std::string& bytes) {
         return std::count(bytes.begin(), bytes.end(), '\n');
     };
