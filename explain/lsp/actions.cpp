@@ -8,8 +8,7 @@
 namespace explain::lsp {
 
 std::vector<std::string> code_actions(const Layout& layout, const std::string& uri,
-                                      const Value& params, Encoding encoding,
-                                      bool shown_cr_before_line_end) {
+                                      const Value& params, Encoding encoding, CrCrLfRead cr_cr_lf) {
     std::vector<std::string> actions;
     // Every action here is a quick fix: none where the client asks for
     // other kinds only.
@@ -20,7 +19,7 @@ std::vector<std::string> code_actions(const Layout& layout, const std::string& u
         }))
         return actions;
     const std::optional<Range> asked = range_of(params["range"]);
-    for (const Repair& repair : repairs(layout, shown_cr_before_line_end)) {
+    for (const Repair& repair : repairs(layout, cr_cr_lf)) {
         const Range lines = {
             layout.text().position(layout.tool_line_start(repair.first_line), encoding),
             layout.text().position(layout.tool_line_end(repair.last_line), encoding)};

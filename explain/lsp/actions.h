@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "explain/lsp/edits.h"
 #include "explain/lsp/json_value.h"
 #include "explain/lsp/layout.h"
 
@@ -13,6 +14,6 @@ namespace explain::lsp {
 // Each a JSON CodeAction, for a textDocument/codeAction's params.
 std::vector<std::string> code_actions(const Layout& layout, const std::string& uri,
                                       const Value& params, Encoding encoding,
-                                      bool shown_cr_before_line_end = false);
+                                      CrCrLfRead cr_cr_lf = CrCrLfRead::kNotSo);
 
 }  // namespace explain::lsp

@@ -16,9 +16,12 @@ int hex_digit(char c) {
     return -1;
 }
 
+// A CR before CR LF is told as CR CR LF, not as a line end of its own.
 bool lone_cr_line_ends(const std::string& bytes) {
     for (std::size_t at = bytes.find('\r'); at != std::string::npos; at = bytes.find('\r', at + 1))
-        if (at + 1 == bytes.size() || bytes[at + 1] != '\n') return true;
+        if (at + 1 == bytes.size() ||
+            (bytes[at + 1] != '\n' && bytes.compare(at + 1, 2, "\r\n") != 0))
+            return true;
     return false;
 }
 
@@ -58,6 +61,13 @@ bool names_map(const std::string& uri) {
     return is_map_name(file_name_of(uri));
 }
 
+CrCrLfRead OnDisk::cr_cr_lf_in(const std::string& buffer) const {
+    if (cr_cr_lf == CrCrLfRead::kTwoLineEnds &&
+        static_cast<std::size_t>(std::count(buffer.begin(), buffer.end(), '\n')) <= line_feeds)
+        return CrCrLfRead::kNotSo;
+    return cr_cr_lf;
+}
+
 OnDisk hidden_differences(const std::string& buffer, const std::string& disk) {
     OnDisk on_disk;
     std::vector<std::string>& out = on_disk.told;
@@ -76,21 +86,33 @@ OnDisk hidden_differences(const std::string& buffer, const std::string& disk) {
             "the file on disk begins with a UTF-8 byte-order mark (EF BB BF), which the "
             "editor does not show: the tool reads those 3 bytes as part of the header line; "
             "to save it without the mark, in Neovim or Vim type :set nobomb, in Emacs "
-            "C-x RET f utf-8 RET, then save");
+            "C-x RET f utf-8 RET, then save; in VS Code click UTF-8 with BOM in the status "
+            "bar, then Save with Encoding, UTF-8");
     if (lone_cr_line_ends(disk) && !lone_cr_line_ends(buffer))
         out.push_back(
             "the file on disk ends its lines in CR alone, which the editor shows as line "
             "ends: DOS drops a CR that is read, so those lines run together for the tool; "
             "to save it with CR LF, in Emacs type C-x RET f dos RET, in Neovim or Vim "
-            ":set fileformat=dos, then save");
-    if (disk.find("\r\r\n") != std::string::npos && buffer.find("\r\r\n") == std::string::npos &&
-        buffer.find("\r\n") != std::string::npos) {
-        on_disk.shown_cr_before_line_end = true;
+            ":set fileformat=dos, then save; VS Code holds them as CR LF or LF already: save");
+    const auto line_feeds = [](const std::string& bytes) {
+        return std::count(bytes.begin(), bytes.end(), '\n');
+    };
+    const bool cr_cr_lf_hidden = disk.find("\r\r\n") != std::string::npos &&
+                                 buffer.find("\r\r\n") == std::string::npos &&
+                                 buffer.find("\r\n") != std::string::npos;
+    on_disk.line_feeds = static_cast<std::size_t>(line_feeds(disk));
+    if (cr_cr_lf_hidden) {
+        const bool two_line_ends = line_feeds(buffer) > line_feeds(disk);
+        on_disk.cr_cr_lf = two_line_ends ? CrCrLfRead::kTwoLineEnds : CrCrLfRead::kCrShown;
         out.push_back(
-            "the file on disk ends its lines in CR CR LF, which the editor shows as a CR at the "
-            "end of each line and saves so again: the tool reads that CR as a character of the "
-            "line; the quick fix \"" +
-            std::string(kShownCrRepairTitle) + "\" removes it, then save");
+            std::string("the file on disk ends its lines in CR CR LF, which the editor shows as ") +
+            (two_line_ends ? "two line ends, a blank line after each line, and saves so: the tool "
+                             "reads a blank line where there is none; the quick fix \"" +
+                                 std::string(kSecondLineEndRepairTitle) + "\" removes them"
+                           : "a CR at the end of each line and saves so again: the tool reads "
+                             "that CR as a character of the line; the quick fix \"" +
+                                 std::string(kShownCrRepairTitle) + "\" removes it") +
+            ", then save");
     }
     // Said of a file whose lines the tool reads at all as the editor shows them.
     if (out.empty() && !disk.empty() && disk.back() != '\n' && !buffer.empty() &&

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "explain/lsp/edits.h"
+
 namespace explain::lsp {
 
 // The file's path for a file: URI, or nothing for any other.
@@ -17,8 +19,15 @@ struct OnDisk {
     std::vector<std::string> told;
     // The file ends its lines in CR CR LF where the buffer holds CR LF: the
     // editor takes CR LF for its line end, shows the first CR as a
-    // character and saves it so again.
-    bool shown_cr_before_line_end = false;
+    // character and saves it so again (as many LFs as the file); or it
+    // takes the CR for a line end too (twice as many).
+    CrCrLfRead cr_cr_lf = CrCrLfRead::kNotSo;
+    std::size_t line_feeds = 0;
+
+    // How `buffer`, a later text of the same file, still reads its CR CR LF:
+    // not at all once its blank lines are gone (no more LFs than the file
+    // had), so that a blank line of the map is never taken for another.
+    CrCrLfRead cr_cr_lf_in(const std::string& buffer) const;
 };
 
 // None where the file cannot be read.

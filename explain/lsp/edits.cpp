@@ -171,7 +171,7 @@ void terrain_choice(const Layout& layout, std::string title, Change change,
 
 }  // namespace
 
-std::vector<Repair> repairs(const Layout& layout, bool shown_cr_before_line_end) {
+std::vector<Repair> repairs(const Layout& layout, CrCrLfRead cr_cr_lf) {
     const Report& report = layout.report();
     const std::string& bytes = layout.text().bytes();
     std::vector<Repair> out;
@@ -183,7 +183,7 @@ std::vector<Repair> repairs(const Layout& layout, bool shown_cr_before_line_end)
                        layout.tool_line_of(bytes.size())});
         return out;
     }
-    if (shown_cr_before_line_end && bytes.find("\r\n") != std::string::npos) {
+    if (cr_cr_lf == CrCrLfRead::kCrShown && bytes.find("\r\n") != std::string::npos) {
         std::string without;
         without.reserve(bytes.size());
         for (std::size_t at = 0; at < bytes.size(); ++at)
@@ -195,6 +195,35 @@ std::vector<Repair> repairs(const Layout& layout, bool shown_cr_before_line_end)
                        1,
                        layout.tool_line_of(bytes.size())});
         return out;
+    }
+    if (cr_cr_lf == CrCrLfRead::kTwoLineEnds) {
+        // Each CR CR LF became two line ends in a row: of each such pair,
+        // the second goes. A run of them is read as pairs from its start,
+        // as the file's own line ends made them.
+        std::string without;
+        without.reserve(bytes.size());
+        const auto line_end_at = [&bytes](std::size_t at) -> std::size_t {
+            if (bytes.compare(at, 2, "\r\n") == 0) return 2;
+            return at < bytes.size() && bytes[at] == '\n' ? 1 : 0;
+        };
+        for (std::size_t at = 0; at < bytes.size();) {
+            const std::size_t first = line_end_at(at);
+            if (first == 0) {
+                without += bytes[at++];
+                continue;
+            }
+            without.append(bytes, at, first);
+            at += first;
+            at += line_end_at(at);
+        }
+        if (without != bytes) {
+            out.push_back({kSecondLineEndRepairTitle,
+                           true,
+                           {{0, bytes.size(), std::move(without)}},
+                           1,
+                           layout.tool_line_of(bytes.size())});
+            return out;
+        }
     }
     // Of the bytes as the editor holds them. Where --fix would read them
     // as UTF-16 (ASCII between NULs), its lines are not the buffer's, and

@@ -34,13 +34,27 @@ struct Repair {
 // whose meaning no count of lines changes.
 constexpr char kLineEndRepairTitle[] = "End every line in LF or CR LF (one edit of the whole map)";
 
+// How the editor reads a file on disk that ends its lines in CR CR LF.
+enum class CrCrLfRead {
+    kNotSo,
+    // The first CR as a character of the line (Emacs).
+    kCrShown,
+    // As two line ends, a CR alone and a CR LF (VS Code, which holds only
+    // LF or CR LF): a blank line after each line.
+    kTwoLineEnds,
+};
+
 // Where the file on disk ends its lines in CR CR LF and the editor shows
 // the first CR as a character: that CR removed from every line, in one
 // edit of the whole text.
 constexpr char kShownCrRepairTitle[] = "Remove the CR shown at the end of every line";
+// Where it reads each as two line ends: the second of each pair removed,
+// in one edit of the whole text.
+constexpr char kSecondLineEndRepairTitle[] =
+    "Remove the blank line shown after every line (one edit of the whole map)";
 
-// `shown_cr_before_line_end`: see OnDisk.
-std::vector<Repair> repairs(const Layout& layout, bool shown_cr_before_line_end = false);
+// `cr_cr_lf`: see OnDisk.
+std::vector<Repair> repairs(const Layout& layout, CrCrLfRead cr_cr_lf = CrCrLfRead::kNotSo);
 
 // The bytes with the edits made, which must not overlap: for the tests.
 std::string applied(const std::string& bytes, const std::vector<ByteEdit>& edits);

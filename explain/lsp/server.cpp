@@ -350,8 +350,9 @@ class Server {
         } else if (name == "textDocument/codeLens") {
             send_result(id, "[" + verdict_lens(layout, encoding_) + "]");
         } else {
-            send_result(id, json_list(code_actions(layout, document.uri, params, encoding_,
-                                                   disk_[document.uri].shown_cr_before_line_end)));
+            send_result(id, json_list(code_actions(
+                                layout, document.uri, params, encoding_,
+                                disk_[document.uri].cr_cr_lf_in(document.text.bytes()))));
         }
     }
 

@@ -548,6 +548,51 @@ def run_same_words(failures):
                 failures.append("same words: %r is not in the diagnostic %r" % (words, message))
 
 
+def run_cr_cr_lf(failures):
+    """A file whose lines end in CR CR LF, as the editors hold it: Emacs as
+    a CR shown before each line end, VS Code as two line ends (a blank line
+    after each line). The one preferred fix gives the map with one line end
+    a line, a blank line of its own kept, and is not offered again; the
+    file on disk is told once, as CR CR LF."""
+    disk = EXAMPLE.replace("Notes", "").replace("\r\n", "\r\r\n")
+    intended = EXAMPLE.replace("Notes", "")
+    cases = [("as Emacs holds it", disk.replace("\r\r\n", "\r\n"),
+              "Remove the CR shown at the end of every line", intended.replace("\r\n", "\n")),
+             ("as VS Code holds it", disk.replace("\r\r\n", "\r\n\r\n"),
+              "Remove the blank line shown after every line (one edit of the whole map)",
+              intended)]
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "MAIN.MAP")
+        with open(path, "wb") as f:
+            f.write(disk.encode())
+        uri = file_uri(path)
+        for name, text, title, expected in cases:
+            server = lsp_client.Server(COMPANION)
+            encoding = server.initialize()["result"]["capabilities"]["positionEncoding"]
+            server.open(uri, text)
+            told = [d["message"] for d in server.diagnostics(uri)
+                    if d.get("code") == "file_on_disk"]
+            if len(told) != 1 or "CR CR LF" not in told[0]:
+                failures.append("CR CR LF %s: the file on disk told as %r" % (name, told))
+            taken = []
+            for version in (2, 3):
+                actions = server.request("textDocument/codeAction", {
+                    "textDocument": {"uri": uri}, "range": span(0, 0, text.count("\n") + 1, 0),
+                    "context": {"diagnostics": []}})["result"]
+                preferred = [a for a in actions if a["isPreferred"]]
+                if not preferred:
+                    break
+                taken.append(preferred[0]["title"])
+                text = apply(text, preferred[0]["edit"]["changes"][uri], encoding)
+                server.notify("textDocument/didChange", {
+                    "textDocument": {"uri": uri, "version": version},
+                    "contentChanges": [{"text": text}]})
+                server.diagnostics(uri, version)
+            if taken != [title] or text != expected:
+                failures.append("CR CR LF %s: after %r %r" % (name, taken, text))
+            server.close()
+
+
 def run_not_files(failures):
     """A document whose name is a device, a FIFO or a folder: the file on
     disk is not read (a read of /dev/zero would never end, one of a FIFO
@@ -678,6 +723,7 @@ def main():
         run_repair(*case, failures)
     run_like_fix(failures)
     run_disk(failures)
+    run_cr_cr_lf(failures)
     run_not_files(failures)
     run_same_words(failures)
     # POSIX's signals; Windows keeps the private folder (no memory file).
