@@ -61,13 +61,15 @@ def fixes_in(companion, run):
             failures.append("%s: the editor stopped (%r): %r\n%s"
                             % (name, status, records[-1:], output[-2000:]))
             continue
-        *steps, after_save = records[:-1]
-        # Once saved, what the editor shows is what a check of the file says.
-        expected = told_by_server(companion, saved.decode("utf-8", "surrogateescape"))
-        shown = sorted(d for d in after_save["told"] if d[1] != "file_on_disk")
-        if shown != expected:
-            failures.append("%s: once saved the editor shows %r, the saved file gives %r"
-                            % (name, after_save["told"], expected))
+        steps = [record for record in records[:-1] if "fix" in record]
+        # Once saved, what the editor shows is what a check of the file says
+        # (where the editor's script tells it).
+        for after_save in (record for record in records[:-1] if record.get("saved")):
+            expected = told_by_server(companion, saved.decode("utf-8", "surrogateescape"))
+            shown = sorted(d for d in after_save["told"] if d[1] != "file_on_disk")
+            if shown != expected:
+                failures.append("%s: once saved the editor shows %r, the saved file gives %r"
+                                % (name, after_save["told"], expected))
         for record in steps:
             expected = told_by_server(companion, record["text"])
             shown = sorted(d for d in record["told"] if d[1] != "file_on_disk")
