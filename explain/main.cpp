@@ -195,9 +195,8 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
         if (options.paths.size() > 1)
             return usage_error("--fix", "repairs one map, and " +
                                             std::to_string(options.paths.size()) + " were given");
-        if (!options.files.empty() ||
-            (options.format != &explain::formats().front() &&
-             options.format != explain::format_named("json")))
+        if (!options.files.empty() || (options.format != &explain::formats().front() &&
+                                       options.format != explain::format_named("json")))
             return usage_error("--fix", "writes a report of its own, or JSON, in no other format");
         if (options.fix_diff && options.format != &explain::formats().front())
             return usage_error("--fix-diff", "tells the changes as text, not in JSON");
@@ -267,8 +266,7 @@ int run(const Options& options) {
     if (options.fix)
         return explain::fix::repair(
             {*options.fix, options.paths.empty() ? nullptr : options.paths[0].c_str(),
-             options.fix_diff, options.strict,
-             options.format == explain::format_named("json")},
+             options.fix_diff, options.strict, options.format == explain::format_named("json")},
             complain);
     int status = kAllPass;
     std::vector<const char*> paths;
@@ -300,7 +298,12 @@ void on_no_memory() {
         std::fputs(map, stderr);
         std::fputs(": ", stderr);
     }
-    std::fputs("not enough memory\n", stderr);
+    std::fputs("not enough memory", stderr);
+    if (const char* needed = explain::fix::memory_needed(); needed[0] != '\0') {
+        std::fputs(": ", stderr);
+        std::fputs(needed, stderr);
+    }
+    std::fputs("\n", stderr);
     std::_Exit(kTrouble);
 }
 

@@ -8,7 +8,7 @@
 namespace explain::fix {
 
 std::string unified_diff(const Mended& mended, const std::string& from, const std::string& to) {
-    const std::vector<Line>& before = mended.before;
+    const Lines& before = mended.before;
     const auto changed = [&](std::size_t at) {
         return !mended.after[at] || !(*mended.after[at] == before[at]);
     };

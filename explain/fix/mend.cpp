@@ -19,11 +19,11 @@ using namespace walking;
 namespace {
 
 // The line end that the map uses most, for a line end that is added.
-std::string_view usual_end(const std::vector<Line>& lines, bool cr_only) {
+std::string_view usual_end(const Lines& lines, bool cr_only) {
     if (cr_only) return "\r\n";
     std::size_t crlf = 0;
     std::size_t lf = 0;
-    for (const Line& line : lines) {
+    for (const Line line : lines) {
         crlf += line.end == "\r\n";
         lf += line.end == "\n";
     }
@@ -48,11 +48,13 @@ void mend(std::string_view map, bool passes, Mended& mended) {
     const bool has_mark = data.substr(0, utf8_mark.size()) == utf8_mark;
     const bool cr_only =
         data.find('\n') == std::string_view::npos && data.find('\r') != std::string_view::npos;
-    mended.before = lines_of(data, cr_only);
-    mended.after.assign(mended.before.begin(), mended.before.end());
+    mended.before = Lines(data, cr_only);
+    mended.after.reserve(mended.before.size());
+    for (const Line line : mended.before)
+        mended.after.emplace_back(line);
     // What lies in its NULs is left as it is, whole.
-    if (undecodable) return;
-    const std::vector<Line>& lines = mended.before;
+    if (undecodable) return mended.changes.finish();
+    const Lines& lines = mended.before;
     // Where the mark is taken from a map that passes, its header line is
     // read whole before and after: it ends in an LF within what a line
     // read takes, the CRs that the read drops not counted.
@@ -70,7 +72,7 @@ void mend(std::string_view map, bool passes, Mended& mended) {
                                   "removed: the tool takes its bytes for part of the header "
                                   "line"});
     }
-    if (passes) return;
+    if (passes) return mended.changes.finish();
     if (cr_only) {
         uint64_t ends = 0;
         for (std::optional<Line>& line : mended.after)
@@ -110,20 +112,26 @@ void mend(std::string_view map, bool passes, Mended& mended) {
         bool blank_after;
         std::pair<bool, uint64_t> fit;
     };
+    // Each trial mends a copy of the lines, so only where the text is
+    // there to move: most maps are walked once.
     const auto trial = [&mended](bool move_text) {
         std::vector<std::optional<Line>> after = mended.after;
-        std::vector<Change> changes;
+        Changes changes;
+        changes.pass_to([](const Change&) {});
         std::deque<std::string> written;
         Walk walk(mended.before, after, changes, written, move_text);
         walk.run();
         return Trial{walk.text_after(), walk.blank_after_numbers(), walk.fit()};
     };
-    const Trial moved = trial(true);
-    const auto kept = moved.text_after ? trial(false).fit : moved.fit;
-    // Where both read as well, a blank line after the numbers is the
-    // skipped line that the text was meant for.
-    const bool move_text =
-        moved.text_after && (moved.fit > kept || (moved.fit == kept && moved.blank_after));
+    bool move_text = false;
+    if (Walk(mended, true).text_after_numbers()) {
+        const Trial moved = trial(true);
+        const auto kept = trial(false).fit;
+        // Where both read as well, a blank line after the numbers is the
+        // skipped line that the text was meant for.
+        move_text = moved.fit > kept || (moved.fit == kept && moved.blank_after);
+    }
+    mended.changes.in_line_order();
     Walk walk(mended, move_text);
     walk.run();
     if (!lines.empty()) {
@@ -139,26 +147,33 @@ void mend(std::string_view map, bool passes, Mended& mended) {
                                              last.end == "\r\n" ? "CR LF" : "LF")});
         }
     }
-    std::stable_sort(mended.changes.begin(), mended.changes.end(),
-                     [](const Change& one, const Change& two) { return one.line < two.line; });
+    mended.changes.finish();
+}
+
+void put_copy(const Mended& mended, const std::function<void(std::string_view)>& put) {
+    for (const std::optional<Line>& line : mended.after)
+        if (line) {
+            put(line->text);
+            put(line->end);
+        }
+    put(mended.tail);
 }
 
 bool write_copy(std::FILE* out, const Mended& mended) {
-    // An empty view may hold no pointer, which fwrite may not be given.
-    const auto put = [out](std::string_view bytes) {
-        return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    };
     bool written = true;
-    for (const std::optional<Line>& line : mended.after)
-        if (line) written = put(line->text) && put(line->end) && written;
-    return put(mended.tail) && written;
+    // An empty view may hold no pointer, which fwrite may not be given.
+    put_copy(mended, [out, &written](std::string_view bytes) {
+        written =
+            (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size()) &&
+            written;
+    });
+    return written;
 }
 
 std::string copy_of(const Mended& mended) {
     std::string copy;
-    for (const std::optional<Line>& line : mended.after)
-        if (line) copy.append(line->text).append(line->end);
-    return copy.append(mended.tail);
+    put_copy(mended, [&copy](std::string_view bytes) { copy.append(bytes); });
+    return copy;
 }
 
 }  // namespace explain::fix

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,15 +22,105 @@ struct Change {
     std::string what;
 };
 
-// A line of the map: its text and its line end as the file holds it
-// ("\n", "\r\n", "\r" or nothing), in the bytes of the map or of its
-// mends, so that a large map is not held line by line once more.
+// How a line ends, in one byte, so that the lines of a large map are held
+// small: "\n", "\r\n", "\r" or nothing.
+class LineEnd {
+  public:
+    constexpr LineEnd() = default;
+    constexpr LineEnd(std::string_view end)  // NOLINT: read as the bytes it stands for
+        : kind_(end == "\n"     ? 1
+                : end == "\r\n" ? 2
+                : end == "\r"   ? 3
+                                : 0) {}
+    constexpr LineEnd(const char* end) : LineEnd(std::string_view(end)) {}  // NOLINT: as above
+    constexpr operator std::string_view() const { return kEnds[kind_]; }
+    constexpr std::size_t size() const { return kEnds[kind_].size(); }
+    constexpr bool empty() const { return kind_ == 0; }
+    friend constexpr bool operator==(LineEnd, LineEnd) = default;
+
+  private:
+    static constexpr std::string_view kEnds[] = {"", "\n", "\r\n", "\r"};
+    unsigned char kind_ = 0;
+};
+
+// A line of the map: its text and its line end as the file holds it, in
+// the bytes of the map or of its mends, so that a large map is not held
+// line by line once more.
 struct Line {
     std::string_view text;
-    std::string_view end;
+    LineEnd end;
     friend bool operator==(const Line& one, const Line& two) {
         return one.text == two.text && one.end == two.end;
     }
+};
+
+// The lines of the data up to an end-of-file mark: at each LF, or at each
+// CR where the file holds no LF at all (the line ends of an old Mac). Held
+// as where each begins, eight bytes a line, each Line made when asked for.
+class Lines {
+  public:
+    Lines() = default;
+    Lines(std::string_view data, bool cr_only);
+    std::size_t size() const { return starts_.empty() ? 0 : starts_.size() - 1; }
+    bool empty() const { return size() == 0; }
+    Line operator[](std::size_t at) const;
+    Line back() const { return (*this)[size() - 1]; }
+
+    class Iterator {
+      public:
+        Iterator(const Lines& lines, std::size_t at) : lines_(&lines), at_(at) {}
+        Line operator*() const { return (*lines_)[at_]; }
+        Iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        friend bool operator==(const Iterator& one, const Iterator& two) {
+            return one.at_ == two.at_;
+        }
+
+      private:
+        const Lines* lines_;
+        std::size_t at_;
+    };
+    Iterator begin() const { return {*this, 0}; }
+    Iterator end() const { return {*this, size()}; }
+
+  private:
+    std::string_view data_;
+    char stop_ = '\n';
+    // Where each line begins, then the end of the data.
+    std::vector<uint64_t> starts_;
+};
+
+// The changes in the order of their lines: held, or, where a sink is given
+// (a large map may have a change on every row), each passed on as it
+// comes, in that order all the same.
+class Changes {
+  public:
+    using Sink = std::function<void(const Change&)>;
+    void pass_to(Sink sink) { sink_ = std::move(sink); }
+
+    void push_back(Change change);
+    // From here on each change comes in the order of the lines, after
+    // those before it; those before wait for their place.
+    void in_line_order();
+    // All are in order: the held sorted, those waiting passed on.
+    void finish();
+
+    // How many came, passed on or not.
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    // Those held: all, where no sink takes them.
+    std::vector<Change>::const_iterator begin() const { return held_.begin(); }
+    std::vector<Change>::const_iterator end() const { return held_.end(); }
+    operator const std::vector<Change>&() const { return held_; }
+
+  private:
+    Sink sink_;
+    std::vector<Change> held_;
+    std::vector<Change> waiting_;
+    bool in_order_ = false;
+    std::size_t count_ = 0;
 };
 
 // Views into the map mended and into itself: neither copied nor moved.
@@ -39,12 +130,12 @@ struct Mended {
     Mended& operator=(const Mended&) = delete;
 
     // In the order of their lines; none where there is nothing to mend.
-    std::vector<Change> changes;
+    Changes changes;
     // What the copy is made of, a line for a line: the map's lines (read
     // as text where it is UTF-16) and each as the copy holds it, or nothing
     // where it was removed; then the bytes from an end-of-file mark on, as
     // they are.
-    std::vector<Line> before;
+    Lines before;
     std::vector<std::optional<Line>> after;
     std::string_view tail;
     // The change that the lines do not show (UTF-16 read as text), or none.
@@ -61,6 +152,8 @@ void mend(std::string_view map, bool passes, Mended& mended);
 
 // Writes the copy: false where a write failed.
 bool write_copy(std::FILE* out, const Mended& mended);
+// Gives the copy's bytes to `put` a piece at a time, in order, none held.
+void put_copy(const Mended& mended, const std::function<void(std::string_view)>& put);
 // The copy's bytes, held whole.
 std::string copy_of(const Mended& mended);
 

@@ -1,6 +1,8 @@
 #include "explain/fix/repair.h"
 
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -37,7 +39,7 @@ class CopyWriter : public Writer {
 
 // The bytes of the file that the report read, or nothing where that file
 // can no longer be read whole, or another stands at its name.
-std::optional<std::string> bytes_of(const Report& report) {
+std::optional<std::string> bytes_of(const Report& report, uintmax_t size) {
     const platform::Handle handle = platform::open_exactly(nullptr, report.map_file.c_str());
     if (handle == platform::kInvalidHandle) return std::nullopt;
     platform::FileIdentity identity;
@@ -45,6 +47,9 @@ std::optional<std::string> bytes_of(const Report& report) {
                                                identity.device == report.map_identity->device &&
                                                identity.file == report.map_identity->file);
     std::string bytes;
+    // Grown piece by piece, the bytes would take twice their size while the
+    // last doubling copies them.
+    bytes.reserve(static_cast<std::size_t>(size));
     char buffer[1 << 16];
     int count = 0;
     while (same && (count = platform::read(handle, buffer, sizeof buffer)) > 0)
@@ -98,33 +103,69 @@ std::optional<Report> verdict_on(const PictureFile& copy, const Mended& mended,
 }
 
 // With --json: the map's report, the changes, whether a copy was
-// written, and the copy's report, as one object, for programs (the page).
-void write_json(std::FILE* out, const Report& map, const Mended* mended, const Report* copy) {
-    std::vector<std::string> changes;
-    if (mended != nullptr) {
-        const auto add = [&changes](const Change& change) {
-            changes.push_back(json::Object(0, true)
-                                  .number("line", static_cast<int64_t>(change.line))
-                                  .text("what", change.what)
-                                  .str());
-        };
-        for (const Change& change : mended->changes)
-            add(change);
+// written, and the copy's report, as one object, for programs (the page);
+// each change told as it is found, none held.
+class JsonVerdict {
+  public:
+    JsonVerdict(std::FILE* out, const Report& map) : out_(out), map_(map) {}
+
+    void change(const Change& change) {
+        if (!begun_) {
+            const std::string whole = object(nullptr);
+            std::fputs(whole.substr(0, whole.find(kChanges)).c_str(), out_);
+            std::fputs("[\n", out_);
+        } else {
+            std::fputs(",\n", out_);
+        }
+        begun_ = true;
+        const std::string item = json::Object(0, true)
+                                     .number("line", static_cast<int64_t>(change.line))
+                                     .text("what", change.what)
+                                     .str();
+        std::fputs((json::indent(2) + item).c_str(), out_);
     }
-    const std::string object = json::Object(0)
-                                   .raw("map", json_object(map))
-                                   .raw("changes", json::array(changes, 1))
-                                   .flag("written", copy != nullptr)
-                                   .raw("copy", copy != nullptr ? json_object(*copy) : "null")
-                                   .str();
-    std::fputs((object + "\n").c_str(), out);
-}
+
+    // `copy`: the copy's report, or null where none was written.
+    void end(const Report* copy) {
+        const std::string whole = object(copy);
+        const std::size_t at = whole.find(kChanges);
+        if (begun_)
+            std::fputs(("\n" + json::indent(1) + "]").c_str(), out_);
+        else
+            std::fputs((whole.substr(0, at) + "[]").c_str(), out_);
+        std::fputs((whole.substr(at + std::strlen(kChanges)) + "\n").c_str(), out_);
+    }
+
+  private:
+    // Stands for the changes in the object: JSON escapes every control
+    // character of a string.
+    static constexpr char kChanges[] = "\x01changes\x01";
+
+    std::string object(const Report* copy) const {
+        return json::Object(0)
+            .raw("map", json_object(map_))
+            .raw("changes", kChanges)
+            .flag("written", copy != nullptr)
+            .raw("copy", copy != nullptr ? json_object(*copy) : "null")
+            .str();
+    }
+
+    std::FILE* out_;
+    const Report& map_;
+    bool begun_ = false;
+};
+
+char memory_note[160];
 
 int status_of(const Report& report, bool strict) {
     return report.passes && !(strict && !report.warnings.empty()) ? kPasses : kFails;
 }
 
 }  // namespace
+
+const char* memory_needed() {
+    return memory_note;
+}
 
 int repair(const Request& request, const Complain& complain) {
     const Resolved resolved = resolve(request.path);
@@ -163,22 +204,45 @@ int repair(const Request& request, const Complain& complain) {
             return kTrouble;
         }
         if (request.json)
-            write_json(said, report, nullptr, nullptr);
+            JsonVerdict(said, report).end(nullptr);
         else
             write_verdict(said, report);
         return kFails;
     }
-    const std::optional<std::string> bytes = bytes_of(report);
+    // The map is held once, with eight bytes of each line's start and some
+    // 40 of its mended form beside it: said where memory runs out.
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(host::path_of(report.map_file), error);
+    if (!error) {
+        const auto megabytes = [](uintmax_t bytes) {
+            return static_cast<unsigned long long>((bytes + 999999) / 1000000);
+        };
+        std::snprintf(memory_note, sizeof memory_note,
+                      "--fix holds the map, %llu MB, and needs some %llu MB in all",
+                      megabytes(size), megabytes(size + size / 5));
+    }
+    const std::optional<std::string> bytes = bytes_of(report, error ? 0 : size);
     if (!bytes) {
         complain(report.map_file, "changed or could not be read again while it was repaired");
         return kTrouble;
     }
-    Mended mended;
-    mend(*bytes, report.passes, mended);
     const std::string shown_map = shown_name(report.map_file);
+    // Each change is told as it is found: a map may have one on every row.
+    JsonVerdict json(said, report);
+    Mended mended;
+    if (request.json)
+        mended.changes.pass_to([&json](const Change& change) { json.change(change); });
+    else if (request.diff)
+        mended.changes.pass_to([](const Change&) {});
+    else
+        mended.changes.pass_to([said, &shown_map](const Change& change) {
+            std::fprintf(said, "%s:%llu: %s\n", shown_map.c_str(),
+                         static_cast<unsigned long long>(change.line), change.what.c_str());
+        });
+    mend(*bytes, report.passes, mended);
     if (mended.changes.empty()) {
         if (request.json) {
-            write_json(said, report, &mended, nullptr);
+            json.end(nullptr);
         } else {
             std::fprintf(said, "%s: nothing mechanical to mend, so no copy is written\n",
                          shown_map.c_str());
@@ -186,18 +250,12 @@ int repair(const Request& request, const Complain& complain) {
         }
         return status_of(report, request.strict);
     }
-    if (request.json) {
-        // Told once the copy's verdict is known.
-    } else if (request.diff) {
+    if (request.diff && !request.json) {
         if (mended.encoding)
             std::fprintf(said, "%s:%llu: %s\n", shown_map.c_str(),
                          static_cast<unsigned long long>(mended.encoding->line),
                          mended.encoding->what.c_str());
         std::fputs(unified_diff(mended, report.map_file, request.out).c_str(), said);
-    } else {
-        for (const Change& change : mended.changes)
-            std::fprintf(said, "%s:%llu: %s\n", shown_map.c_str(),
-                         static_cast<unsigned long long>(change.line), change.what.c_str());
     }
     CopyWriter writer(mended);
     if (const std::optional<std::string> error = copy.write(map, writer)) {
@@ -210,7 +268,7 @@ int repair(const Request& request, const Complain& complain) {
         return kTrouble;
     }
     if (request.json)
-        write_json(said, report, &mended, &*repaired);
+        json.end(&*repaired);
     else
         write_verdict(said, *repaired);
     return status_of(*repaired, request.strict);

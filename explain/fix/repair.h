@@ -19,6 +19,10 @@ struct Request {
 // Tells a name and why it failed, as the command line does.
 using Complain = std::function<void(const std::string& subject, const std::string& reason)>;
 
+// What --fix needs of memory for the map in hand, to be said where it runs
+// out: empty before the map's size is known.
+const char* memory_needed();
+
 // The exit status: 0 when the copy passes (or, where there is nothing to
 // mend, the map), 1 when it fails, 2 when the copy cannot be made.
 int repair(const Request& request, const Complain& complain);

@@ -31,36 +31,6 @@ inline bool all_space(std::string_view text) {
     return std::all_of(text.begin(), text.end(), is_space);
 }
 
-// The data up to an end-of-file mark as lines: at each LF, or at each CR
-// where the file holds no LF at all (the line ends of an old Mac).
-inline std::vector<Line> lines_of(std::string_view data, bool cr_only) {
-    std::vector<Line> lines;
-    const char stop = cr_only ? '\r' : '\n';
-    std::size_t begin = 0;
-    while (begin < data.size()) {
-        const std::size_t end = data.find(stop, begin);
-        Line line;
-        if (end == std::string_view::npos) {
-            line.text = data.substr(begin);
-            if (!line.text.empty() && line.text.back() == '\r') {
-                line.text.remove_suffix(1);
-                line.end = "\r";
-            }
-            lines.push_back(std::move(line));
-            break;
-        }
-        line.text = data.substr(begin, end - begin);
-        line.end = cr_only ? "\r" : "\n";
-        if (!cr_only && !line.text.empty() && line.text.back() == '\r') {
-            line.text.remove_suffix(1);
-            line.end = "\r\n";
-        }
-        lines.push_back(std::move(line));
-        begin = end + 1;
-    }
-    return lines;
-}
-
 // A number as the tool's scan reads it: an optional sign and digits,
 // wrapping modulo 2^32. Where it ends, or nothing where there is none.
 inline std::optional<std::size_t> number_in(std::string_view text, std::size_t at, int32_t& value) {
@@ -88,8 +58,8 @@ class Walk {
     // for the skipped line, which the line after it then is.
     Walk(Mended& mended, bool move_text)
         : Walk(mended.before, mended.after, mended.changes, mended.written, move_text) {}
-    Walk(std::vector<Line>& lines, std::vector<std::optional<Line>>& after,
-         std::vector<Change>& changes, std::deque<std::string>& written, bool move_text)
+    Walk(const Lines& lines, std::vector<std::optional<Line>>& after, Changes& changes,
+         std::deque<std::string>& written, bool move_text)
         : lines_(lines),
           after_(after),
           changes_(changes),
@@ -104,6 +74,16 @@ class Walk {
     // Whether the line after the dimension line holds only white space,
     // as a skipped line left for the text would.
     bool blank_after_numbers() const { return blank_after_numbers_; }
+
+    // Whether the dimension line holds text after its numbers: read up to
+    // there, and nothing mended.
+    bool text_after_numbers() {
+        if (lines_.empty()) return false;
+        std::size_t at = next_text(1);
+        if (at == lines_.size()) return false;
+        dimensions(at);
+        return text_after_.has_value();
+    }
 
     void run() {
         if (lines_.empty()) return;
@@ -264,9 +244,9 @@ class Walk {
         text = text.substr(0, width);
     }
 
-    std::vector<Line>& lines_;
+    const Lines& lines_;
     std::vector<std::optional<Line>>& after_;
-    std::vector<Change>& changes_;
+    Changes& changes_;
     std::deque<std::string>& written_;
     std::vector<Role> roles_;
     int32_t width_ = -1;

@@ -454,23 +454,57 @@ class Through(Fixture):
                     self.assertIn(self.expected[option[0]], f.read())
 
 
+def blank_after_each_row(height):
+    """A map of W = 254 whose every terrain row has a blank after it, to
+    mend: some 510 bytes a row."""
+    terrain = (b"wfostdr " * 32)[:254]
+    elevation = (b"0123456789" * 26)[:254]
+    return join([b"h", b"254 %d" % height, b"s"] + [terrain + b" "] * height +
+                [elevation] * height + [b"0"] * 10)
+
+
 class OutOfMemory(Fixture):
-    def test_message_names_the_map(self):
+    def setUp(self):
+        super().setUp()
         if run_explain.is_sanitized(EXPLAIN):
             self.skipTest("a sanitizer build cannot start under a memory limit")
         if run_explain.is_emulated(EXPLAIN):
             self.skipTest("under an emulator the limit binds the emulator, not the program")
+
+    def fix_under(self, megabytes, maps, out):
+        limit = megabytes << 20
+        return run(["--fix", out, maps],
+                   preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+
+    def test_message_names_the_map(self):
         maps = self.folder("maps", {"MAIN.MAP": big_sloppy_map(300000)})
         out = os.path.join(self.root, "out.map")
         for megabytes in (40, 60, 80):
-            limit = megabytes << 20
             with self.subTest(megabytes=megabytes):
-                said, err, status = run(
-                    ["--fix", out, maps],
-                    preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+                said, err, status = self.fix_under(megabytes, maps, out)
                 self.assertEqual((err, status),
-                                 ("telmcksum-explain: %s: not enough memory\n" % maps, 2))
+                                 ("telmcksum-explain: %s: not enough memory: --fix holds the "
+                                  "map, 62 MB, and needs some 74 MB in all\n" % maps, 2))
         self.assertEqual(leftovers(self.root), ["maps"])
+
+    def test_fix_fits_in_a_little_over_the_map(self):
+        # The program's own needs: the least limit, in steps of 4 MiB, under
+        # which a small map is mended.
+        small = self.folder("small", {"MAIN.MAP": blank_after_each_row(10)})
+        out = os.path.join(self.root, "out.map")
+        base = next(megabytes for megabytes in range(8, 200, 4)
+                    if self.fix_under(megabytes, small, out)[2] == 0)
+        height = 80000
+        maps = self.folder("maps", {"MAIN.MAP": blank_after_each_row(height)})
+        size = os.path.getsize(os.path.join(maps, "MAIN.MAP")) / (1 << 20)
+        said, err, status = self.fix_under(int(base + 1.25 * size), maps, out)
+        self.assertEqual((err, status), ("", 0))
+        self.assertRegex(said.splitlines()[-1], r"out\.map: passes, checksum -?\d+, return code \d+$")
+        self.assertEqual(said.count("\n"), height + 1)
+        said, err, status = self.fix_under(int(base + 0.5 * size), maps, out)
+        self.assertRegex(err, r"^telmcksum-explain: %s: not enough memory: --fix holds the "
+                         r"map, 42 MB, and needs some 50 MB in all\n$" % re.escape(maps))
+        self.assertEqual(status, 2)
 
 
 def main():
