@@ -3,7 +3,9 @@
 same passing map, for each width asked: terrain rows of "wfostdr "
 repeated, elevation rows of digits, ten absent layers, some SIZE bytes.
 Prints both medians and their ratio, and the tool forced to its plain row
-form for scale. The target is a ratio within 3x at 200 MB.
+form for scale. The target is a ratio within 3x at 200 MB. Then the peak
+resident memory of `--fix` on a map of the same size and W = 254 with a
+blank after every terrain row, over the map's size: the target is 1.2x.
 
 Usage: bench/explain_bench.py [--build build] [--size 200M] [--widths 254,20]
                               [--runs 9] [--work DIR]
@@ -49,6 +51,44 @@ def make_map(size, width, folder):
     return height
 
 
+def make_blank_map(size, folder):
+    """A map of about `size` bytes, W = 254, with a blank after every
+    terrain row for --fix to take away; its size."""
+    os.makedirs(folder, exist_ok=True)
+    width = 254
+    height = max(1, size // (2 * width + 3))
+    terrain = (("wfostdr " * 32)[:width] + " \n").encode()
+    elevation = (("0123456789" * 26)[:width] + "\n").encode()
+    path = os.path.join(folder, "MAIN.MAP")
+    with open(path, "wb") as f:
+        f.write(b"Benchmark map\n%d %d\nNotes\n" % (width, height))
+        for row in (terrain, elevation):
+            for done in range(0, height, 4096):
+                f.write(row * min(4096, height - done))
+        f.write(b"0\n" * 10)
+    return os.path.getsize(path)
+
+
+def fix_memory(build, companion, size, work):
+    """The peak resident memory of --fix over the map's size, the largest
+    of three runs."""
+    folder = os.path.join(work, "fix")
+    map_size = make_blank_map(size, folder)
+    peak_rss = os.path.join(build, "bench", "peak_rss")
+    peaks = [int(subprocess.run([peak_rss, folder, companion, "--fix", "fixed.map"],
+                                capture_output=True, check=True).stdout) for _ in range(3)]
+    fixed = subprocess.run([companion, "--fix", "fixed.map"], cwd=folder, capture_output=True)
+    if fixed.returncode != 0:
+        print("--fix does not pass its copy: %s" % fixed.stdout.decode()[-200:])
+        return 1
+    print()
+    print("--fix, W = 254, a blank after every terrain row")
+    print("  map %10.1f MiB  peak %10.1f MiB %8.2fx"
+          % (map_size / (1 << 20), max(peaks) / 1024, max(peaks) * 1024 / map_size))
+    shutil.rmtree(folder)
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=os.path.join(HERE, "..", "build"),
@@ -90,6 +130,8 @@ def main():
                 print("  %-26s %8.1f ms %8.2fx" % (name, seconds * 1e3,
                                                    seconds / result["telmcksum"]))
             os.remove(os.path.join(folder, "MAIN.MAP"))
+        if fix_memory(build, companion, parse_size(args.size), work) != 0:
+            return 1
     finally:
         if not args.work:
             shutil.rmtree(work)
