@@ -18,7 +18,7 @@
 #include "explain/fix/repair.h"
 #include "explain/host/host.h"
 #include "explain/lsp/server.h"
-#include "explain/picture/picture_file.h"
+#include "explain/output/output_file.h"
 #include "explain/reports/formats.h"
 #include "explain/reports/reports.h"
 #include "explain/reports/text.h"
@@ -216,7 +216,7 @@ int explain_path(const Options& options, const char* path, explain::Writer& writ
     explain::note_map_in_hand(explain::shown_name(target.shown_as));
     // Each file's folder is held from before the map is read.
     const std::vector<FileOutput>& outputs = options.files;
-    std::vector<explain::PictureFile> files(outputs.size());
+    std::vector<explain::OutputFile> files(outputs.size());
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         std::optional<std::string> refusal = files[i].open(outputs[i].file);
         if (!refusal) refusal = files[i].refusal(target);
@@ -247,7 +247,13 @@ int explain_path(const Options& options, const char* path, explain::Writer& writ
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         const std::string& file = outputs[i].file;
         const std::unique_ptr<explain::Writer> file_writer = outputs[i].format->make();
-        if (std::optional<std::string> error = files[i].write(map, *file_writer)) {
+        const auto write = [&file_writer, &map](std::FILE* out) {
+            file_writer->begin(out);
+            file_writer->map(out, map);
+            file_writer->end(out);
+            return true;
+        };
+        if (std::optional<std::string> error = files[i].write(map.report, write)) {
             complain(file, *error);
             status = kTrouble;
         } else if (outputs[i].format->picture && map.picture && map.picture->rows_left_out != 0) {

@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "explain/explain.h"
 #include "explain/fix/mend.h"
 #include "explain/host/host.h"
-#include "explain/picture/picture_file.h"
+#include "explain/output/output_file.h"
 #include "explain/reports/formats.h"
 #include "explain/reports/json.h"
 #include "explain/reports/names.h"
@@ -25,17 +27,6 @@ namespace {
 constexpr int kPasses = 0;
 constexpr int kFails = 1;
 constexpr int kTrouble = 2;
-
-// Writes the copy as the picture's writer writes a picture, whose file
-// tells a failed write.
-class CopyWriter : public Writer {
-  public:
-    explicit CopyWriter(const Mended& mended) : mended_(mended) {}
-    void map(std::FILE* out, const Explained&) override { write_copy(out, mended_); }
-
-  private:
-    const Mended& mended_;
-};
 
 // The bytes of the file that the report read, or nothing where that file
 // can no longer be read whole, or another stands at its name.
@@ -68,32 +59,43 @@ void write_verdict(std::FILE* out, const Report& report) {
         write_text(out, report);
 }
 
-// The tool's report on the copy as `copy` wrote it: read through the
-// folder held, never by OUT's name, which may lead elsewhere by now; where
-// the copy went through a descriptor or a device, which cannot be read
-// back, the same bytes where they are held (or, where the host cannot read
-// bytes as a map, in a private file of the temporary folder).
-// Nothing where the file read is not the one written.
-std::optional<Report> verdict_on(const PictureFile& copy, const Mended& mended,
-                                 const std::string& out) {
-    host::Folder scratch;
-    std::optional<PendingFile> pending;
-    std::string folder = copy.folder_path();
-    std::string name = copy.name();
-    std::optional<host::FileId> written = copy.written();
-    if (copy.written_through()) {
-        if (std::optional<Explained> held = explain_bytes(out, copy_of(mended), 0))
-            return std::move(held->report);
+// Where the copy goes through a descriptor or a device, which cannot be
+// read back, the same bytes as they pass, in a private file of the
+// temporary folder that the tool then reads.
+class Echo {
+  public:
+    // False where no such file can be made.
+    bool open() {
         const std::optional<std::string> temporary = host::temporary_folder();
-        if (!temporary || !scratch.open(*temporary)) return std::nullopt;
-        pending.emplace(scratch);
-        if (pending->create(0600, false)) return std::nullopt;
-        write_copy(pending->file(), mended);
-        written = host::id_of(pending->file());
-        if (pending->close()) return std::nullopt;
-        folder = scratch.path();
-        name = pending->name();
+        if (!temporary || !folder_.open(*temporary)) return false;
+        pending_.emplace(folder_);
+        return !pending_->create(0600, false);
     }
+    void put(std::string_view bytes) {
+        if (!bytes.empty() &&
+            std::fwrite(bytes.data(), 1, bytes.size(), pending_->file()) != bytes.size())
+            failed_ = true;
+    }
+    // Its folder by a path through its handle, its name, and which file it
+    // is; nothing where it was not written whole.
+    std::optional<std::pair<std::string, std::string>> close(std::optional<host::FileId>& id) {
+        id = host::id_of(pending_->file());
+        if (pending_->close() || failed_) return std::nullopt;
+        return std::pair(folder_.path(), pending_->name());
+    }
+
+  private:
+    host::Folder folder_;
+    std::optional<PendingFile> pending_;
+    bool failed_ = false;
+};
+
+// The tool's report on the file `name` in `folder` (a path through the
+// held folder's handle, never OUT's name, which may lead elsewhere by
+// now); nothing where the file read is not the one written.
+std::optional<Report> verdict_on(const std::string& out, const std::string& folder,
+                                 const std::string& name,
+                                 const std::optional<host::FileId>& written) {
     const Explained read = explain_map(out, MapSource{folder.c_str(), name.c_str(), true}, 0);
     const auto& identity = read.report.map_identity;
     if (!read.report.found ||
@@ -176,7 +178,7 @@ int repair(const Request& request, const Complain& complain) {
     const Target& target = *resolved.target;
     note_map_in_hand(shown_name(target.shown_as));
     // The copy's folder is held from before the map is read, as a picture's.
-    PictureFile copy("repaired copy");
+    OutputFile copy("repaired copy");
     std::optional<std::string> refusal = copy.open(request.out);
     if (!refusal) refusal = copy.refusal(target);
     // A link at OUT to the map would only be replaced, never followed; but
@@ -257,12 +259,33 @@ int repair(const Request& request, const Complain& complain) {
                          mended.encoding->what.c_str());
         std::fputs(unified_diff(mended, report.map_file, request.out).c_str(), said);
     }
-    CopyWriter writer(mended);
-    if (const std::optional<std::string> error = copy.write(map, writer)) {
+    std::optional<Echo> echo;
+    if (copy.written_through() && !echo.emplace().open()) {
+        complain(request.out, "cannot be read back");
+        return kTrouble;
+    }
+    const auto write = [&mended, &echo](std::FILE* out) {
+        bool written = true;
+        put_copy(mended, [out, &echo, &written](std::string_view bytes) {
+            // An empty view may hold no pointer, which fwrite may not be given.
+            if (bytes.empty()) return;
+            written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() && written;
+            if (echo) echo->put(bytes);
+        });
+        return written;
+    };
+    if (const std::optional<std::string> error = copy.write(report, write)) {
         complain(request.out, *error);
         return kTrouble;
     }
-    const std::optional<Report> repaired = verdict_on(copy, mended, request.out);
+    std::optional<Report> repaired;
+    if (echo) {
+        std::optional<host::FileId> id;
+        if (const auto file = echo->close(id))
+            repaired = verdict_on(request.out, file->first, file->second, id);
+    } else {
+        repaired = verdict_on(request.out, copy.folder_path(), copy.name(), copy.written());
+    }
     if (!repaired) {
         complain(request.out, "cannot be read back");
         return kTrouble;

@@ -11,6 +11,10 @@
 
 namespace explain {
 
+// The most hexagons a picture holds: rows past them are left out, so that
+// neither the picture nor the memory it takes grows with the map.
+constexpr uint64_t kMostHexagons = 1000000;
+
 // The line of each row of a picture's block: one line a row from the
 // first, or, once a row is a piece of a longer line, each row's own; so
 // that a narrow map of a million rows costs no more than its bytes.

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "explain/picture/caption.h"
-#include "explain/picture/picture_file.h"
+#include "explain/picture/picture_data.h"
 #include "explain/picture/picture_grid.h"
 #include "explain/picture/svg_parts.h"
 #include "explain/reports/names.h"

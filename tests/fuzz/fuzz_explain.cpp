@@ -17,7 +17,7 @@
 
 #include "checksum/TelmCkSum.h"
 #include "explain/explain.h"
-#include "explain/picture/picture_file.h"
+#include "explain/picture/picture_data.h"
 #include "explain/reports/reports.h"
 #include "explain/reports/text.h"
 #include "tests/unit/document_check.h"

@@ -1,9 +1,12 @@
-// Where the picture of a map may go, and writing it there whole or not at
-// all, under its own name and never through it.
+// Where a file that the companion writes may go (a picture, what each
+// hexagon holds, a report, a repaired copy), and writing it there whole or
+// not at all, under its own name and never through it. Every writer gives
+// its bytes through a callback; this file knows none of them.
 #pragma once
 
+#include <cstdio>
+#include <functional>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,12 +16,6 @@
 
 namespace explain {
 
-class Writer;
-
-// The most hexagons a picture holds: rows past them are left out, so that
-// neither the picture nor the memory it takes grows with the map.
-constexpr uint64_t kMostHexagons = 1000000;
-
 // Why a name that stands for the map is refused.
 constexpr char kIsTheMap[] = "is the map itself, and a map is never written to";
 
@@ -26,7 +23,7 @@ constexpr char kIsTheMap[] = "is the map itself, and a map is never written to";
 // ended by SIGKILL leaves it, and the manual page tells it.
 constexpr char kUnfinishedPrefix[] = ".telmcksum-explain-unfinished-";
 
-// The new file that takes a picture until it is whole, and is gone unless
+// The new file that takes an output until it is whole, and is gone unless
 // it is renamed into place: on its destruction, or a signal that ends the
 // run.
 class PendingFile {
@@ -53,15 +50,19 @@ class PendingFile {
     std::string name_;
 };
 
-// A picture's name in its folder, which is held open from before the map
-// is read, so that the picture goes where the name stood when it was given.
-class PictureFile {
+// What writes an output's bytes to the file it is given; false where it
+// knows that a write failed (the file's error flag is checked as well).
+using WriteTo = std::function<bool(std::FILE*)>;
+
+// An output's name in its folder, which is held open from before the map
+// is read, so that the output goes where the name stood when it was given.
+class OutputFile {
   public:
     // `what` names the file in a refusal: a picture, a repaired copy.
-    explicit PictureFile(const char* what = "picture") : what_(what) {}
-    PictureFile(const PictureFile&) = delete;
-    PictureFile& operator=(const PictureFile&) = delete;
-    ~PictureFile();
+    explicit OutputFile(const char* what = "picture") : what_(what) {}
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();
 
     // Opens the folder of `file`, or, where `file` is "-", names a
     // descriptor or is a FIFO or a character device, opens that to write
@@ -80,16 +81,17 @@ class PictureFile {
     std::optional<std::string> refusal(const Target& target);
 
     // Whether both would be written as one file: "a.svg" and "./a.svg".
-    bool same_file_as(const PictureFile& other) const;
+    bool same_file_as(const OutputFile& other) const;
 
     // Writes the picture to a new file in the folder and renames it onto
     // the name once it is whole, so that what stood there (a file, or a
     // link, which is replaced and never followed) is replaced only by a
     // complete picture, which keeps a replaced picture's mode; nothing is
-    // left behind on a failure or when the run is interrupted. `writer`
-    // writes it: the SVG, what each hexagon holds, or a report. Why it
-    // failed, or nothing.
-    std::optional<std::string> write(const Explained& map, Writer& writer);
+    // left behind on a failure or when the run is interrupted. `write`
+    // writes it: the SVG, what each hexagon holds, a report or a copy;
+    // `report` is the map's, whose file is never replaced. Why it failed,
+    // or nothing.
+    std::optional<std::string> write(const Report& report, const WriteTo& write);
 
     // The folder held, by a path that leads through its handle, and the
     // picture's name in it: for reading back what was written.

@@ -1,16 +1,11 @@
-#include "explain/picture/picture_file.h"
+#include "explain/output/output_file.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <ostream>
 #include <random>
-#include <streambuf>
 
-#include "explain/reports/file_buffer.h"
-#include "explain/reports/formats.h"
-#include "explain/reports/reports.h"
 #include "explain/reports/text.h"
 
 namespace explain {
@@ -70,11 +65,11 @@ std::optional<std::string> PendingFile::move_to(const std::string& picture) {
     return std::nullopt;
 }
 
-PictureFile::~PictureFile() {
+OutputFile::~OutputFile() {
     if (through_ != nullptr) std::fclose(through_);
 }
 
-std::optional<std::string> PictureFile::open(const std::string& file) {
+std::optional<std::string> OutputFile::open(const std::string& file) {
     errno = 0;
     if (const std::optional<std::FILE*> through = host::open_through(file)) {
         if (*through == nullptr) return error_text("cannot be opened");
@@ -96,8 +91,8 @@ std::optional<std::string> PictureFile::open(const std::string& file) {
     return std::nullopt;
 }
 
-std::optional<std::string> PictureFile::refusal_of(const host::Entry& entry,
-                                                   const Report* report) const {
+std::optional<std::string> OutputFile::refusal_of(const host::Entry& entry,
+                                                  const Report* report) const {
     using Kind = host::Entry::Kind;
     if (through_ != nullptr) {
         for (const host::FileId& map : map_files_)
@@ -124,7 +119,7 @@ std::optional<std::string> PictureFile::refusal_of(const host::Entry& entry,
     return std::nullopt;
 }
 
-std::optional<std::string> PictureFile::refusal(const Target& target) {
+std::optional<std::string> OutputFile::refusal(const Target& target) {
     for (const fs::path& map : target.map_files) {
         for (const bool follow : {true, false})
             if (const auto id = host::id_of(host::name_of(map), follow)) map_files_.push_back(*id);
@@ -156,11 +151,11 @@ std::optional<std::string> PictureFile::refusal(const Target& target) {
     return std::nullopt;
 }
 
-bool PictureFile::same_file_as(const PictureFile& other) const {
+bool OutputFile::same_file_as(const OutputFile& other) const {
     if (through_ != nullptr || other.through_ != nullptr) {
         // A descriptor may be open on the file that the other names.
-        const PictureFile& through = through_ != nullptr ? *this : other;
-        const PictureFile& named = through_ != nullptr ? other : *this;
+        const OutputFile& through = through_ != nullptr ? *this : other;
+        const OutputFile& named = through_ != nullptr ? other : *this;
         if (!through.through_id_) return false;
         if (named.through_ != nullptr) return through.through_id_ == named.through_id_;
         const auto entry = named.folder_.entry(named.name_);
@@ -177,17 +172,14 @@ bool PictureFile::same_file_as(const PictureFile& other) const {
            two->kind != host::Entry::Kind::kNothing && one->id == two->id;
 }
 
-std::optional<std::string> PictureFile::write(const Explained& map, Writer& writer) {
-    const Report& report = map.report;
+std::optional<std::string> OutputFile::write(const Report& report, const WriteTo& write) {
     if (through_ != nullptr) {
         if (std::optional<std::string> refused = refusal_of(host::Entry(), &report)) return refused;
         // Standard output may hold what was written to it before.
         std::fflush(stdout);
         errno = 0;
-        writer.begin(through_);
-        writer.map(through_, map);
-        writer.end(through_);
-        if (std::fflush(through_) != 0 || std::ferror(through_))
+        const bool written = write(through_);
+        if (std::fflush(through_) != 0 || std::ferror(through_) || !written)
             return error_text("cannot be written");
         return std::nullopt;
     }
@@ -198,10 +190,8 @@ std::optional<std::string> PictureFile::write(const Explained& map, Writer& writ
             pending.create(replaces ? replaced->mode : 0666, replaces))
         return error;
     errno = 0;
-    writer.begin(pending.file());
-    writer.map(pending.file(), map);
-    writer.end(pending.file());
-    if (std::fflush(pending.file()) != 0 || std::ferror(pending.file()))
+    const bool written = write(pending.file());
+    if (std::fflush(pending.file()) != 0 || std::ferror(pending.file()) || !written)
         return error_text("cannot be written");
     // A picture that is replaced keeps its mode.
     const std::optional<host::Entry> before = folder_.entry(name_);
