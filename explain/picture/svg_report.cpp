@@ -16,6 +16,7 @@
 #include "explain/picture/caption.h"
 #include "explain/picture/picture_data.h"
 #include "explain/picture/picture_grid.h"
+#include "explain/picture/svg_legend.h"
 #include "explain/picture/svg_parts.h"
 #include "explain/reports/names.h"
 #include "explain/reports/reports.h"
@@ -31,10 +32,12 @@ using svg::kCharacterWidth;
 using svg::kHexagon;
 using svg::kMargin;
 using svg::kOutline;
+using svg::kStroke;
 using svg::kTextLine;
+using svg::Legend;
+using svg::paint;
 using svg::write_label;
 
-constexpr int kLegendStep = 20;
 // Room for the line numbers on the left and the column numbers on top.
 constexpr int kNumbersLeft = 56;
 constexpr int kNumbersTop = 18;
@@ -42,44 +45,6 @@ constexpr int kNumbersTop = 18;
 // be seen.
 constexpr int kSmallGrid = 400;
 constexpr int kLargestScale = 4;
-constexpr char kStroke[] = "#606060";
-
-// A terrain letter's fill and the ink of the letter drawn on it. Every two
-// fills, white and the black of the rest among them, stay at least 20 apart
-// in CIEDE2000 in normal vision and under the simulations of protanopia,
-// deuteranopia and tritanopia, and each ink stands 5.5:1 or more against its
-// fill (tests/explain/run_explain.py computes both).
-struct Paint {
-    const char* fill;
-    const char* ink;
-};
-
-std::optional<Paint> terrain_paint(unsigned char c) {
-    switch (c) {
-        case ' ':
-            return Paint{"#ffffff", "#000000"};
-        case 'w':
-            return Paint{"#002f6b", "#ffffff"};
-        case 's':
-            return Paint{"#a7c3f8", "#000000"};
-        case 'f':
-            return Paint{"#0f7664", "#ffffff"};
-        case 'o':
-            return Paint{"#ffd183", "#000000"};
-        case 'd':
-            return Paint{"#bd7c1c", "#000000"};
-        case 't':
-            return Paint{"#873110", "#ffffff"};
-        case 'r':
-            return Paint{"#a05efe", "#000000"};
-    }
-    return std::nullopt;
-}
-
-// Anything else is where typos hide: black, unlike any terrain.
-Paint paint(unsigned char c) {
-    return terrain_paint(c).value_or(Paint{"#000000", "#ffffff"});
-}
 
 // The middle of a hexagon across the grid, before scaling.
 uint64_t hexagon_middle(uint64_t row, uint64_t column) {
@@ -138,17 +103,15 @@ class Picture {
         const uint64_t strips = strip_height() + further_.strips_height(scale_);
         const uint64_t drawing_bottom =
             grid_top_ + grid_height_ + (strips ? kTextLine + strips : 0);
-        const uint64_t legend_height = uint64_t{kLegendStep} * legend_entries();
-        std::size_t legend_longest = 0;
-        for (unsigned c = 0; c < 256; ++c)
-            if (counts_[c] != 0) legend_longest = std::max(legend_longest, legend_text(c).size());
-        const uint64_t legend_width = kHexWidth + 8 + kCharacterWidth * legend_longest;
+        const Legend legend(counts_);
+        const uint64_t legend_height = legend.height();
+        const uint64_t legend_width = legend.width();
         const uint64_t width = std::max(legend_x + legend_width, drawing_width) + kMargin;
         const uint64_t height = std::max(drawing_bottom, grid_top_ + legend_height) + 2 * kMargin;
         const uint64_t below_top = drawing_bottom + kTextLine;
-        const Legend legend{legend_x, grid_top_, below_top,
-                            std::max(kMargin + legend_width, drawing_width) + kMargin,
-                            below_top + legend_height + 2 * kMargin};
+        const Legend::Place legend_place{legend_x, grid_top_, below_top,
+                                         std::max(kMargin + legend_width, drawing_width) + kMargin,
+                                         below_top + legend_height + 2 * kMargin};
 
         out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\""
@@ -171,7 +134,7 @@ class Picture {
         further_.write_in_grid(out, frame(), grid_width_, titled_);
         write_strip(out, strip_top());
         further_.write_strips(out, frame(), strip_top() + strip_height());
-        write_legend(out, legend);
+        legend.write(out, legend_place);
         out << "</svg>\n";
     }
 
@@ -367,51 +330,11 @@ class Picture {
         svg::write_strip(out, frame(), top, strip);
     }
 
-    std::string legend_text(unsigned c) const {
-        const auto character = static_cast<unsigned char>(c);
-        return say("{}: {}; {}", character_label(character), weight_words(character),
-                   count_of(counts_[c], "hexagon", "hexagons"));
-    }
-
     std::string strip_caption() const {
         if (strip_.empty()) return "";
         const Failure& failure = *report_.failure;
         return say("line {}, {}, as read (the hex terrain map above passed):", failure.line,
                    where_in_map(report_, failure));
-    }
-
-    int legend_entries() const {
-        return static_cast<int>(std::count_if(std::begin(counts_), std::end(counts_),
-                                              [](uint64_t count) { return count != 0; }));
-    }
-
-    // Where the legend stands: beside the drawing, or below it in a
-    // picture of another size.
-    struct Legend {
-        uint64_t x, y;
-        uint64_t below_y, below_width, below_height;
-    };
-
-    void write_legend(std::ostream& out, const Legend& legend) const {
-        out << "<g id=\"legend\" font-family=\"monospace\" font-size=\"12\" transform=\"translate("
-            << legend.x << ' ' << legend.y << ")\" data-below-grid=\"" << kMargin << ' '
-            << legend.below_y << ' ' << legend.below_width << ' ' << legend.below_height << "\">\n";
-        const uint64_t left = 0;
-        uint64_t top = 0;
-        for (unsigned c = 0; c < 256; ++c) {
-            if (counts_[c] == 0) continue;
-            const auto character = static_cast<unsigned char>(c);
-            out << "<path fill=\"" << paint(character).fill << "\" stroke=\"" << kStroke
-                << "\" stroke-width=\"0.5\" d=\"M" << left + kHexWidth / 2 << ' ' << top << kHexagon
-                << "\"/>\n";
-            out << "<g font-size=\"9\" text-anchor=\"middle\">";
-            write_label(out, left + kHexWidth / 2, top, character, paint(character).ink);
-            out << "</g>\n"
-                << "<text x=\"" << left + kHexWidth + 8 << "\" y=\"" << top + 12 << "\">"
-                << xml_text(legend_text(c)) << "</text>\n";
-            top += kLegendStep;
-        }
-        out << "</g>\n";
     }
 
     const Report& report_;
