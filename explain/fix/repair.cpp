@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +26,17 @@ namespace {
 constexpr int kPasses = 0;
 constexpr int kFails = 1;
 constexpr int kTrouble = 2;
+
+// The size of the file at `path`, to hold its bytes in as much memory and
+// no more: 0 where the host cannot tell (past 2 GB on Windows, whose
+// long is 32 bits).
+uintmax_t size_of(const std::string& path) {
+    std::FILE* file = host::open_to_read(path);
+    if (file == nullptr) return 0;
+    const long size = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+    std::fclose(file);
+    return size > 0 ? static_cast<uintmax_t>(size) : 0;
+}
 
 // The bytes of the file that the report read, or nothing where that file
 // can no longer be read whole, or another stands at its name.
@@ -213,9 +223,8 @@ int repair(const Request& request, const Complain& complain) {
     }
     // The map is held once, with eight bytes of each line's start and some
     // 40 of its mended form beside it: said where memory runs out.
-    std::error_code error;
-    const uintmax_t size = std::filesystem::file_size(host::path_of(report.map_file), error);
-    if (!error) {
+    const uintmax_t size = size_of(report.map_file);
+    if (size != 0) {
         const auto megabytes = [](uintmax_t bytes) {
             return static_cast<unsigned long long>((bytes + 999999) / 1000000);
         };
@@ -223,7 +232,7 @@ int repair(const Request& request, const Complain& complain) {
                       "--fix holds the map, %llu MB, and needs some %llu MB in all",
                       megabytes(size), megabytes(size + size / 5));
     }
-    const std::optional<std::string> bytes = bytes_of(report, error ? 0 : size);
+    const std::optional<std::string> bytes = bytes_of(report, size);
     if (!bytes) {
         complain(report.map_file, "changed or could not be read again while it was repaired");
         return kTrouble;
