@@ -1,5 +1,7 @@
 // The changes of a mended copy as a unified diff.
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "explain/fix/mend.h"
@@ -7,7 +9,8 @@
 
 namespace explain::fix {
 
-std::string unified_diff(const Mended& mended, const std::string& from, const std::string& to) {
+void unified_diff(const Mended& mended, const std::string& from, const std::string& to,
+                  const std::function<void(std::string_view)>& put) {
     const Lines& before = mended.before;
     const auto changed = [&](std::size_t at) {
         return !mended.after[at] || !(*mended.after[at] == before[at]);
@@ -16,7 +19,9 @@ std::string unified_diff(const Mended& mended, const std::string& from, const st
         return shown(std::string(line.text) + std::string(line.end));
     };
     constexpr std::size_t kContext = 3;
-    std::string diff = "--- " + shown_name(from) + "\n+++ " + shown_name(to) + "\n";
+    // No hunk, no diff, as diff gives none for files that are the same.
+    const std::string header = "--- " + shown_name(from) + "\n+++ " + shown_name(to) + "\n";
+    bool any = false;
     // Where each line stands in the copy, from 1.
     std::vector<std::size_t> new_line(before.size() + 1, 1);
     for (std::size_t at = 0; at < before.size(); ++at)
@@ -40,23 +45,30 @@ std::string unified_diff(const Mended& mended, const std::string& from, const st
         const auto range = [](std::size_t first, std::size_t count) {
             return say("{},{}", count == 0 ? first - 1 : first, count);
         };
-        diff += "@@ -" + range(begin + 1, end - begin) + " +" + range(new_line[begin], new_count) +
-                " @@\n";
+        if (!any) put(header);
+        any = true;
+        // Each line is given as it is made: a large map may change every row.
+        put("@@ -" + range(begin + 1, end - begin) + " +" + range(new_line[begin], new_count) +
+            " @@\n");
         for (std::size_t line = begin; line < end;) {
             if (!changed(line)) {
-                diff += " " + shown_line(before[line++]) + "\n";
+                put(" " + shown_line(before[line++]) + "\n");
                 continue;
             }
             std::size_t run = line;
             while (run < end && changed(run))
-                diff += "-" + shown_line(before[run++]) + "\n";
+                put("-" + shown_line(before[run++]) + "\n");
             for (; line < run; ++line)
-                if (mended.after[line]) diff += "+" + shown_line(*mended.after[line]) + "\n";
+                if (mended.after[line]) put("+" + shown_line(*mended.after[line]) + "\n");
         }
         at = end;
     }
-    // No hunk, no diff, as diff gives none for files that are the same.
-    return diff.find("\n@@ ") == std::string::npos ? std::string() : diff;
+}
+
+std::string unified_diff(const Mended& mended, const std::string& from, const std::string& to) {
+    std::string diff;
+    unified_diff(mended, from, to, [&diff](std::string_view piece) { diff.append(piece); });
+    return diff;
 }
 
 }  // namespace explain::fix

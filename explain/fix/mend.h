@@ -160,5 +160,8 @@ std::string copy_of(const Mended& mended);
 // The changes as a unified diff of `before` and `after`, each line shown
 // with its line end as escapes ("wfo \n"), as the report shows a line.
 std::string unified_diff(const Mended& mended, const std::string& from, const std::string& to);
+// The same given to `put` a hunk at a time, none held.
+void unified_diff(const Mended& mended, const std::string& from, const std::string& to,
+                  const std::function<void(std::string_view)>& put);
 
 }  // namespace explain::fix

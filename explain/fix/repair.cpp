@@ -266,7 +266,9 @@ int repair(const Request& request, const Complain& complain) {
             std::fprintf(said, "%s:%llu: %s\n", shown_map.c_str(),
                          static_cast<unsigned long long>(mended.encoding->line),
                          mended.encoding->what.c_str());
-        std::fputs(unified_diff(mended, report.map_file, request.out).c_str(), said);
+        unified_diff(mended, report.map_file, request.out, [said](std::string_view piece) {
+            std::fwrite(piece.data(), 1, piece.size(), said);
+        });
     }
     std::optional<Echo> echo;
     if (copy.written_through() && !echo.emplace().open()) {
