@@ -23,16 +23,17 @@ struct Change {
 };
 
 // How a line ends, in one byte, so that the lines of a large map are held
-// small: "\n", "\r\n", "\r" or nothing.
+// small: "\n", "\r\n", "\r" or nothing. Made from and read as those bytes,
+// as the view of them that it stands in for was.
 class LineEnd {
   public:
     constexpr LineEnd() = default;
-    constexpr LineEnd(std::string_view end)  // NOLINT: read as the bytes it stands for
+    constexpr LineEnd(std::string_view end)
         : kind_(end == "\n"     ? 1
                 : end == "\r\n" ? 2
                 : end == "\r"   ? 3
                                 : 0) {}
-    constexpr LineEnd(const char* end) : LineEnd(std::string_view(end)) {}  // NOLINT: as above
+    constexpr LineEnd(const char* end) : LineEnd(std::string_view(end)) {}
     constexpr operator std::string_view() const { return kEnds[kind_]; }
     constexpr std::size_t size() const { return kEnds[kind_].size(); }
     constexpr bool empty() const { return kind_ == 0; }
