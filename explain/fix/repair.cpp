@@ -1,5 +1,6 @@
 #include "explain/fix/repair.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
