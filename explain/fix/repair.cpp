@@ -202,6 +202,15 @@ int repair(const Request& request, const Complain& complain) {
         complain(request.out, *refusal);
         return kTrouble;
     }
+    // A copy that goes through a descriptor is kept as it passes, to be
+    // checked: where it cannot be, that is told before anything else.
+    std::optional<Echo> echo;
+    if (copy.written_through() && !echo.emplace().open()) {
+        complain(request.out,
+                 "cannot be read back: no private file can be made in the temporary folder "
+                 "(TMPDIR) to check the copy from");
+        return kTrouble;
+    }
     // With OUT on standard output, all else goes to standard error.
     std::FILE* said =
         copy.written_through() && host::descriptor_named(request.out) == 1 ? stderr : stdout;
@@ -270,11 +279,6 @@ int repair(const Request& request, const Complain& complain) {
         unified_diff(mended, report.map_file, request.out, [said](std::string_view piece) {
             std::fwrite(piece.data(), 1, piece.size(), said);
         });
-    }
-    std::optional<Echo> echo;
-    if (copy.written_through() && !echo.emplace().open()) {
-        complain(request.out, "cannot be read back");
-        return kTrouble;
     }
     const auto write = [&mended, &echo](std::FILE* out) {
         bool written = true;

@@ -322,6 +322,22 @@ class Through(Fixture):
                     self.assertEqual(status, 1)
                     self.assertTrue(err.startswith(self.maps + ": Hex terrain map error!"), err)
         self.assertEqual(leftovers(self.root), ["maps"])
+        # The copy is checked from its bytes as they pass, kept in a private
+        # file of the temporary folder, which is left empty; where there is
+        # none, nothing is written.
+        scratch = os.path.join(self.root, "scratch")
+        os.mkdir(scratch)
+        for folder, expected in ((scratch, 0), (os.path.join(self.root, "none"), 2)):
+            with self.subTest(temporary=folder):
+                out, err, status = self.written_to(["--fix"], "-",
+                                                   env=dict(os.environ, TMPDIR=folder))
+                self.assertEqual((status, os.listdir(scratch)), (expected, []))
+                if expected == 2:
+                    self.assertEqual((out, err), (b"", "telmcksum-explain: -: cannot be read "
+                                                  "back: no private file can be made in the "
+                                                  "temporary folder (TMPDIR) to check the copy "
+                                                  "from\n"))
+        os.rmdir(scratch)
         target = os.path.join(self.root, "target")
         with open(target, "wb") as f:
             result = subprocess.run([EXPLAIN, "--svg", target, "--cells", "/dev/stdout",
