@@ -52,6 +52,18 @@ uint64_t units_of(std::string_view text, Encoding encoding) {
     return units;
 }
 
+std::size_t bytes_before(std::string_view line, uint64_t character, Encoding encoding) {
+    std::size_t at = 0;
+    uint64_t units = 0;
+    while (at < line.size() && units < character) {
+        const Step step = step_at(line, at, encoding);
+        if (units + step.units > character) break;
+        at += step.bytes;
+        units += step.units;
+    }
+    return at;
+}
+
 void Text::index() {
     line_starts_.assign(1, 0);
     uncertain_line_end_.reset();
@@ -106,18 +118,8 @@ Position Text::position(uint64_t offset, Encoding encoding) const {
 
 uint64_t Text::offset(const Position& position, Encoding encoding) const {
     if (position.line >= line_starts_.size()) return bytes_.size();
-    const std::string_view text = bytes_;
-    std::size_t at = line_starts_[position.line];
-    const uint64_t end = line_end(position.line);
-    uint64_t units = 0;
-    while (at < end && units < position.character) {
-        const Step step = step_at(text, at, encoding);
-        // A position inside a character stands before it.
-        if (units + step.units > position.character) break;
-        at += step.bytes;
-        units += step.units;
-    }
-    return at;
+    return line_starts_[position.line] +
+           bytes_before(line_text(position.line), position.character, encoding);
 }
 
 void Text::replace(const std::optional<Range>& range, std::string_view with, Encoding encoding) {

@@ -173,6 +173,9 @@ class Server {
         const std::string& uri = identifier["uri"].text();
         if (name == "textDocument/didOpen") {
             Document& document = documents_[uri];
+            const uint64_t changes = document.changes;
+            document = Document();
+            document.changes = changes;
             document.uri = uri;
             document.language = identifier["languageId"].text();
             document.version = identifier["version"].integer().value_or(0);
@@ -193,7 +196,7 @@ class Server {
                     range = range_of(change["range"]);
                     if (!range) continue;
                 }
-                document.text.replace(range, change["text"].text(), encoding_);
+                document.add(range, change["text"].text());
             }
             document.version = identifier["version"].integer().value_or(document.version);
             ++document.changes;
@@ -203,6 +206,7 @@ class Server {
             const auto found = documents_.find(uri);
             if (found == documents_.end() || !is_map(found->second)) return;
             due_.erase(uri);
+            found->second.settle(encoding_);
             look_on_disk(found->second, true);
             publish(found->second);
         } else if (name == "textDocument/didClose") {
@@ -239,7 +243,8 @@ class Server {
         }
     }
 
-    const Layout& layout_of(const Document& document) {
+    const Layout& layout_of(Document& document) {
+        document.settle(encoding_);
         Checked& checked = checked_[document.uri];
         if (!checked.layout || checked.changes != document.changes) {
             checked.layout = std::make_unique<Layout>(document.text, check_saved(document));
@@ -284,7 +289,7 @@ class Server {
                              : hidden_differences(document.text.bytes() + added, *disk);
     }
 
-    void publish(const Document& document) {
+    void publish(Document& document) {
         const Layout& layout = layout_of(document);
         // A newer text waits: its own check follows.
         if (inbox_->changes_waiting(document.uri)) return;
@@ -322,7 +327,8 @@ class Server {
             send_error(id, kInvalidParams, "the document is not open");
             return;
         }
-        const Document& document = found->second;
+        Document& document = found->second;
+        document.settle(encoding_);
         if (!is_map(document)) {
             send_result(id, name == "textDocument/hover" ? "null" : "[]");
             return;
