@@ -634,6 +634,57 @@ def run_not_files(failures):
         if writer is not None:
             os.close(os.open(fifo, os.O_RDONLY | os.O_NONBLOCK))
             writer.join(10)
+    if WINDOWS:
+        run_device_names(failures)
+
+
+def run_device_names(failures):
+    """Under Wine, a document whose file name Windows takes for a device in
+    any folder, in any letter case, with an extension, a colon or the dots
+    and blanks that the system drops: the file on disk is never opened.
+    Wine's COM8 is made a FIFO with a writer waiting, which an opening
+    would release; CON, whose input would wait, and the others must be
+    passed over the same way."""
+    ports = ["COM8", "com8.map", "CoM8 . ", "Com8.txt.", "com8:"]
+    others = ["CON", "NUL.txt", "aux .map", "lpt1", "CONIN$", "prn."]
+    devices = os.path.join(os.environ["WINEPREFIX"], "dosdevices")
+    with tempfile.TemporaryDirectory() as folder:
+        fifo = os.path.join(folder, "port")
+        os.mkfifo(fifo)
+        port = os.path.join(devices, "com8")
+        if os.path.lexists(port):
+            os.remove(port)
+        os.symlink(fifo, port)
+        try:
+            for name in ports + others:
+                released = threading.Event()
+                writer = None
+                if name in ports:
+                    writer = threading.Thread(
+                        target=lambda: (os.close(os.open(fifo, os.O_WRONLY)), released.set()),
+                        daemon=True)
+                    writer.start()
+                uri = file_uri(folder + "/" + name)
+                server = lsp_client.Server(COMPANION)
+                try:
+                    server.initialize()
+                    server.open(uri, GOOD)
+                    if server.diagnostics(uri, timeout=30):
+                        failures.append("the device %r: diagnostics for a map that passes" % name)
+                    if server.request("shutdown", None, 30).get("result", 0) is not None:
+                        failures.append("the device %r: shutdown not answered" % name)
+                    if released.wait(0.5):
+                        failures.append("the device %r was opened" % name)
+                except Exception as e:
+                    failures.append("the device %r: %r" % (name, e))
+                finally:
+                    server.process.kill()
+                    server.process.wait(30)
+                    if writer is not None and not released.is_set():
+                        os.close(os.open(fifo, os.O_RDONLY | os.O_NONBLOCK))
+                        writer.join(10)
+        finally:
+            os.remove(port)
 
 
 def run_scratch(failures):
