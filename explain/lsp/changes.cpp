@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "explain/fix/line_ends.h"
 #include "explain/lsp/document.h"
 
 namespace explain::lsp {
@@ -40,13 +41,9 @@ class Text::Gap {
         std::optional<uint64_t>& uncertain = text_.uncertain_line_end_;
         if (uncertain && *uncertain + 1 < lowest_change_) return;
         uncertain.reset();
-        const std::string& bytes = text_.bytes_;
-        for (std::size_t at = bytes.find('\r', lowest_change_ == 0 ? 0 : lowest_change_ - 1);
-             at != std::string::npos; at = bytes.find('\r', at + 1))
-            if (at + 1 == bytes.size() || bytes[at + 1] != '\n') {
-                uncertain = at;
-                break;
-            }
+        const std::size_t found =
+            fix::find_lone_cr(text_.bytes_, lowest_change_ == 0 ? 0 : lowest_change_ - 1);
+        if (found != std::string::npos) uncertain = found;
     }
 
   private:

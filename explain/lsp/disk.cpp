@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "explain/diagnosis/not_found.h"
+#include "explain/fix/line_ends.h"
 #include "explain/lsp/edits.h"
 
 namespace explain::lsp {
@@ -18,10 +19,9 @@ int hex_digit(char c) {
 
 // A CR before CR LF is told as CR CR LF, not as a line end of its own.
 bool lone_cr_line_ends(const std::string& bytes) {
-    for (std::size_t at = bytes.find('\r'); at != std::string::npos; at = bytes.find('\r', at + 1))
-        if (at + 1 == bytes.size() ||
-            (bytes[at + 1] != '\n' && bytes.compare(at + 1, 2, "\r\n") != 0))
-            return true;
+    for (std::size_t at = fix::find_lone_cr(bytes); at != std::string::npos;
+         at = fix::find_lone_cr(bytes, at + 1))
+        if (bytes.compare(at + 1, 2, "\r\n") != 0) return true;
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "explain/fix/line_ends.h"
 #include "explain/reports/text.h"
 
 namespace explain::lsp {
@@ -73,7 +74,7 @@ void Text::index() {
         if (c == '\n') {
             line_starts_.push_back(i + 1);
         } else if (c == '\r') {
-            if (i + 1 < size && bytes_[i + 1] == '\n')
+            if (!fix::is_lone_cr(bytes_, i))
                 ++i;
             else if (!uncertain_line_end_)
                 uncertain_line_end_ = i;
