@@ -123,11 +123,18 @@ def saved(options):
             out.write(text)
         tool = os.path.abspath(os.path.join(options.build, "telmcksum"))
         verdict = subprocess.run([tool], cwd=folder, capture_output=True).stdout
-        bench = Bench(options.build, "file://" + urllib.parse.quote(path), text)
+        uri = "file://" + urllib.parse.quote(path)
+        # The buffer as the file, and as Neovim holds a file: without its
+        # last line end, which it adds on saving.
+        servers = {"server": Bench(options.build, uri, text),
+                   "server, last line end added": Bench(options.build, uri, text[:-1])}
         row = 3 + height // 2
         row_offset = sum(len(line) + 1 for line in text.split("\n")[:row])
         original = text[row_offset]
-        times = {"telmcksum": [], "server": []}
+        times = {"telmcksum": []}
+        for name, bench in servers.items():
+            times[name] = []
+            bench.timed([])
         for run in range(options.runs):
             started = time.perf_counter()
             subprocess.run([tool], cwd=folder, capture_output=True)
@@ -137,8 +144,10 @@ def saved(options):
             with open(path, "r+", newline="") as out:
                 out.seek(row_offset)
                 out.write(letter)
-            times["server"].append(bench.timed([[one_character(row, 0, letter)]]))
-        bench.close()
+            for name, bench in servers.items():
+                times[name].append(bench.timed([[one_character(row, 0, letter)]]))
+        for bench in servers.values():
+            bench.close()
     finally:
         shutil.rmtree(folder)
     print()
@@ -147,7 +156,7 @@ def saved(options):
     tool_time = statistics.median(times["telmcksum"])
     for name, values in times.items():
         median = statistics.median(values)
-        print("  %-26s %9.1f ms %8.2fx" % (name, median * 1e3, median / tool_time))
+        print("  %-30s %9.1f ms %8.2fx" % (name, median * 1e3, median / tool_time))
 
 
 def change_to_diagnostic(options):

@@ -69,6 +69,20 @@ class Text {
     // the bytes replaced and every line start found again.
     void replace(const std::optional<Range>& range, std::string_view with, Encoding encoding);
 
+    // What `use` gives of the bytes with `end` after them, lent for the
+    // call without a copy of the bytes (a 21 MB buffer took 4 ms to copy).
+    template <class Use>
+    auto with_end(std::string_view end, Use use) {
+        if (end.empty()) return use(std::string_view(bytes_));
+        struct Restore {
+            std::string& bytes;
+            std::size_t size;
+            ~Restore() { bytes.resize(size); }
+        } restore = {bytes_, bytes_.size()};
+        bytes_.append(end);
+        return use(std::string_view(bytes_));
+    }
+
   private:
     class Gap;
     void index();

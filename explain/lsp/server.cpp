@@ -256,13 +256,13 @@ class Server {
     // The bytes the editor saves: the buffer and, where it showed on a save,
     // the last line end that the editor adds itself (Neovim and Vim, which
     // send a buffer read without one without it, and write it).
-    Report check_saved(const Document& document) {
-        const std::string& added = added_on_save_[document.uri];
-        if (added.empty()) return checker_.check(document.text.bytes(), document.uri);
-        return checker_.check(document.text.bytes() + added, document.uri);
+    Report check_saved(Document& document) {
+        return document.text.with_end(added_on_save_[document.uri], [&](std::string_view saved) {
+            return checker_.check(saved, document.uri);
+        });
     }
 
-    void look_on_disk(const Document& document, bool saved = false) {
+    void look_on_disk(Document& document, bool saved = false) {
         OnDisk& told = disk_[document.uri];
         told = {};
         std::string& added = added_on_save_[document.uri];
@@ -285,8 +285,8 @@ class Server {
                     added = end;
             if (added != was) checked_.erase(document.uri);
         }
-        told = added.empty() ? hidden_differences(document.text.bytes(), *disk)
-                             : hidden_differences(document.text.bytes() + added, *disk);
+        told = document.text.with_end(
+            added, [&](std::string_view saved) { return hidden_differences(saved, *disk); });
     }
 
     void publish(Document& document) {
