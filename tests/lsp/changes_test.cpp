@@ -83,6 +83,69 @@ TEST(Changes, OnePassMakesWhatEachChangeInTurnMakes) {
     }
 }
 
+// The plain twin itself, on the protocol's rules: a position past its
+// line's end stands at that end (before its CR LF), one inside a character
+// before it, a line past the last at the end of the text; a CR alone ends
+// a line, a CR LF is one line end; a range given end first is empty at
+// its start.
+TEST(Changes, EachChangeAsTheProtocolPlacesIt) {
+    struct Case {
+        const char* text;
+        Range range;
+        const char* with;
+        Encoding encoding;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"ab\r\ncd", {{0, 9}, {0, 9}}, "x", Encoding::kUtf16, "abx\r\ncd"},
+        {"ab\r\ncd", {{1, 1}, {1, 2}}, "", Encoding::kUtf16, "ab\r\nc"},
+        {"ab\rcd", {{1, 0}, {1, 1}}, "x", Encoding::kUtf16, "ab\rxd"},
+        {"ab\r\r\ncd", {{1, 0}, {2, 0}}, "", Encoding::kUtf16, "ab\rcd"},
+        {"\xf0\x9f\x98\x80"
+         "b",
+         {{0, 1}, {0, 1}},
+         "x",
+         Encoding::kUtf16,
+         "x\xf0\x9f\x98\x80"
+         "b"},
+        {"\xf0\x9f\x98\x80"
+         "b",
+         {{0, 2}, {0, 2}},
+         "x",
+         Encoding::kUtf16,
+         "\xf0\x9f\x98\x80xb"},
+        {"\xf0\x9f\x98\x80"
+         "b",
+         {{0, 1}, {0, 1}},
+         "x",
+         Encoding::kUtf32,
+         "\xf0\x9f\x98\x80xb"},
+        {"\xc3\xa9"
+         "b",
+         {{0, 1}, {0, 1}},
+         "x",
+         Encoding::kUtf8,
+         "x\xc3\xa9"
+         "b"},
+        {"\xff"
+         "b",
+         {{0, 1}, {0, 1}},
+         "x",
+         Encoding::kUtf16,
+         "\xffxb"},
+        {"a\nb", {{7, 0}, {7, 3}}, "c", Encoding::kUtf16, "a\nbc"},
+        {"a\nb", {{1, 1}, {0, 1}}, "c", Encoding::kUtf16, "a\nbc"},
+    };
+    for (const Case& one : cases) {
+        Text plain(one.text);
+        plain.replace(one.range, one.with, one.encoding);
+        EXPECT_EQ(plain.bytes(), one.expected) << one.text;
+        Text fast(one.text);
+        fast.apply({{one.range, one.with}}, one.encoding);
+        EXPECT_EQ(fast.bytes(), one.expected) << one.text;
+    }
+}
+
 // Editors send a batch in the order of its places, from the end (VS Code's
 // cursors) or from the start: both in one pass over a text of many lines.
 TEST(Changes, BatchesInTheOrderOfTheirPlaces) {
