@@ -201,7 +201,12 @@ class Server {
             document.version = identifier["version"].integer().value_or(document.version);
             ++document.changes;
             checked_.erase(uri);
-            if (is_map(document)) due_[uri] = Clock::now() + kDebounce;
+            // A map's changes wait for its check; no other document's
+            // text is looked at, and its changes are kept no longer.
+            if (is_map(document))
+                due_[uri] = Clock::now() + kDebounce;
+            else
+                document.settle(encoding_);
         } else if (name == "textDocument/didSave") {
             const auto found = documents_.find(uri);
             if (found == documents_.end() || !is_map(found->second)) return;
