@@ -70,7 +70,8 @@ class Text {
     void replace(const std::optional<Range>& range, std::string_view with, Encoding encoding);
 
     // What `use` gives of the bytes with `end` after them, lent for the
-    // call without a copy of the bytes (a 21 MB buffer took 4 ms to copy).
+    // call without a copy of the bytes (with the last line end that Neovim
+    // adds, a 1M-line map's save took 59 ms with two copies, 34 without).
     template <class Use>
     auto with_end(std::string_view end, Use use) {
         if (end.empty()) return use(std::string_view(bytes_));
