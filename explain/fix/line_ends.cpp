@@ -18,7 +18,7 @@ std::string_view usual_end(std::string_view piece) {
 }
 
 void mend_piece(std::string_view piece, std::string& out) {
-    const bool cr_only = piece.find('\n') == std::string_view::npos;
+    const bool cr_only = has_cr_only_lines(piece);
     for (std::size_t at = 0; at < piece.size(); ++at) {
         const char c = piece[at];
         if (c != '\r') {
@@ -43,6 +43,17 @@ void mend_piece(std::string_view piece, std::string& out) {
 }
 
 }  // namespace
+
+std::size_t find_lone_cr(std::string_view bytes, std::size_t from) {
+    for (std::size_t at = bytes.find('\r', from); at != std::string_view::npos;
+         at = bytes.find('\r', at + 1))
+        if (is_lone_cr(bytes, at)) return at;
+    return std::string_view::npos;
+}
+
+bool has_cr_only_lines(std::string_view piece) {
+    return piece.find('\n') == std::string_view::npos && piece.find('\r') != std::string_view::npos;
+}
 
 std::string without_crs(std::string_view text) {
     std::string out;

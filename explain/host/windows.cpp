@@ -1,7 +1,5 @@
 // The companion's host services on Windows.
 #define WIN32_LEAN_AND_MEAN
-// rand_s, for the names of the language server's folders.
-#define _CRT_RAND_S
 #include <windows.h>
 
 #include <fcntl.h>
@@ -343,84 +341,6 @@ std::size_t read_some(std::FILE* in, char* buffer, std::size_t size) {
     const DWORD most = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
     if (!ReadFile(handle, buffer, most, &got, nullptr)) return 0;
     return got;
-}
-
-// The folder is made with a protected access list that lets only this
-// user in, so no one else may enter it from the moment it stands, whatever
-// the parent would have passed on. Its name: the prefix and 8 random
-// letters, a new one where a folder of that name stands.
-std::optional<std::string> make_private_folder(const std::string& parent,
-                                               const std::string& prefix) {
-    HANDLE token;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return std::nullopt;
-    DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    std::vector<unsigned char> user(size);
-    const bool known = size > 0 && GetTokenInformation(token, TokenUser, user.data(), size, &size);
-    CloseHandle(token);
-    if (!known) return std::nullopt;
-    PSID sid = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
-    const DWORD sid_size = GetLengthSid(sid);
-    const DWORD list_size = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + sid_size;
-    std::vector<unsigned char> list(list_size);
-    ACL* acl = reinterpret_cast<ACL*>(list.data());
-    SECURITY_DESCRIPTOR descriptor;
-    if (!InitializeAcl(acl, list_size, ACL_REVISION) ||
-        !AddAccessAllowedAceEx(acl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE,
-                               FILE_ALL_ACCESS, sid) ||
-        !InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) ||
-        !SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE) ||
-        !SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
-        return std::nullopt;
-    SECURITY_ATTRIBUTES attributes = {sizeof attributes, &descriptor, FALSE};
-    constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = parent + "\\" + prefix;
-        for (int i = 0; i < 8; ++i) {
-            unsigned int random;
-            if (rand_s(&random) != 0) return std::nullopt;
-            name += kLetters[random % (sizeof kLetters - 1)];
-        }
-        if (CreateDirectoryW(wide(name).c_str(), &attributes)) return name;
-        if (GetLastError() != ERROR_ALREADY_EXISTS) return std::nullopt;
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> read_regular_file(const std::string& path, std::size_t limit) {
-    std::string name = path;
-    // /C:/maps: the drive after the URI's slash.
-    if (name.size() >= 3 && name[0] == '/' && name[2] == ':' &&
-        ((name[1] >= 'A' && name[1] <= 'Z') || (name[1] >= 'a' && name[1] <= 'z')))
-        name.erase(0, 1);
-    // A folder is not opened without FILE_FLAG_BACKUP_SEMANTICS; a device
-    // or a pipe is, and told apart by its type.
-    const HANDLE file = CreateFileW(wide(name).c_str(), GENERIC_READ, kShareAll, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-    std::optional<std::string> bytes;
-    LARGE_INTEGER length;
-    if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &length) &&
-        length.QuadPart >= 0 && static_cast<uint64_t>(length.QuadPart) <= limit) {
-        bytes.emplace();
-        char block[65536];
-        for (;;) {
-            DWORD got = 0;
-            if (!ReadFile(file, block, sizeof block, &got, nullptr)) {
-                bytes.reset();
-                break;
-            }
-            if (got == 0) break;
-            // Grown past the limit while it was read.
-            if (bytes->size() + got > limit) {
-                bytes.reset();
-                break;
-            }
-            bytes->append(block, got);
-        }
-    }
-    CloseHandle(file);
-    return bytes;
 }
 
 }  // namespace explain::host

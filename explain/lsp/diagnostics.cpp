@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "explain/diagnosis/hint_kind.h"
+#include "explain/fix/line_ends.h"
 #include "explain/lsp/edits.h"
 #include "explain/lsp/protocol.h"
 #include "explain/reports/names.h"
@@ -37,7 +38,7 @@ std::string uncertain_line_ends_words(const std::string& bytes, uint64_t at) {
     const std::size_t mark = bytes.find('\x1a');
     const std::string_view data = std::string_view(bytes).substr(0, mark);
     std::string what;
-    if (data.find('\n') == std::string_view::npos && at < data.size())
+    if (fix::has_cr_only_lines(data) && at < data.size())
         what =
             "the lines end in CR alone (an old Mac's line ends), which the tool does not "
             "take for line ends";

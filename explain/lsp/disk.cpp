@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "explain/diagnosis/not_found.h"
+#include "explain/fix/line_ends.h"
 #include "explain/lsp/edits.h"
 
 namespace explain::lsp {
@@ -17,11 +18,10 @@ int hex_digit(char c) {
 }
 
 // A CR before CR LF is told as CR CR LF, not as a line end of its own.
-bool lone_cr_line_ends(const std::string& bytes) {
-    for (std::size_t at = bytes.find('\r'); at != std::string::npos; at = bytes.find('\r', at + 1))
-        if (at + 1 == bytes.size() ||
-            (bytes[at + 1] != '\n' && bytes.compare(at + 1, 2, "\r\n") != 0))
-            return true;
+bool lone_cr_line_ends(std::string_view bytes) {
+    for (std::size_t at = fix::find_lone_cr(bytes); at != std::string::npos;
+         at = fix::find_lone_cr(bytes, at + 1))
+        if (bytes.substr(at + 1, 2) != "\r\n") return true;
     return false;
 }
 
@@ -68,12 +68,12 @@ CrCrLfRead OnDisk::cr_cr_lf_in(const std::string& buffer) const {
     return cr_cr_lf;
 }
 
-OnDisk hidden_differences(const std::string& buffer, const std::string& disk) {
+OnDisk hidden_differences(std::string_view buffer, const std::string& disk) {
     OnDisk on_disk;
     std::vector<std::string>& out = on_disk.told;
     if (buffer == disk) return on_disk;
-    const auto starts = [](const std::string& bytes, std::string_view mark) {
-        return bytes.compare(0, mark.size(), mark) == 0;
+    const auto starts = [](std::string_view bytes, std::string_view mark) {
+        return bytes.substr(0, mark.size()) == mark;
     };
     if ((starts(disk, "\xff\xfe") || starts(disk, "\xfe\xff")) && !starts(buffer, "\xff\xfe") &&
         !starts(buffer, "\xfe\xff"))
@@ -94,7 +94,7 @@ OnDisk hidden_differences(const std::string& buffer, const std::string& disk) {
             "ends: DOS drops a CR that is read, so those lines run together for the tool; "
             "to save it with CR LF, in Emacs type C-x RET f dos RET, in Neovim or Vim "
             ":set fileformat=dos, then save; VS Code holds them as CR LF or LF already: save");
-    const auto line_feeds = [](const std::string& bytes) {
+    const auto line_feeds = [](std::string_view bytes) {
         return std::count(bytes.begin(), bytes.end(), '\n');
     };
     const bool cr_cr_lf_hidden = disk.find("\r\r\n") != std::string::npos &&

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "explain/lsp/edits.h"
@@ -31,7 +32,7 @@ struct OnDisk {
 };
 
 // None where the file cannot be read.
-OnDisk hidden_differences(const std::string& buffer, const std::string& disk);
+OnDisk hidden_differences(std::string_view buffer, const std::string& disk);
 
 // Whether `uri` names a map by its file name: MAIN.MAP in any letter case.
 bool names_map(const std::string& uri);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "explain/fix/line_ends.h"
 #include "explain/reports/text.h"
 
 namespace explain::lsp {
@@ -52,6 +53,18 @@ uint64_t units_of(std::string_view text, Encoding encoding) {
     return units;
 }
 
+std::size_t bytes_before(std::string_view line, uint64_t character, Encoding encoding) {
+    std::size_t at = 0;
+    uint64_t units = 0;
+    while (at < line.size() && units < character) {
+        const Step step = step_at(line, at, encoding);
+        if (units + step.units > character) break;
+        at += step.bytes;
+        units += step.units;
+    }
+    return at;
+}
+
 void Text::index() {
     line_starts_.assign(1, 0);
     uncertain_line_end_.reset();
@@ -61,7 +74,7 @@ void Text::index() {
         if (c == '\n') {
             line_starts_.push_back(i + 1);
         } else if (c == '\r') {
-            if (i + 1 < size && bytes_[i + 1] == '\n')
+            if (!fix::is_lone_cr(bytes_, i))
                 ++i;
             else if (!uncertain_line_end_)
                 uncertain_line_end_ = i;
@@ -106,18 +119,8 @@ Position Text::position(uint64_t offset, Encoding encoding) const {
 
 uint64_t Text::offset(const Position& position, Encoding encoding) const {
     if (position.line >= line_starts_.size()) return bytes_.size();
-    const std::string_view text = bytes_;
-    std::size_t at = line_starts_[position.line];
-    const uint64_t end = line_end(position.line);
-    uint64_t units = 0;
-    while (at < end && units < position.character) {
-        const Step step = step_at(text, at, encoding);
-        // A position inside a character stands before it.
-        if (units + step.units > position.character) break;
-        at += step.bytes;
-        units += step.units;
-    }
-    return at;
+    return line_starts_[position.line] +
+           bytes_before(line_text(position.line), position.character, encoding);
 }
 
 void Text::replace(const std::optional<Range>& range, std::string_view with, Encoding encoding) {

@@ -21,10 +21,9 @@ bool has_warning(const Report& report, HintKind kind) {
 // as the edits of the lines it concerns, the least bytes replaced.
 class Mends {
   public:
-    Mends(const std::string& bytes, const fix::Mended& mended, bool cr_only)
+    Mends(const std::string& bytes, const fix::Mended& mended)
         : bytes_(bytes),
           mended_(mended),
-          cr_only_(cr_only),
           lines_(mended.before.size()),
           text_taken_(lines_, false),
           end_taken_(lines_, false) {}
@@ -71,30 +70,22 @@ class Mends {
                                    line});
                 }
             } else if (after(at).end != mended_.before[at].end && !end_taken_[at]) {
-                // Lines ended by CR alone: every such end at once.
-                const bool every_end = cr_only_ && mended_.before[at].end == "\r";
-                Repair repair = {every_end ? "End every line in CR LF: the tool takes no lone CR "
-                                             "for a line end"
-                                           : "Add the missing line end at the end of the file",
-                                 true,
-                                 {},
-                                 line,
-                                 every_end ? lines_ : line};
-                for (std::size_t end = at; end < (every_end ? lines_ : at + 1); ++end) {
-                    if (end_taken_[end] || after(end).end == mended_.before[end].end) continue;
-                    end_taken_[end] = true;
-                    const uint64_t from = start(end) + mended_.before[end].text.size();
-                    const uint64_t to = from + mended_.before[end].end.size();
-                    // The last line end of the text as the line and its
-                    // end, to past the last line: an editor that adds that
-                    // end itself when it saves then adds no line.
-                    if (to == bytes_.size())
-                        repair.edits.push_back(
-                            {start(end), to,
-                             std::string(after(end).text) + std::string(after(end).end)});
-                    else
-                        repair.edits.push_back({from, to, std::string(after(end).end)});
-                }
+                // A missing line end. Where the text holds a CR
+                // that no LF follows, the one repair of every line end
+                // stands instead (see repairs).
+                end_taken_[at] = true;
+                Repair repair = {
+                    "Add the missing line end at the end of the file", true, {}, line, line};
+                const uint64_t from = start(at) + mended_.before[at].text.size();
+                const uint64_t to = from + mended_.before[at].end.size();
+                // The last line end of the text as the line and its end,
+                // to past the last line: an editor that adds that end
+                // itself when it saves then adds no line.
+                if (to == bytes_.size())
+                    repair.edits.push_back(
+                        {start(at), to, std::string(after(at).text) + std::string(after(at).end)});
+                else
+                    repair.edits.push_back({from, to, std::string(after(at).end)});
                 out.push_back(std::move(repair));
             }
         }
@@ -138,7 +129,6 @@ class Mends {
 
     const std::string& bytes_;
     const fix::Mended& mended_;
-    bool cr_only_;
     std::size_t lines_;
     std::vector<bool> text_taken_;
     std::vector<bool> end_taken_;
@@ -227,12 +217,10 @@ std::vector<Repair> repairs(const Layout& layout, CrCrLfRead cr_cr_lf) {
     }
     // Of the bytes as the editor holds them. Where --fix would read them
     // as UTF-16 (ASCII between NULs), its lines are not the buffer's, and
-    // none is offered; where they hold no LF, it ends lines at each lone CR.
+    // none is offered.
     fix::Mended mended;
     fix::mend(bytes, report.passes, mended);
-    const bool cr_only =
-        bytes.find('\n') == std::string::npos && bytes.find('\r') != std::string::npos;
-    if (!mended.encoding) Mends(bytes, mended, cr_only).add(out);
+    if (!mended.encoding) Mends(bytes, mended).add(out);
     // A tab for a blank and Caps Lock: what a hexagon adds changes.
     if (has_warning(report, HintKind::kTerrainControl))
         terrain_choice(

@@ -173,6 +173,9 @@ class Server {
         const std::string& uri = identifier["uri"].text();
         if (name == "textDocument/didOpen") {
             Document& document = documents_[uri];
+            const uint64_t changes = document.changes;
+            document = Document();
+            document.changes = changes;
             document.uri = uri;
             document.language = identifier["languageId"].text();
             document.version = identifier["version"].integer().value_or(0);
@@ -193,16 +196,22 @@ class Server {
                     range = range_of(change["range"]);
                     if (!range) continue;
                 }
-                document.text.replace(range, change["text"].text(), encoding_);
+                document.add(range, change["text"].text());
             }
             document.version = identifier["version"].integer().value_or(document.version);
             ++document.changes;
             checked_.erase(uri);
-            if (is_map(document)) due_[uri] = Clock::now() + kDebounce;
+            // A map's changes wait for its check; no other document's
+            // text is looked at, and its changes are kept no longer.
+            if (is_map(document))
+                due_[uri] = Clock::now() + kDebounce;
+            else
+                document.settle(encoding_);
         } else if (name == "textDocument/didSave") {
             const auto found = documents_.find(uri);
             if (found == documents_.end() || !is_map(found->second)) return;
             due_.erase(uri);
+            found->second.settle(encoding_);
             look_on_disk(found->second, true);
             publish(found->second);
         } else if (name == "textDocument/didClose") {
@@ -239,7 +248,8 @@ class Server {
         }
     }
 
-    const Layout& layout_of(const Document& document) {
+    const Layout& layout_of(Document& document) {
+        document.settle(encoding_);
         Checked& checked = checked_[document.uri];
         if (!checked.layout || checked.changes != document.changes) {
             checked.layout = std::make_unique<Layout>(document.text, check_saved(document));
@@ -251,13 +261,13 @@ class Server {
     // The bytes the editor saves: the buffer and, where it showed on a save,
     // the last line end that the editor adds itself (Neovim and Vim, which
     // send a buffer read without one without it, and write it).
-    Report check_saved(const Document& document) {
-        const std::string& added = added_on_save_[document.uri];
-        if (added.empty()) return checker_.check(document.text.bytes(), document.uri);
-        return checker_.check(document.text.bytes() + added, document.uri);
+    Report check_saved(Document& document) {
+        return document.text.with_end(added_on_save_[document.uri], [&](std::string_view saved) {
+            return checker_.check(saved, document.uri);
+        });
     }
 
-    void look_on_disk(const Document& document, bool saved = false) {
+    void look_on_disk(Document& document, bool saved = false) {
         OnDisk& told = disk_[document.uri];
         told = {};
         std::string& added = added_on_save_[document.uri];
@@ -280,11 +290,11 @@ class Server {
                     added = end;
             if (added != was) checked_.erase(document.uri);
         }
-        told = added.empty() ? hidden_differences(document.text.bytes(), *disk)
-                             : hidden_differences(document.text.bytes() + added, *disk);
+        told = document.text.with_end(
+            added, [&](std::string_view saved) { return hidden_differences(saved, *disk); });
     }
 
-    void publish(const Document& document) {
+    void publish(Document& document) {
         const Layout& layout = layout_of(document);
         // A newer text waits: its own check follows.
         if (inbox_->changes_waiting(document.uri)) return;
@@ -322,7 +332,8 @@ class Server {
             send_error(id, kInvalidParams, "the document is not open");
             return;
         }
-        const Document& document = found->second;
+        Document& document = found->second;
+        document.settle(encoding_);
         if (!is_map(document)) {
             send_result(id, name == "textDocument/hover" ? "null" : "[]");
             return;

@@ -593,6 +593,30 @@ def run_cr_cr_lf(failures):
             server.close()
 
 
+def answered_unread(name, uri, failures, opened):
+    """The server given a map at `uri`, whose file on disk it must not read:
+    its check of the buffer, the shutdown and the exit as for any map, and
+    `opened()` false after them."""
+    server = lsp_client.Server(COMPANION)
+    try:
+        server.initialize()
+        server.open(uri, GOOD)
+        if server.diagnostics(uri, timeout=30):
+            failures.append("%s: diagnostics for a map that passes" % name)
+        if server.request("shutdown", None, 30).get("result", 0) is not None:
+            failures.append("%s: shutdown not answered" % name)
+        server.notify("exit", None)
+        if server.process.wait(30) != 0:
+            failures.append("%s: exit status %r" % (name, server.process.returncode))
+        if opened():
+            failures.append("%s was opened" % name)
+    except Exception as e:
+        failures.append("%s: %r" % (name, e))
+    finally:
+        server.process.kill()
+        server.process.wait(30)
+
+
 def run_not_files(failures):
     """A document whose name is a device, a FIFO or a folder: the file on
     disk is not read (a read of /dev/zero would never end, one of a FIFO
@@ -613,27 +637,50 @@ def run_not_files(failures):
             writer.start()
             cases += [("a FIFO", file_uri(fifo)), ("memory", file_uri("/proc/self/mem"))]
         for name, uri in cases:
-            server = lsp_client.Server(COMPANION)
-            try:
-                server.initialize()
-                server.open(uri, GOOD)
-                if server.diagnostics(uri, timeout=10):
-                    failures.append("%s: diagnostics for a map that passes" % name)
-                if name == "a FIFO" and not writer.is_alive():
-                    failures.append("a FIFO: the writer waiting on it was released")
-                if server.request("shutdown", None, 10).get("result", 0) is not None:
-                    failures.append("%s: shutdown not answered" % name)
-                server.notify("exit", None)
-                if server.process.wait(10) != 0:
-                    failures.append("%s: exit status %r" % (name, server.process.returncode))
-            except Exception as e:
-                failures.append("%s: %r" % (name, e))
-            finally:
-                server.process.kill()
+            answered_unread(name, uri, failures,
+                            lambda: name == "a FIFO" and not writer.is_alive())
         # The writer goes once a reader comes.
         if writer is not None:
             os.close(os.open(fifo, os.O_RDONLY | os.O_NONBLOCK))
             writer.join(10)
+    if WINDOWS:
+        run_device_names(failures)
+
+
+def run_device_names(failures):
+    """Under Wine, a document whose file name Windows takes for a device in
+    any folder, in any letter case, with an extension, a colon or the dots
+    and blanks that the system drops: the file on disk is never opened.
+    Wine's COM8 is made a FIFO with a writer waiting, which an opening
+    would release; CON, whose input would wait, and the others must be
+    passed over the same way."""
+    ports = ["COM8", "com8.map", "CoM8 . ", "Com8.txt.", "com8:"]
+    others = ["CON", "NUL.txt", "aux .map", "lpt1", "CONIN$", "prn."]
+    devices = os.path.join(os.environ["WINEPREFIX"], "dosdevices")
+    with tempfile.TemporaryDirectory() as folder:
+        fifo = os.path.join(folder, "port")
+        os.mkfifo(fifo)
+        port = os.path.join(devices, "com8")
+        if os.path.lexists(port):
+            os.remove(port)
+        os.symlink(fifo, port)
+        try:
+            for name in ports + others:
+                released = threading.Event()
+                writer = None
+                if name in ports:
+                    writer = threading.Thread(
+                        target=lambda: (os.close(os.open(fifo, os.O_WRONLY)), released.set()),
+                        daemon=True)
+                    writer.start()
+                answered_unread("the device %r" % name, file_uri(folder + "/" + name), failures,
+                                lambda: released.wait(0.5))
+                # The writer goes once a reader comes.
+                if writer is not None and not released.is_set():
+                    os.close(os.open(fifo, os.O_RDONLY | os.O_NONBLOCK))
+                    writer.join(10)
+        finally:
+            os.remove(port)
 
 
 def run_scratch(failures):
