@@ -15,6 +15,7 @@
 #include "explain/host/host.h"
 #include "explain/picture/keeper.h"
 #include "explain/run/characters.h"
+#include "explain/run/places.h"
 #include "explain/run/plain_run.h"
 #include "explain/run/read_on.h"
 #include "explain/run/tally.h"
@@ -55,7 +56,10 @@ class Recorder : public QuietObserver {
         if (section == MapPart::kHeader || section == MapPart::kSkipped) {
             read.bytes = bytes_of(read);
             (section == MapPart::kHeader ? record_.header : record_.skipped) = read;
+            if (read.delivered) report_.layout.push_back(line_place(section, 0, read));
         }
+        in_block_ = section == MapPart::kTerrain || section == MapPart::kElevation ||
+                    section == MapPart::kHexside;
         record_.last = std::move(read);
     }
 
@@ -71,6 +75,8 @@ class Recorder : public QuietObserver {
             report_.dimension_numbers = result < 0 ? 0 : result;
             report_.width = first;
             report_.height = second;
+            for (const Place& place : number_places(read, result))
+                report_.layout.push_back(place);
             record_.dimensions = read;
         } else {
             record_.flag = read;
@@ -90,6 +96,8 @@ class Recorder : public QuietObserver {
     // The row just read passed; it adds `added`, counted exactly.
     void row(MapPart section, int32_t layer, uint32_t row, uint32_t added) {
         const Read& read = record_.last;
+        if (block_.rows == 0) rows_ = {section, layer, read.line(), 0, read.begin.offset, 0, 0};
+        take_rows(read.end, 1, line_place(section, layer, read).last_line);
         if (block_.rows++ == 0) block_.first_line = read.line();
         block_.last_line = read.line();
         block_.adds += static_cast<int32_t>(added);
@@ -113,6 +121,9 @@ class Recorder : public QuietObserver {
                                   window_.data() + (begin.offset - window_offset_)),
                               static_cast<std::size_t>(end.offset - begin.offset), count,
                               cells_per_row()};
+        if (block_.rows == 0)
+            rows_ = {section, layer, begin.lines_ended + 1, 0, begin.offset, 0, 0};
+        take_rows(end, count, end.lines_ended);
         if (block_.rows == 0) block_.first_line = begin.lines_ended + 1;
         block_.rows += count;
         block_.last_line = end.lines_ended;
@@ -141,6 +152,7 @@ class Recorder : public QuietObserver {
     }
 
     void layer(int32_t layer, bool present) {
+        report_.layout.push_back(flag_place(record_.flag, record_.last));
         if (present) return;
         BlockSum sum;
         sum.part = MapPart::kHexside;
@@ -157,10 +169,21 @@ class Recorder : public QuietObserver {
         if (section == MapPart::kHexside) sum.flag_line = record_.flag.line_at_end();
         add(sum, added);
         block_ = BlockSum();
+        if (rows_.rows != 0) report_.layout.push_back(rows_);
+        rows_ = Place();
+        in_block_ = false;
     }
 
     void failure(Message message) {
         record_.failure = message;
+        // In a block, the last read is the row it fails in.
+        if (const Read& last = record_.last; in_block_ && last.delivered) {
+            if (rows_.rows == 0)
+                rows_ = {last.section, last.layer, last.line(), 0, last.begin.offset, 0, 0};
+            take_rows(last.end, 1, line_place(last.section, last.layer, last).last_line);
+        }
+        if (in_block_ && rows_.rows != 0) report_.layout.push_back(rows_);
+        in_block_ = false;
         record_.block_first_line = block_.rows != 0 ? block_.first_line : 0;
     }
 
@@ -178,6 +201,12 @@ class Recorder : public QuietObserver {
     }
 
   private:
+    void take_rows(const textin::Position& end, uint32_t count, uint64_t last_line) {
+        rows_.rows += count;
+        rows_.end = end.offset;
+        rows_.last_line = last_line;
+    }
+
     Read begin_read(MapPart section, int32_t layer, uint32_t row) const {
         Read read;
         read.section = section;
@@ -253,6 +282,11 @@ class Recorder : public QuietObserver {
     Record& record_;
     Report& report_;
     BlockSum block_;
+    // Where the rows of the block being read lie.
+    Place rows_;
+    // A row of a block has been read, and the block is not yet read to
+    // its end.
+    bool in_block_ = false;
     // The file's bytes from window_offset_ on, up to the end of the block
     // last read.
     std::string window_;

@@ -253,6 +253,16 @@ TRANSCRIPTS = [
      [answer(1, {}), diagnostics([{}, {}]),
       answer(2, {"contents": {"value": "line 3, column 1: the skipped line, which is not "
                               "read"}})] + BYE, 0),
+    ("hover on W and H on two lines, and on the skipped text behind H: the dimension line",
+     [init(), opened(GOOD.replace("3 2\nNotes\n", "3\n2 Notes\n")), hover(2, 2, 0),
+      hover(3, 2, 4), hover(4, 2, 1)] + SHUTDOWN,
+     [answer(1, {}), diagnostics([]),
+      answer(2, {"contents": {"value": "line 3, column 1: the dimension line, W = 3 (the row "
+                              "length) and H = 2 (the rows of each block): W + H adds 5"}}),
+      answer(3, {"contents": {"value": "line 3, column 5: the skipped line, which is not read"}}),
+      answer(4, {"contents": {"value": "line 3, column 2: the dimension line, W = 3 (the row "
+                              "length) and H = 2 (the rows of each block): W + H adds 5"}})]
+     + BYE, 0),
     ("hover on a further failure's row: the failure that the reading on finds there",
      [init(), opened(TWO_BLANKS), hover(2, 4, 1)] + SHUTDOWN,
      [answer(1, {}), diagnostics([{}, {}]),
