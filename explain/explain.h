@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "checksum/TelmCkSum.h"
-#include "explain/diagnosis/hint_kind.h"
-#include "explain/picture/picture_data.h"
+#include "explain/model/hint_kind.h"
+#include "explain/model/picture_data.h"
 #include "platform/platform.h"
 
 namespace explain {
@@ -177,17 +177,5 @@ struct Explained {
     Report report;
     std::optional<PictureData> picture;
 };
-
-// Reads the map once through the tool's own checksum. `most_cells` is how
-// many terrain characters to keep for a picture, in whole rows: with 0 no
-// picture is kept, and no code of the picture runs.
-Explained explain_map(const std::string& path, const MapSource& source, uint64_t most_cells);
-// The same of a map held in memory, named `path` in the report: nothing
-// where the host cannot read bytes as a map (see host::handle_of_bytes).
-std::optional<Explained> explain_bytes(const std::string& path, std::string_view bytes,
-                                       uint64_t most_cells);
-
-// The tool's message without its line end.
-std::string message_of(Message message);
 
 }  // namespace explain

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "explain/driver/explain_map.h"
 #include "explain/explain.h"
 #include "explain/fix/mend.h"
 #include "explain/host/host.h"

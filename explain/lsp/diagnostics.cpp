@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "explain/diagnosis/hint_kind.h"
+#include "explain/model/hint_kind.h"
 #include "explain/lsp/edits.h"
 #include "explain/lsp/protocol.h"
 #include "explain/reports/names.h"

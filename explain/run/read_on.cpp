@@ -11,7 +11,6 @@
 #include <string>
 #include <utility>
 
-#include "explain/diagnosis/diagnosis.h"
 #include "explain/reports/names.h"
 #include "explain/reports/text.h"
 #include "rows/rows.h"
@@ -152,7 +151,7 @@ class ReadOn {
         FurtherFailure further;
         further.number = static_cast<uint32_t>(report_.more_failures.size()) + 2;
         further.message = message_of(message);
-        further.failure = Diagnosis(record_, report_).describe_failure();
+        further.failure = hooks_.describe();
         // Told once, with the first failure.
         std::vector<Hint>& hints = further.failure.hints;
         hints.erase(std::remove_if(hints.begin(), hints.end(),

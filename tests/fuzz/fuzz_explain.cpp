@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "checksum/TelmCkSum.h"
+#include "explain/driver/explain_map.h"
 #include "explain/explain.h"
 #include "explain/picture/picture_file.h"
 #include "explain/reports/reports.h"
