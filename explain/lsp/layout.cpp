@@ -48,6 +48,10 @@ Layout::Layout(const Text& text, Report report) : text_(&text), report_(std::mov
             case MapPart::kTerrain:
             case MapPart::kElevation:
             case MapPart::kHexside:
+                // A layer's rows and its flag line are one part.
+                if (place.part == MapPart::kHexside && !parts_.empty() &&
+                    parts_.back().part == MapPart::kHexside && parts_.back().first_line == 0)
+                    parts_.pop_back();
                 parts_.push_back({place.part, place.layer, place.first_line, place.last_line,
                                   place.part == MapPart::kHexside ? flag_line : 0, true, adds,
                                   place.rows, place.begin, place.end});

@@ -285,6 +285,13 @@ TRANSCRIPTS = [
       answer(3, [{"range": span(0, 0, 0, 0),
                   "command": {"title": "checksum 23, return code 23"}}]),
       answer(4, None)] + BYE, 0),
+    ("the outline of a present layer: one symbol, from its flag line",
+     [init(), opened(GOOD.replace("456\n0\n", "456\n1\n+-+\nx=x\n")),
+      ask(2, "textDocument/documentSymbol", {"textDocument": {"uri": URI}})] + SHUTDOWN,
+     [answer(1, {}), diagnostics([]), answer(2, [{}] * 5 + [
+         {"name": "layer 1", "detail": "lines 8-10, 2 rows, adds 240",
+          "range": span(7, 0, 9, 3)},
+         {"name": "layer 2", "detail": "line 11: absent"}] + [{}] * 8)] + BYE, 0),
     ("a document that is no map gets nothing; MAIN.MAP in any letter case is one",
      [init(), opened(TRAILING, uri="file:///a/notes.txt", language="plaintext"),
       hover(2, 0, 0, "file:///a/notes.txt"),
