@@ -166,12 +166,18 @@ class ReadOn {
         told.push_back(std::move(further));
         if (shift && !pending_) pending_ = Pending{told.size() - 1, *shift};
         // The reading met a row where a flag line belongs, or the data
-        // ended: out of step, as a failure before told.
-        if (message == Message::kFlag || message == Message::kEndOfData) {
+        // ended before the map: out of step, as a failure before told.
+        if (message == Message::kFlag || message == Message::kEndOfData ||
+            (!record_.more_data && !last_row_of_map(record_.last))) {
             confirm();
             return false;
         }
         return record_.more_data && is_row_message(message);
+    }
+
+    bool last_row_of_map(const Read& read) const {
+        return read.section == MapPart::kHexside && read.layer == map_checksum::kLayerCount - 1 &&
+               read.row + 1 == static_cast<uint32_t>(record_.height);
     }
 
     // The reading goes no further: the out-of-step reading that a failure
