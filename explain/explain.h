@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "checksum/TelmCkSum.h"
-#include "explain/diagnosis/hint_kind.h"
-#include "explain/picture/picture_data.h"
+#include "explain/model/hint_kind.h"
+#include "explain/model/picture_data.h"
 #include "platform/platform.h"
 
 namespace explain {
@@ -85,6 +85,26 @@ struct Failure {
     std::vector<Hint> hints;
 };
 
+// Where one part of the map lies, as the run read it (never the reading
+// on past a failure): lines as the tool counts them (ended by LF) from 1,
+// byte offsets in the file from 0, `end` one past the part's last byte.
+// kHeader and kSkipped: the line read, its line end included. kDimensions:
+// the numbers, from the first's first character to the last's last, a place
+// for each line that holds one (W and H may stand on two). kFlag: a layer's
+// flag line, from its number to its line end, once the flag is accepted.
+// kTerrain, kElevation and kHexside: a block's rows as read, up to and with
+// the row it fails in; `rows` counts them (a line longer than a read holds
+// more than one).
+struct Place {
+    MapPart part = MapPart::kHeader;
+    int32_t layer = 0;  // from 0, for a flag line or a layer's rows
+    uint64_t first_line = 0;
+    uint64_t last_line = 0;
+    uint64_t begin = 0;
+    uint64_t end = 0;
+    uint32_t rows = 0;
+};
+
 // A failure found by reading on past the first as if each failure before
 // it were mended. Where the reading is out of step from some line on (a row
 // missing or one too many, a flag of 1 without its rows, W and H swapped),
@@ -122,6 +142,8 @@ struct Report {
     int32_t width = 0;
     int32_t height = 0;
     std::vector<BlockSum> blocks;  // those read to their end
+    // Where each part read lies, in the order read.
+    std::vector<Place> layout;
     int64_t exact_sum = 0;
     bool wrapped = false;
     uint64_t terrain_counts[256] = {};
@@ -155,17 +177,5 @@ struct Explained {
     Report report;
     std::optional<PictureData> picture;
 };
-
-// Reads the map once through the tool's own checksum. `most_cells` is how
-// many terrain characters to keep for a picture, in whole rows: with 0 no
-// picture is kept, and no code of the picture runs.
-Explained explain_map(const std::string& path, const MapSource& source, uint64_t most_cells);
-// The same of a map held in memory, named `path` in the report: nothing
-// where the host cannot read bytes as a map (see host::handle_of_bytes).
-std::optional<Explained> explain_bytes(const std::string& path, std::string_view bytes,
-                                       uint64_t most_cells);
-
-// The tool's message without its line end.
-std::string message_of(Message message);
 
 }  // namespace explain

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "explain/driver/explain_map.h"
 #include "explain/explain.h"
 #include "explain/fix/repair.h"
 #include "explain/host/host.h"

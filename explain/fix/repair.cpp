@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "explain/driver/explain_map.h"
 #include "explain/explain.h"
 #include "explain/fix/mend.h"
 #include "explain/host/host.h"

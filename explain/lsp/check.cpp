@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "explain/driver/explain_map.h"
 #include "explain/host/host.h"
 
 namespace explain::lsp {

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "explain/diagnosis/hint_kind.h"
 #include "explain/fix/line_ends.h"
 #include "explain/lsp/edits.h"
 #include "explain/lsp/protocol.h"
+#include "explain/model/hint_kind.h"
 #include "explain/reports/names.h"
 
 namespace explain::lsp {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "explain/diagnosis/hint_kind.h"
+#include "explain/model/hint_kind.h"
 #include "explain/lsp/layout.h"
 
 namespace explain::lsp {

@@ -57,12 +57,12 @@ std::optional<std::string> hover_text(const Layout& layout, uint64_t offset) {
     if (const auto uncertain = layout.text().uncertain_line_end(); uncertain && offset > *uncertain)
         return "after a line end that editors count differently (see the diagnostic on it): "
                "mend the line ends first";
-    if (line == layout.dimension_line() && report.dimension_numbers == 2)
+    const Part* part = layout.part_at(offset);
+    if (part != nullptr && part->part == MapPart::kDimensions && report.dimension_numbers == 2)
         return say(
             "{}: the dimension line, W = {} (the row length) and H = {} (the rows of "
             "each block): W + H adds {}",
             place, report.width, report.height, static_cast<int64_t>(report.width) + report.height);
-    const Part* part = layout.part_at(line);
     if (const auto& failure = report.failure; failure && line > failure->line) {
         std::string unread =
             say("{}: not read, since the map fails on line {}", place, failure->line);
@@ -83,9 +83,14 @@ std::optional<std::string> hover_text(const Layout& layout, uint64_t offset) {
     if (part->part == MapPart::kHexside && line == part->flag_line)
         return say("{}: the flag line of {}: {}", place, layer_name(part->layer),
                    part->present ? "1, the layer's rows follow" : "0, the layer is absent");
-    const uint64_t row = line - part->first_line + 1;
+    // A row's number, where the block's rows stand one a line.
     std::string where =
-        say("{}: row {} of H = {} of {}", place, row, report.height, block_adds(*part));
+        part->rows == part->last_line - part->first_line + 1
+            ? say("{}: row {} of H = {} of {}", place, line - part->first_line + 1, report.height,
+                  block_adds(*part))
+            : say("{}: a line of {}, whose {} rows read stand on {} lines (a line longer than "
+                  "a read is more than one row)",
+                  place, block_adds(*part), part->rows, part->last_line - part->first_line + 1);
     if (offset >= layout.tool_line_end(line)) return where + "\n\nthe line end";
     if (report.width > 0 && column > static_cast<uint64_t>(report.width))
         return where + say("\n\npast the W = {} characters of a row", report.width);

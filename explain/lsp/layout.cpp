@@ -4,44 +4,62 @@
 
 namespace explain::lsp {
 
+namespace {
+
+const BlockSum* block_of(const Report& report, MapPart part, int32_t layer) {
+    for (const BlockSum& block : report.blocks)
+        if (block.part == part && block.layer == layer) return &block;
+    return nullptr;
+}
+
+}  // namespace
+
 Layout::Layout(const Text& text, Report report) : text_(&text), report_(std::move(report)) {
     const std::string& bytes = text.bytes();
     lf_starts_.push_back(0);
     for (std::size_t at = bytes.find('\n'); at != std::string::npos; at = bytes.find('\n', at + 1))
         lf_starts_.push_back(at + 1);
 
-    // The dimension line: the first after the header that holds anything
-    // but white space, as the scan skips blank lines.
-    const uint64_t lines = lf_starts_.size();
-    for (uint64_t line = 2; line <= lines && dimension_line_ == 0; ++line) {
-        const std::string_view held = std::string_view(bytes).substr(
-            tool_line_start(line), tool_line_end(line) - tool_line_start(line));
-        if (held.find_first_not_of(" \t\r\v\f") != std::string_view::npos) dimension_line_ = line;
-    }
-    parts_.push_back({MapPart::kHeader, 0, 1, 1, 0, true, std::nullopt});
-    for (const BlockSum& block : report_.blocks) {
-        if (block.part == MapPart::kDimensions) {
-            parts_.push_back(
-                {MapPart::kDimensions, 0, dimension_line_, dimension_line_, 0, true, block.adds});
-            if (block.last_line > dimension_line_)
-                parts_.push_back({MapPart::kSkipped, 0, block.last_line, block.last_line, 0, true,
-                                  std::nullopt});
-            continue;
+    // Each part where the run read it; a block's rows with what the block
+    // added, where it was read to its end.
+    uint64_t flag_line = 0;
+    for (const Place& place : report_.layout) {
+        const BlockSum* block = block_of(
+            report_, place.part == MapPart::kFlag ? MapPart::kHexside : place.part, place.layer);
+        const std::optional<int64_t> adds =
+            block ? std::optional<int64_t>(block->adds) : std::nullopt;
+        switch (place.part) {
+            case MapPart::kDimensions:
+                // W and H on two lines are one part, from the line of W.
+                if (!parts_.empty() && parts_.back().part == MapPart::kDimensions) {
+                    parts_.back().last_line = place.last_line;
+                    parts_.back().end = place.end;
+                    break;
+                }
+                parts_.push_back({place.part, 0, place.first_line, place.last_line, 0, true, adds,
+                                  0, place.begin, place.end});
+                break;
+            case MapPart::kFlag:
+                // A flag of 1 whose rows fail has no block: the layer is present.
+                flag_line = place.first_line;
+                parts_.push_back({MapPart::kHexside, place.layer, 0, 0, flag_line,
+                                  !block || block->present, adds, 0, place.begin, place.end});
+                break;
+            case MapPart::kTerrain:
+            case MapPart::kElevation:
+            case MapPart::kHexside:
+                // A layer's rows and its flag line are one part.
+                if (place.part == MapPart::kHexside && !parts_.empty() &&
+                    parts_.back().part == MapPart::kHexside && parts_.back().first_line == 0)
+                    parts_.pop_back();
+                parts_.push_back({place.part, place.layer, place.first_line, place.last_line,
+                                  place.part == MapPart::kHexside ? flag_line : 0, true, adds,
+                                  place.rows, place.begin, place.end});
+                break;
+            default:
+                parts_.push_back({place.part, 0, place.first_line, place.last_line, 0, true,
+                                  std::nullopt, 0, place.begin, place.end});
         }
-        parts_.push_back({block.part, block.layer, block.first_line, block.last_line,
-                          block.flag_line, block.present, block.adds});
-    }
-    // The block that the failure stopped in, up to its failing line.
-    if (const auto& failure = report_.failure; failure && failure->has_row) {
-        const MapPart part =
-            failure->section == MapPart::kHexside || failure->section == MapPart::kFlag
-                ? MapPart::kHexside
-                : failure->section;
-        const uint64_t first = failure->block_first_line;
-        uint64_t flag_line = 0;
-        if (part == MapPart::kHexside && first > 1) flag_line = first - 1;
-        parts_.push_back(
-            {part, failure->layer, first, failure->line, flag_line, true, std::nullopt});
     }
 }
 
@@ -63,7 +81,16 @@ uint64_t Layout::tool_line_of(uint64_t offset) const {
     return static_cast<uint64_t>(after - lf_starts_.begin());
 }
 
-const Part* Layout::part_at(uint64_t line) const {
+const Part* Layout::part_at(uint64_t offset) const {
+    for (auto part = parts_.rbegin(); part != parts_.rend(); ++part)
+        if (part->begin <= offset && offset < part->end) return &*part;
+    // Between the parts (white space the scans skip, a line end): the
+    // dimension line first, where the skipped text stands behind the
+    // numbers.
+    const uint64_t line = tool_line_of(offset);
+    for (const Part& part : parts_)
+        if (part.part == MapPart::kDimensions && part.first_line <= line && line <= part.last_line)
+            return &part;
     for (auto part = parts_.rbegin(); part != parts_.rend(); ++part) {
         if (part->part == MapPart::kHexside && part->flag_line == line) return &*part;
         if (part->first_line != 0 && part->first_line <= line && line <= part->last_line)

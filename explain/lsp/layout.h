@@ -1,6 +1,6 @@
 // A checked buffer as the server answers about it: the report, the lines
 // as the tool counts them (ended by LF only) and the part of the map each
-// line belongs to.
+// line belongs to, as the run read it (Report::layout).
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,12 @@ struct Part {
     bool present = true;
     // What it adds, when it was read to its end.
     std::optional<int64_t> adds;
+    // A block's rows as read, which a line longer than a read makes more
+    // than its lines.
+    uint32_t rows = 0;
+    // Its bytes, as Place tells them.
+    uint64_t begin = 0;
+    uint64_t end = 0;
 };
 
 class Layout {
@@ -40,9 +46,9 @@ class Layout {
     uint64_t tool_line_end(uint64_t line) const;
     // The tool's line and byte column (from 0) of a byte offset.
     uint64_t tool_line_of(uint64_t offset) const;
-    // The part that holds the tool's line, if any.
-    const Part* part_at(uint64_t line) const;
-    uint64_t dimension_line() const { return dimension_line_; }
+    // The part that holds the byte at `offset`, or else the one that holds
+    // its line (the dimension line first), if any.
+    const Part* part_at(uint64_t offset) const;
 
     Range range(uint64_t start, uint64_t end, Encoding encoding) const {
         return {text_->position(start, encoding), text_->position(end, encoding)};
@@ -57,7 +63,6 @@ class Layout {
     Report report_;
     std::vector<uint64_t> lf_starts_;
     std::vector<Part> parts_;
-    uint64_t dimension_line_ = 0;
 };
 
 }  // namespace explain::lsp

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "explain/picture/picture_data.h"
+#include "explain/model/picture_data.h"
 #include "explain/reports/names.h"
 #include "explain/reports/text.h"
 

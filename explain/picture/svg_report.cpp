@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "explain/model/picture_data.h"
 #include "explain/picture/caption.h"
-#include "explain/picture/picture_data.h"
 #include "explain/picture/picture_grid.h"
 #include "explain/picture/svg_legend.h"
 #include "explain/picture/svg_parts.h"

@@ -75,6 +75,27 @@ std::string block_object(const Report& report, const BlockSum& block, int depth)
     return object.str();
 }
 
+// Where each part read lies, in the order read.
+std::string layout(const Report& report, int depth) {
+    std::vector<std::string> items;
+    for (const Place& place : report.layout) {
+        const bool layer = place.part == MapPart::kFlag || place.part == MapPart::kHexside;
+        const bool rows = place.part == MapPart::kTerrain || place.part == MapPart::kElevation ||
+                          place.part == MapPart::kHexside;
+        items.push_back(
+            Object(depth + 1, true)
+                .text("part", block_key(place.part))
+                .number("layer", layer ? std::optional<int64_t>(place.layer + 1) : std::nullopt)
+                .number("first_line", static_cast<int64_t>(place.first_line))
+                .number("last_line", static_cast<int64_t>(place.last_line))
+                .number("offset", static_cast<int64_t>(place.begin))
+                .number("end", static_cast<int64_t>(place.end))
+                .number("rows", rows ? std::optional<int64_t>(place.rows) : std::nullopt)
+                .str());
+    }
+    return array(items, depth);
+}
+
 std::string failure_object(const Report& report, const Failure& failure, int depth,
                            const FurtherFailure* further = nullptr) {
     const std::optional<std::string> lengths = lengths_words(report, failure);
@@ -134,8 +155,7 @@ std::string not_found_object(const Report& report, int depth) {
         object.raw(key, "null");
     object.text("where", "the files of the folder");
     for (const char* key : {"line", "offset", "expected_length", "found_length", "lengths", "text",
-                            "shown",
-                            "file_line", "scanned"})
+                            "shown", "file_line", "scanned"})
         object.raw(key, "null");
     object.flag("nul", false);
     for (const char* key : {"numbers", "flag", "data_end"})
@@ -166,6 +186,7 @@ std::string json_object(const Report& report) {
         .number("width", numbers >= 1 ? std::optional<int64_t>(report.width) : std::nullopt)
         .number("height", numbers >= 2 ? std::optional<int64_t>(report.height) : std::nullopt)
         .raw("blocks", array(blocks, kDepth + 1))
+        .raw("layout", layout(report, kDepth + 1))
         .number("sum", failing || report.blocks.empty()
                            ? std::nullopt
                            : std::optional<int64_t>(report.blocks.back().sum_after))

@@ -3,7 +3,9 @@
 // after the failing one, each further failure described as the first is.
 // Where a failure puts the reading out of step (a row missing or one too
 // many, a flag of 1 without its rows, W and H swapped), one entry says so
-// and the reading stops, instead of a failure on every row after it.
+// and the reading stops, instead of a failure on every row after it: once
+// the reading in step cannot go on, so that rows of the wrong length in
+// step are told one by one.
 #include "explain/run/read_on.h"
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include <string>
 #include <utility>
 
-#include "explain/diagnosis/diagnosis.h"
 #include "explain/reports/names.h"
 #include "explain/reports/text.h"
 #include "rows/rows.h"
@@ -41,7 +42,7 @@ class ReadOn {
                 // read from the next line.
                 go_on(MapPart::kFlag, record_.flag.layer, 0);
             } else {
-                shift_ = shift_of(*report_.failure);
+                if (auto shift = shift_of(*report_.failure)) pending_ = Pending{0, *shift};
                 uint32_t row = 0;
                 if (mend(failed, row)) go_on(failed.section, failed.layer, row);
             }
@@ -143,8 +144,9 @@ class ReadOn {
 
     // Tells the failure of the read just made; whether to read on.
     bool fail(Message message) {
-        if (report_.more_failures.size() == kMostFurtherFailures) {
-            report_.more_failures_cut = true;
+        std::vector<FurtherFailure>& told = report_.more_failures;
+        if (told.size() == kMostFurtherFailures) {
+            report_.more_failures_cut = !confirm();
             return false;
         }
         record_.failure = message;
@@ -152,7 +154,7 @@ class ReadOn {
         FurtherFailure further;
         further.number = static_cast<uint32_t>(report_.more_failures.size()) + 2;
         further.message = message_of(message);
-        further.failure = Diagnosis(record_, report_).describe_failure();
+        further.failure = hooks_.describe();
         // Told once, with the first failure.
         std::vector<Hint>& hints = further.failure.hints;
         hints.erase(std::remove_if(hints.begin(), hints.end(),
@@ -160,10 +162,33 @@ class ReadOn {
                                        return hint.kind == HintKind::kTextAfterDimensions;
                                    }),
                     hints.end());
-        further.shift = shift_ ? shift_ : shift_of(further.failure);
-        const bool goes_on = !further.shift && record_.more_data && is_row_message(message);
-        report_.more_failures.push_back(std::move(further));
-        return goes_on;
+        const std::optional<Shift> shift = shift_of(further.failure);
+        told.push_back(std::move(further));
+        if (shift && !pending_) pending_ = Pending{told.size() - 1, *shift};
+        // The reading met a row where a flag line belongs, or the data
+        // ended before the map: out of step, as a failure before told.
+        if (message == Message::kFlag || message == Message::kEndOfData ||
+            (!record_.more_data && !last_row_of_map(record_.last))) {
+            confirm();
+            return false;
+        }
+        return record_.more_data && is_row_message(message);
+    }
+
+    bool last_row_of_map(const Read& read) const {
+        return read.section == MapPart::kHexside && read.layer == map_checksum::kLayerCount - 1 &&
+               read.row + 1 == static_cast<uint32_t>(record_.height);
+    }
+
+    // The reading goes no further: the out-of-step reading that a failure
+    // told of is the likely one, and its entry stands for everything after
+    // it. False where none was told of.
+    bool confirm() {
+        std::vector<FurtherFailure>& told = report_.more_failures;
+        if (!pending_ || pending_->entry >= told.size()) return false;
+        told.resize(pending_->entry + 1);
+        told.back().shift = pending_->shift;
+        return true;
     }
 
     // Where a failure puts the reading out of step, from its hints, the
@@ -223,8 +248,17 @@ class ReadOn {
     Record& record_;
     Report& report_;
     const ReadOnHooks& hooks_;
-    // The first failure's: the first failure after it stands for it.
-    std::optional<Shift> shift_;
+    // The first failure whose hints tell of a reading out of step from some
+    // line on, and the entry that is to say so: the first failure after it
+    // where it is the first failure. It holds only where the reading in
+    // step cannot go on (it meets a row where a flag line belongs, or the
+    // data end); rows of the wrong length alone are told one by one, as
+    // the mistakes they are.
+    struct Pending {
+        std::size_t entry;
+        Shift shift;
+    };
+    std::optional<Pending> pending_;
     bool feeding_ = false;
 };
 

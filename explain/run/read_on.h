@@ -25,6 +25,9 @@ struct ReadOnHooks {
     // Each line read past the first failure, for a picture, until it takes
     // no more (false); empty where no picture is drawn.
     std::function<bool(const Read&)> past_failure;
+    // The failure of the last read, with its hints, as the first is
+    // described.
+    std::function<Failure()> describe;
 };
 
 // Reads the rest of the map after the failure that the record and the

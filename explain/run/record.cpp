@@ -1,23 +1,23 @@
 // The observer that records a run of the checksum for telmcksum-explain,
-// and the run itself.
+// and the reading that drives it.
 #include "explain/run/record.h"
+#include "explain/run/reading.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "checksum/TelmCkSum.h"
-#include "explain/diagnosis/diagnose.h"
-#include "explain/diagnosis/not_found.h"
 #include "explain/explain.h"
-#include "explain/host/host.h"
-#include "explain/picture/keeper.h"
 #include "explain/run/characters.h"
+#include "explain/run/places.h"
 #include "explain/run/plain_run.h"
 #include "explain/run/read_on.h"
 #include "explain/run/tally.h"
+#include "explain/run/tee.h"
 #include "textin/map_stream.h"
 
 namespace explain {
@@ -55,7 +55,10 @@ class Recorder : public QuietObserver {
         if (section == MapPart::kHeader || section == MapPart::kSkipped) {
             read.bytes = bytes_of(read);
             (section == MapPart::kHeader ? record_.header : record_.skipped) = read;
+            if (read.delivered) report_.layout.push_back(line_place(section, 0, read));
         }
+        in_block_ = section == MapPart::kTerrain || section == MapPart::kElevation ||
+                    section == MapPart::kHexside;
         record_.last = std::move(read);
     }
 
@@ -71,6 +74,8 @@ class Recorder : public QuietObserver {
             report_.dimension_numbers = result < 0 ? 0 : result;
             report_.width = first;
             report_.height = second;
+            for (const Place& place : number_places(read, result))
+                report_.layout.push_back(place);
             record_.dimensions = read;
         } else {
             record_.flag = read;
@@ -90,6 +95,8 @@ class Recorder : public QuietObserver {
     // The row just read passed; it adds `added`, counted exactly.
     void row(MapPart section, int32_t layer, uint32_t row, uint32_t added) {
         const Read& read = record_.last;
+        if (block_.rows == 0) rows_ = {section, layer, read.line(), 0, read.begin.offset, 0, 0};
+        take_rows(read.end, 1, line_place(section, layer, read).last_line);
         if (block_.rows++ == 0) block_.first_line = read.line();
         block_.last_line = read.line();
         block_.adds += static_cast<int32_t>(added);
@@ -113,6 +120,9 @@ class Recorder : public QuietObserver {
                                   window_.data() + (begin.offset - window_offset_)),
                               static_cast<std::size_t>(end.offset - begin.offset), count,
                               cells_per_row()};
+        if (block_.rows == 0)
+            rows_ = {section, layer, begin.lines_ended + 1, 0, begin.offset, 0, 0};
+        take_rows(end, count, end.lines_ended);
         if (block_.rows == 0) block_.first_line = begin.lines_ended + 1;
         block_.rows += count;
         block_.last_line = end.lines_ended;
@@ -141,6 +151,7 @@ class Recorder : public QuietObserver {
     }
 
     void layer(int32_t layer, bool present) {
+        report_.layout.push_back(flag_place(record_.flag, record_.last));
         if (present) return;
         BlockSum sum;
         sum.part = MapPart::kHexside;
@@ -157,10 +168,21 @@ class Recorder : public QuietObserver {
         if (section == MapPart::kHexside) sum.flag_line = record_.flag.line_at_end();
         add(sum, added);
         block_ = BlockSum();
+        if (rows_.rows != 0) report_.layout.push_back(rows_);
+        rows_ = Place();
+        in_block_ = false;
     }
 
     void failure(Message message) {
         record_.failure = message;
+        // In a block, the last read is the row it fails in.
+        if (const Read& last = record_.last; in_block_ && last.delivered) {
+            if (rows_.rows == 0)
+                rows_ = {last.section, last.layer, last.line(), 0, last.begin.offset, 0, 0};
+            take_rows(last.end, 1, line_place(last.section, last.layer, last).last_line);
+        }
+        if (in_block_ && rows_.rows != 0) report_.layout.push_back(rows_);
+        in_block_ = false;
         record_.block_first_line = block_.rows != 0 ? block_.first_line : 0;
     }
 
@@ -178,6 +200,12 @@ class Recorder : public QuietObserver {
     }
 
   private:
+    void take_rows(const textin::Position& end, uint32_t count, uint64_t last_line) {
+        rows_.rows += count;
+        rows_.end = end.offset;
+        rows_.last_line = last_line;
+    }
+
     Read begin_read(MapPart section, int32_t layer, uint32_t row) const {
         Read read;
         read.section = section;
@@ -253,6 +281,11 @@ class Recorder : public QuietObserver {
     Record& record_;
     Report& report_;
     BlockSum block_;
+    // Where the rows of the block being read lie.
+    Place rows_;
+    // A row of a block has been read, and the block is not yet read to
+    // its end.
+    bool in_block_ = false;
     // The file's bytes from window_offset_ on, up to the end of the block
     // last read.
     std::string window_;
@@ -260,105 +293,75 @@ class Recorder : public QuietObserver {
     CharacterNotes characters_{report_};
 };
 
-// The one map stream is closed however the explaining ends, so that the
-// next map can be opened.
-struct OpenMap {
-    textin::MapStream* stream;
-    ~OpenMap() {
-        if (stream != nullptr) textin::fclose(stream);
-    }
-};
+}  // namespace
 
-std::string without_line_end(const char* message) {
-    std::string text = message;
+std::string message_of(Message message) {
+    std::string text = message_text(message);
     if (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
 }
 
-// The name that the platform opened, in the folder as given.
-std::string opened_in(const char* folder, const char* name) {
-    if (folder == nullptr) return name;
-    return host::name_of(host::path_of(folder) / host::path_of(name));
-}
+namespace {
+
+// The picture's keeper, as an observer of the run: told of each row that
+// passes and of the failure, after the recorder.
+struct PictureObserver : QuietObserver {
+    static constexpr bool kTakesPlainRows = false;
+    PictureSink& sink;
+
+    explicit PictureObserver(PictureSink& sink) : sink(sink) {}
+    void row(MapPart section, int32_t layer, uint32_t row, uint32_t added) {
+        sink.row(section, layer, row, added);
+    }
+    void failure(Message message) { sink.failure(message); }
+};
 
 }  // namespace
 
-std::string message_of(Message message) {
-    return without_line_end(message_text(message));
+struct Reading::State {
+    State(textin::MapStream* map, Report& report) : map(map), recorder(map, record, report) {}
+    textin::MapStream* map;
+    Record record;
+    Recorder recorder;
+};
+
+Reading::Reading(textin::MapStream* map, Report& report)
+    : state_(std::make_unique<State>(map, report)), report_(report) {}
+
+Reading::~Reading() = default;
+
+const Record& Reading::record() const {
+    return state_->record;
 }
 
-namespace {
+// The verdict and the first failure come from the run alone.
+int32_t Reading::run(PictureSink* picture) {
+    picture_ = picture;
+    Recorder& recorder = state_->recorder;
+    int32_t result = 0;
+    if (picture_ == nullptr) {
+        result = calculate(state_->map, recorder);
+    } else {
+        PictureObserver told(*picture_);
+        Tee<Recorder, PictureObserver> both = {recorder, told};
+        result = calculate(state_->map, both);
+    }
+    recorder.finish();
+    return result;
+}
 
-// Reads the open map once, as explain_map tells.
-void explain_open(textin::MapStream* stream, uint64_t most_cells, Explained& explained) {
-    const OpenMap map = {stream};
-    Report& report = explained.report;
-    report.found = true;
-    Record record;
-    Recorder recorder(map.stream, record, report);
+void Reading::read_on(const std::function<Failure()>& describe) {
+    Recorder& recorder = state_->recorder;
     ReadOnHooks hooks = {
         [&](MapPart section, int32_t layer, uint32_t row, const char* text,
             const textin::LineFacts& facts) { recorder.line(section, layer, row, text, facts); },
         [&](MapPart section, int32_t layer, int result, int32_t first) {
             recorder.scan(section, layer, result, first, 0);
         },
-        [&] { recorder.finish(); }, nullptr};
-    // The verdict and the first failure come from the run alone; the
-    // reading on after it changes neither.
-    if (most_cells == 0) {
-        const int32_t result = calculate(map.stream, recorder);
-        recorder.finish();
-        diagnose(record, result, report);
-        read_on(map.stream, record, report, hooks);
-    } else {
-        PictureKeeper keeper(record, most_cells);
-        Tee<Recorder, PictureKeeper> both = {recorder, keeper};
-        const int32_t result = calculate(map.stream, both);
-        recorder.finish();
-        diagnose(record, result, report);
-        hooks.past_failure = [&](const Read& read) { return keeper.past_failure(read); };
-        read_on(map.stream, record, report, hooks);
-        explained.picture = keeper.finish();
-    }
-}
-
-}  // namespace
-
-Explained explain_map(const std::string& path, const MapSource& source, uint64_t most_cells) {
-    Explained explained;
-    Report& report = explained.report;
-    // A map that cannot be read is drawn too: as an empty picture.
-    if (most_cells != 0) explained.picture.emplace();
-    report.path = path;
-    textin::MapStream* stream = source.exact ? textin::open_map_exactly(source.folder, source.name)
-                                             : textin::open_map(source.folder, source.name);
-    if (stream == nullptr) {
-        report.message = message_of(Message::kCantFind);
-        report.not_found_hints = not_found_hints(source.folder, !source.exact);
-        return explained;
-    }
-    report.map_file = source.exact ? path : opened_in(source.folder, platform::opened_name());
-    platform::FileIdentity identity;
-    if (stream->identify(&identity)) report.map_identity = identity;
-    explain_open(stream, most_cells, explained);
-    return explained;
-}
-
-std::optional<Explained> explain_bytes(const std::string& path, std::string_view bytes,
-                                       uint64_t most_cells) {
-    const platform::Handle handle = host::handle_of_bytes(bytes);
-    if (handle == platform::kInvalidHandle) return std::nullopt;
-    textin::MapStream* stream = textin::open_map_handle(handle);
-    if (stream == nullptr) {
-        platform::close(handle);
-        return std::nullopt;
-    }
-    Explained explained;
-    if (most_cells != 0) explained.picture.emplace();
-    explained.report.path = path;
-    explained.report.map_file = path;
-    explain_open(stream, most_cells, explained);
-    return explained;
+        [&] { recorder.finish(); }, nullptr, describe};
+    if (picture_ != nullptr)
+        hooks.past_failure = [&](const Read& read) { return picture_->past_failure(read); };
+    explain::read_on(state_->map, state_->record, report_, hooks);
 }
 
 }  // namespace explain

@@ -90,6 +90,9 @@ struct Record {
     std::string file_start;
 };
 
+// The tool's message without its line end.
+std::string message_of(Message message);
+
 // A flag line as a person writes one: 0 or 1, blanks around it.
 bool looks_like_flag_line(std::string_view text);
 

@@ -6,6 +6,7 @@ picture; one entry where the reading goes out of step; the bound.
 Usage: further_failures.py TELMCKSUM-EXPLAIN TELMCKSUM
 """
 import os
+import random
 import sys
 import tempfile
 import unittest
@@ -64,6 +65,77 @@ CASES = [
     ("one_failure", example(l6=b"12"), 6, [], False),
     ("bound_reached", TALL, 4, [(line, "trailing_blank", None) for line in range(5, 55)], True),
 ]
+
+
+# The characters that the generated maps' rows are made of: terrain letters
+# and blanks, elevation digits, layer values among which stand the digits
+# and blanks that make a row look like a flag line.
+TERRAIN = b" wfostdr"
+ELEVATION = b"0123456789"
+LAYER = b" 01+-=x"
+
+
+def row_mistakes_map(rng, mistakes):
+    """A map whose rows are right but for `mistakes` rows, each in a block of
+    its own, one character too long or too short (no line missing or
+    added); the map and the lines of those rows."""
+    width, height = rng.randint(1, 40), rng.randint(1, 4)
+    present = [rng.random() < 0.5 for _ in range(10)]
+    for layer in rng.sample(range(10), max(0, mistakes - 2)):
+        present[layer] = True
+    # The skipped line's text may stand behind the numbers, as the tool
+    # allows: no line of its own then.
+    if rng.random() < 0.3:
+        lines = [b"header", b"%d %d notes" % (width, height)]
+    else:
+        lines = [b"header", b"%d %d" % (width, height), b"skipped"]
+    blocks = []  # each block's rows as line indexes, and its characters
+
+    def rows(characters):
+        first = len(lines)
+        lines.extend(bytes(rng.choice(characters) for _ in range(width))
+                     for _ in range(height))
+        blocks.append((range(first, first + height), characters))
+
+    rows(TERRAIN)
+    rows(ELEVATION)
+    for layer in range(10):
+        lines.append(b"1" if present[layer] else b"0")
+        if present[layer]:
+            rows(LAYER)
+    changed = []
+    for row_lines, characters in rng.sample(blocks, mistakes):
+        index = rng.choice(row_lines)
+        row = bytearray(lines[index])
+        at = rng.randrange(width + 1)
+        # A row of one character is never emptied: that is a blank line.
+        if width > 1 and rng.random() < 0.5:
+            del row[min(at, width - 1)]
+        else:
+            row.insert(at, rng.choice(characters))
+        lines[index] = bytes(row)
+        changed.append(index + 1)
+    return join(lines, rng.choice([b"\n", b"\r\n"])), sorted(changed)
+
+
+class RowMistakes(unittest.TestCase):
+    def test_independent_row_mistakes_are_told_exactly(self):
+        """k = 2 to 10 rows of the wrong length, each in a block of its own:
+        the reading on tells exactly k failures, at their lines, and no
+        line where the reading goes out of step (2,000 maps, 2 s)."""
+        rng = random.Random(30)
+        maps = [row_mistakes_map(rng, 2 + n % 9) for n in range(2000)]
+        with tempfile.TemporaryDirectory() as root:
+            folders = in_folders(root, [data for data, _ in maps])
+            reports, _, _ = explain_json(folders)
+        told_otherwise = []
+        for (data, lines), report in zip(maps, reports):
+            told = [report["failure"]["line"]] + [f["line"] for f in report["more_failures"]]
+            shifts = [f["shift"]["line"] for f in report["more_failures"] if f["shift"]]
+            if told != lines or shifts:
+                told_otherwise.append((data, lines, told, shifts))
+        self.assertEqual(told_otherwise[:3], [], "%d of %d maps" % (len(told_otherwise),
+                                                                    len(maps)))
 
 
 class FurtherFailures(unittest.TestCase):

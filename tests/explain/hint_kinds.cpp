@@ -3,7 +3,7 @@
 // package's declarations.
 #include <cstdio>
 
-#include "explain/diagnosis/hint_kind.h"
+#include "explain/model/hint_kind.h"
 
 int main() {
     for (std::size_t i = 0; i < explain::kHintKindCount; ++i)

@@ -533,6 +533,44 @@ class WhatPassingMapsAdd(unittest.TestCase):
         self.assertEqual(kinds[-1], "odd_characters_left_out")
         self.assertEqual(len(kinds), 65)
 
+    def test_layout_is_where_each_part_was_read(self):
+        """Each part's lines and offsets as the run read them (CR LF line
+        ends): W and H on two lines, the skipped text behind the numbers, a
+        CR inside a number, a line longer than a read (two rows on one
+        line), a failing row with its block."""
+        def places(data):
+            return [(p["part"], p["layer"], p["first_line"], p["last_line"], p["offset"],
+                     p["end"], p["rows"]) for p in explain_one(data)["layout"]]
+        example_places = places(run_cases.EXAMPLE)
+        self.assertEqual(example_places[:8], [
+            ("header", None, 1, 1, 0, 13, None), ("dimensions", None, 2, 2, 13, 16, None),
+            ("skipped", None, 3, 3, 18, 25, None), ("terrain", None, 4, 5, 25, 35, 2),
+            ("elevation", None, 6, 7, 35, 45, 2), ("flag", 1, 8, 8, 45, 48, None),
+            ("layer", 1, 9, 10, 48, 58, 2), ("flag", 2, 11, 11, 58, 61, None)])
+        self.assertEqual([p[:2] for p in example_places[8:]],
+                         [("flag", 3), ("layer", 3)] + [("flag", n) for n in range(4, 11)])
+        cases = [
+            ("w_and_h_on_two_lines", join([b"h", b"", b"3", b"", b" 2 Notes"] + LINES[3:]),
+             [("header", None, 1, 1, 0, 3, None), ("dimensions", None, 3, 3, 5, 6, None),
+              ("dimensions", None, 5, 5, 11, 12, None), ("skipped", None, 5, 5, 13, 20, None),
+              ("terrain", None, 6, 7, 20, 30, 2)]),
+            # The stream drops a CR for the byte after it: H is 12.
+            ("cr_inside_a_number", join([b"h", b"3", b"1\r2 7"]),
+             [("header", None, 1, 1, 0, 3, None), ("dimensions", None, 2, 2, 3, 4, None),
+              ("dimensions", None, 3, 3, 6, 9, None), ("skipped", None, 3, 3, 10, 13, None)]),
+            ("line_longer_than_a_read",
+             b"h\n254 2\ns\n" + b"w" * 300 + b"\n" + b"w" * 254 + b"\n",
+             [("header", None, 1, 1, 0, 2, None), ("dimensions", None, 2, 2, 2, 7, None),
+              ("skipped", None, 3, 3, 8, 10, None), ("terrain", None, 4, 4, 10, 311, 2)]),
+            ("failing_row", example(l6=b"12"),
+             [("header", None, 1, 1, 0, 13, None), ("dimensions", None, 2, 2, 13, 16, None),
+              ("skipped", None, 3, 3, 18, 25, None), ("terrain", None, 4, 5, 25, 35, 2),
+              ("elevation", None, 6, 6, 35, 39, 1)]),
+        ]
+        for name, data, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(places(data)[:len(expected)], expected)
+
     def test_example_lines_and_characters(self):
         report = explain_one(run_cases.EXAMPLE)
         lines = [(b["block"], b["layer"], b["present"], b["flag_line"], b["first_line"],

@@ -16,8 +16,9 @@
 #include <string_view>
 
 #include "checksum/TelmCkSum.h"
+#include "explain/driver/explain_map.h"
 #include "explain/explain.h"
-#include "explain/picture/picture_data.h"
+#include "explain/model/picture_data.h"
 #include "explain/reports/reports.h"
 #include "explain/reports/text.h"
 #include "tests/unit/document_check.h"

@@ -253,6 +253,16 @@ TRANSCRIPTS = [
      [answer(1, {}), diagnostics([{}, {}]),
       answer(2, {"contents": {"value": "line 3, column 1: the skipped line, which is not "
                               "read"}})] + BYE, 0),
+    ("hover on W and H on two lines, and on the skipped text behind H: the dimension line",
+     [init(), opened(GOOD.replace("3 2\nNotes\n", "3\n2 Notes\n")), hover(2, 2, 0),
+      hover(3, 2, 4), hover(4, 2, 1)] + SHUTDOWN,
+     [answer(1, {}), diagnostics([]),
+      answer(2, {"contents": {"value": "line 3, column 1: the dimension line, W = 3 (the row "
+                              "length) and H = 2 (the rows of each block): W + H adds 5"}}),
+      answer(3, {"contents": {"value": "line 3, column 5: the skipped line, which is not read"}}),
+      answer(4, {"contents": {"value": "line 3, column 2: the dimension line, W = 3 (the row "
+                              "length) and H = 2 (the rows of each block): W + H adds 5"}})]
+     + BYE, 0),
     ("hover on a further failure's row: the failure that the reading on finds there",
      [init(), opened(TWO_BLANKS), hover(2, 4, 1)] + SHUTDOWN,
      [answer(1, {}), diagnostics([{}, {}]),
@@ -275,6 +285,13 @@ TRANSCRIPTS = [
       answer(3, [{"range": span(0, 0, 0, 0),
                   "command": {"title": "checksum 23, return code 23"}}]),
       answer(4, None)] + BYE, 0),
+    ("the outline of a present layer: one symbol, from its flag line",
+     [init(), opened(GOOD.replace("456\n0\n", "456\n1\n+-+\nx=x\n")),
+      ask(2, "textDocument/documentSymbol", {"textDocument": {"uri": URI}})] + SHUTDOWN,
+     [answer(1, {}), diagnostics([]), answer(2, [{}] * 5 + [
+         {"name": "layer 1", "detail": "lines 8-10, 2 rows, adds 240",
+          "range": span(7, 0, 9, 3)},
+         {"name": "layer 2", "detail": "line 11: absent"}] + [{}] * 8)] + BYE, 0),
     ("a document that is no map gets nothing; MAIN.MAP in any letter case is one",
      [init(), opened(TRAILING, uri="file:///a/notes.txt", language="plaintext"),
       hover(2, 0, 0, "file:///a/notes.txt"),

@@ -206,6 +206,7 @@ test('index.d.ts declares every field of explain()\'s report, and no other', () 
     assert.deepStrictEqual(keys(blocks.flatMap((block) => block.characters ?? [])),
         sorted('TerrainCharacter'));
     assert.deepStrictEqual(keys(failures), sorted('Failure'));
+    assert.deepStrictEqual(keys(reports.flatMap((report) => report.layout)), sorted('Place'));
     assert.deepStrictEqual(keys(failures.flatMap((failure) => failure.hints)), sorted('Hint'));
     assert.deepStrictEqual(keys(reports.flatMap((report) => report.warnings)), sorted('Warning'));
     // Each failure after the first, one of them out of step (W and H swapped).

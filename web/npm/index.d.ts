@@ -198,6 +198,33 @@ export interface FurtherFailure extends Failure {
  * `telmcksum-explain --json`. Text from the map holds one code point for
  * each byte. More fields may come.
  */
+/**
+ * Where one part of the map lies, as the run read it (not the reading on
+ * past a failure). Lines count from 1, offsets from 0.
+ */
+export interface Place {
+    /**
+     * "dimensions" is the numbers, from the first character of W to the last
+     * of H, a place for each line that holds one; "skipped" may begin on the
+     * dimension line; "flag" is a layer's flag line, from its number to its
+     * line end, once the flag is accepted.
+     */
+    part: "header" | "dimensions" | "skipped" | "terrain" | "elevation" | "flag" | "layer";
+    /** The layer, 1 to 10, for "flag" and "layer"; null otherwise. */
+    layer: number | null;
+    /** The lines of its first and last byte. */
+    first_line: number;
+    last_line: number;
+    /** The offset of its first byte, and of the byte after its last. */
+    offset: number;
+    end: number;
+    /**
+     * For a block, the rows read, the one that fails among them (more than its
+     * lines where a line is longer than a read takes); null otherwise.
+     */
+    rows: number | null;
+}
+
 export interface Report {
     /** "MAIN.MAP": the map is explained as that file in a folder of its own. */
     path: string;
@@ -229,6 +256,8 @@ export interface Report {
     height: number | null;
     /** The blocks read to their end, in order. */
     blocks: Block[];
+    /** Where each part read lies, in the order read. */
+    layout: Place[];
     /** The 32-bit sum of a map that does not fail with a message: the checksum, or -1. */
     sum: number | null;
     /** The same sum without wrapping around. */

@@ -1,4 +1,4 @@
-#include "explain/diagnosis/hint_kind.h"
+#include "explain/model/hint_kind.h"
 
 namespace explain {
 
