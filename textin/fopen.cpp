@@ -35,4 +35,9 @@ MapStream* open_map_handle(platform::Handle handle) {
     return &the_map_stream;
 }
 
+MapStream* open_map_bytes(const unsigned char* bytes, uint64_t size) {
+    if (the_map_stream.is_open() || !the_map_stream.open_bytes(bytes, size)) return nullptr;
+    return &the_map_stream;
+}
+
 }  // namespace textin

@@ -11,14 +11,29 @@ constexpr unsigned kMarkSearch = 512;
 }  // namespace
 
 bool MapStream::open(platform::Handle handle) {
+    if (handle == platform::kInvalidHandle) {
+        is_open_ = false;
+        return false;
+    }
+    start(handle, nullptr, 0);
+    return true;
+}
+
+bool MapStream::open_bytes(const unsigned char* bytes, uint64_t size) {
+    static const unsigned char kNoBytes = 0;
+    start(platform::kInvalidHandle, bytes != nullptr ? bytes : &kNoBytes, size);
+    return true;
+}
+
+void MapStream::start(platform::Handle handle, const unsigned char* bytes, uint64_t size) {
     handle_ = handle;
-    is_open_ = handle_ != platform::kInvalidHandle;
-    if (!is_open_) return false;
+    bytes_ = bytes;
+    bytes_left_ = size;
+    is_open_ = true;
     at_end_of_input_ = mark_seen_ = read_failed_ = false;
     read_position_ = read_end_ = data_end_ = storage_ + 1;
     offset_of_block_ = lines_ended_ = 0;
     tap_ = nullptr;
-    return true;
 }
 
 // A pushed-back byte stands in front of the block, one before its start.
@@ -28,7 +43,20 @@ Position MapStream::position() const {
 
 int MapStream::close() {
     is_open_ = false;
-    return platform::close(handle_);
+    if (bytes_ == nullptr) return platform::close(handle_);
+    bytes_ = nullptr;
+    return 0;
+}
+
+// A block as the file or the bytes give it: the count, 0 at the end, -1
+// where the read failed.
+int MapStream::read_block(unsigned char* block) {
+    if (bytes_ == nullptr) return platform::read(handle_, block, kBlockSize);
+    const unsigned count = bytes_left_ < kBlockSize ? static_cast<unsigned>(bytes_left_) : kBlockSize;
+    builtins::copy(block, bytes_, count);
+    bytes_ += count;
+    bytes_left_ -= count;
+    return static_cast<int>(count);
 }
 
 // Refills an empty buffer with the next block. A failed read ends the
@@ -43,7 +71,7 @@ bool MapStream::fill() {
     unsigned char* block = storage_ + 1;
     offset_of_block_ += static_cast<uint64_t>(read_end_ - block);
     read_position_ = read_end_ = data_end_ = block;
-    int count = platform::read(handle_, block, kBlockSize);
+    int count = read_block(block);
     if (count <= 0) {
         read_failed_ = count < 0;
         at_end_of_input_ = true;

@@ -55,6 +55,9 @@ class MapStream {
     bool is_open() const { return is_open_; }
     // Takes over a handle open for reading; false for kInvalidHandle.
     bool open(platform::Handle handle);
+    // Reads `size` bytes held by the caller, in blocks as from a file, until
+    // closed: for a map that is in memory already (the tool has none).
+    bool open_bytes(const unsigned char* bytes, uint64_t size);
     int close();
     Position position() const;
     // Whether the data ended at an end-of-file mark, where the stream now
@@ -65,7 +68,7 @@ class MapStream {
     const LineFacts& line_facts() const { return line_facts_; }
     // Which file the stream reads (see platform::identify).
     bool identify(platform::FileIdentity* identity) const {
-        return is_open_ && platform::identify(handle_, identity);
+        return is_open_ && bytes_ == nullptr && platform::identify(handle_, identity);
     }
     // Until the stream is opened again; the tool has none.
     void set_tap(BlockTap tap, void* context) {
@@ -86,7 +89,9 @@ class MapStream {
   private:
     enum class Conversion { kStored, kNoNumber, kNoNumberAtEnd };
 
+    void start(platform::Handle handle, const unsigned char* bytes, uint64_t size);
     bool fill();
+    int read_block(unsigned char* block);
     bool more();
     int next_byte();
     void skip_scan_space();
@@ -96,6 +101,9 @@ class MapStream {
     // program image.
     bool is_open_ = false;
     platform::Handle handle_ = 0;
+    // Read instead of the handle where not null: what is left of them.
+    const unsigned char* bytes_ = nullptr;
+    uint64_t bytes_left_ = 0;
     bool at_end_of_input_ = false;
     bool read_failed_ = false;
     bool mark_seen_ = false;
@@ -125,6 +133,9 @@ MapStream* open_map_exactly(const char* folder, const char* name);
 // The stream over a file already open for reading, which it takes over;
 // null for kInvalidHandle or while the stream is open.
 MapStream* open_map_handle(platform::Handle handle);
+// The stream over `size` bytes that the caller holds until it is closed;
+// null while the stream is open.
+MapStream* open_map_bytes(const unsigned char* bytes, uint64_t size);
 int fclose(MapStream* stream);
 char* fgets(char* line, int capacity, MapStream* stream);
 int fscanf(MapStream* stream, const char* format, ...);

@@ -66,19 +66,18 @@ Explained explain_map(const std::string& path, const MapSource& source, uint64_t
     return explained;
 }
 
-std::optional<Explained> explain_bytes(const std::string& path, std::string_view bytes,
-                                       uint64_t most_cells) {
-    const platform::Handle handle = host::handle_of_bytes(bytes);
-    if (handle == platform::kInvalidHandle) return std::nullopt;
-    textin::MapStream* stream = textin::open_map_handle(handle);
-    if (stream == nullptr) {
-        platform::close(handle);
-        return std::nullopt;
-    }
+Explained explain_bytes(const std::string& path, std::string_view bytes, uint64_t most_cells) {
     Explained explained;
     if (most_cells != 0) explained.picture.emplace();
     explained.report.path = path;
     explained.report.map_file = path;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    textin::MapStream* stream = textin::open_map_bytes(data, bytes.size());
+    // Only while another map is being read, which one thread never does.
+    if (stream == nullptr) {
+        explained.report.message = message_of(Message::kCantFind);
+        return explained;
+    }
     explain_open(stream, most_cells, explained);
     return explained;
 }

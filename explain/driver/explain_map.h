@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,9 +15,8 @@ namespace explain {
 // many terrain characters to keep for a picture, in whole rows: with 0 no
 // picture is kept, and no code of the picture runs.
 Explained explain_map(const std::string& path, const MapSource& source, uint64_t most_cells);
-// The same of a map held in memory, named `path` in the report: nothing
-// where the host cannot read bytes as a map (see host::handle_of_bytes).
-std::optional<Explained> explain_bytes(const std::string& path, std::string_view bytes,
-                                       uint64_t most_cells);
+// The same of a map held in memory, read where it lies through the same
+// reader, named `path` in the report.
+Explained explain_bytes(const std::string& path, std::string_view bytes, uint64_t most_cells);
 
 }  // namespace explain

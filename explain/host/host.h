@@ -138,11 +138,6 @@ void set_binary_mode(std::FILE* stream);
 // more than one read's worth: the count, 0 at its end or on failure. For
 // the language server, which the POSIX and Windows hosts have.
 std::size_t read_some(std::FILE* in, char* buffer, std::size_t size);
-// A new folder under `parent`, its name `prefix` and random letters, that
-// only this user may enter from the moment it stands: its path, or
-// nothing. For the language server's copy of a buffer.
-std::optional<std::string> make_private_folder(const std::string& parent,
-                                               const std::string& prefix);
 // The bytes of `path` where it names a regular file of at most `limit`
 // bytes; nothing for a device, a FIFO or a folder, which a read of the
 // whole could never end or never fit. `path` is as a file URI gives it:
@@ -160,9 +155,5 @@ struct FolderEntry {
     bool is_folder = false;
 };
 std::vector<FolderEntry> entries_of(const std::string& folder);
-
-// `bytes` as a file open for reading from its start, that stands in no
-// folder: kInvalidHandle where the host has none such.
-platform::Handle handle_of_bytes(std::string_view bytes);
 
 }  // namespace explain::host

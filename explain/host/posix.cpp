@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <vector>
 
 #include "explain/host/host.h"
 
@@ -153,16 +152,6 @@ std::size_t read_some(std::FILE* in, char* buffer, std::size_t size) {
         if (got >= 0) return static_cast<std::size_t>(got);
         if (errno != EINTR) return 0;
     }
-}
-
-std::optional<std::string> make_private_folder(const std::string& parent,
-                                               const std::string& prefix) {
-    std::string path = parent + "/" + prefix + "XXXXXX";
-    std::vector<char> name(path.begin(), path.end());
-    name.push_back('\0');
-    // mkdtemp makes it with mode 0700.
-    if (mkdtemp(name.data()) == nullptr) return std::nullopt;
-    return std::string(name.data());
 }
 
 std::optional<std::string> read_regular_file(const std::string& path, std::size_t limit) {

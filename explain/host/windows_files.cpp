@@ -1,15 +1,11 @@
-// The companion's host services on Windows that the language server
-// needs: its private folder and the file on disk beside a document.
+// The companion's host service on Windows that the language server needs:
+// the file on disk beside a document.
 #define WIN32_LEAN_AND_MEAN
-// rand_s, for the names of the language server's folders.
-#define _CRT_RAND_S
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "explain/host/host.h"
 
@@ -51,48 +47,6 @@ bool names_device(const std::string& path) {
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 }  // namespace
-
-// The folder is made with a protected access list that lets only this
-// user in, so no one else may enter it from the moment it stands, whatever
-// the parent would have passed on. Its name: the prefix and 8 random
-// letters, a new one where a folder of that name stands.
-std::optional<std::string> make_private_folder(const std::string& parent,
-                                               const std::string& prefix) {
-    HANDLE token;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return std::nullopt;
-    DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    std::vector<unsigned char> user(size);
-    const bool known = size > 0 && GetTokenInformation(token, TokenUser, user.data(), size, &size);
-    CloseHandle(token);
-    if (!known) return std::nullopt;
-    PSID sid = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
-    const DWORD sid_size = GetLengthSid(sid);
-    const DWORD list_size = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + sid_size;
-    std::vector<unsigned char> list(list_size);
-    ACL* acl = reinterpret_cast<ACL*>(list.data());
-    SECURITY_DESCRIPTOR descriptor;
-    if (!InitializeAcl(acl, list_size, ACL_REVISION) ||
-        !AddAccessAllowedAceEx(acl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE,
-                               FILE_ALL_ACCESS, sid) ||
-        !InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) ||
-        !SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE) ||
-        !SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
-        return std::nullopt;
-    SECURITY_ATTRIBUTES attributes = {sizeof attributes, &descriptor, FALSE};
-    constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = parent + "\\" + prefix;
-        for (int i = 0; i < 8; ++i) {
-            unsigned int random;
-            if (rand_s(&random) != 0) return std::nullopt;
-            name += kLetters[random % (sizeof kLetters - 1)];
-        }
-        if (CreateDirectoryW(path_of(name).c_str(), &attributes)) return name;
-        if (GetLastError() != ERROR_ALREADY_EXISTS) return std::nullopt;
-    }
-    return std::nullopt;
-}
 
 std::optional<std::string> read_regular_file(const std::string& path, std::size_t limit) {
     std::string name = path;

@@ -263,7 +263,7 @@ class Server {
     // send a buffer read without one without it, and write it).
     Report check_saved(Document& document) {
         return document.text.with_end(added_on_save_[document.uri], [&](std::string_view saved) {
-            return checker_.check(saved, document.uri);
+            return check(saved, document.uri);
         });
     }
 
@@ -377,7 +377,6 @@ class Server {
     std::map<std::string, Clock::time_point> due_;
     std::map<std::string, OnDisk> disk_;
     std::map<std::string, std::string> added_on_save_;
-    Checker checker_;
 };
 
 }  // namespace

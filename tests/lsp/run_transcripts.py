@@ -790,7 +790,7 @@ def main():
     run_cr_cr_lf(failures)
     run_not_files(failures)
     run_same_words(failures)
-    # POSIX's signals; Windows keeps the private folder (no memory file).
+    # The signals that end the server are POSIX's.
     if not WINDOWS:
         run_scratch(failures)
     for failure in failures:

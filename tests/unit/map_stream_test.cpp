@@ -158,6 +158,27 @@ TEST_P(MapStreamTest, FollowsTheTextRules) {
 
 INSTANTIATE_TEST_SUITE_P(ReadSizes, MapStreamTest, ::testing::Values(1u, 2u, 3u, 7u, 16384u));
 
+// Bytes held in memory are read as a file of the same bytes is, without a
+// read of any file.
+TEST(MapStream, BytesReadAsTheFile) {
+    fake_platform::reset();
+    for (const Case& c : kCases) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(c.bytes.data());
+        textin::MapStream* stream = textin::open_map_bytes(bytes, c.bytes.size());
+        ASSERT_NE(stream, nullptr) << c.name;
+        EXPECT_EQ(run_requests(c.requests, stream), c.transcript) << c.name;
+        platform::FileIdentity identity;
+        EXPECT_FALSE(stream->identify(&identity)) << c.name;
+        EXPECT_EQ(textin::fclose(stream), 0);
+    }
+    EXPECT_EQ(fake_platform::read_count(), 0);
+    textin::MapStream* empty = textin::open_map_bytes(nullptr, 0);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->get_char(), textin::kEndOfInput);
+    EXPECT_EQ(textin::open_map_bytes(nullptr, 0), nullptr) << "one stream per run";
+    EXPECT_EQ(textin::fclose(empty), 0);
+}
+
 TEST(MapStream, NulIsStoredAndEndsTheLength) {
     textin::MapStream* stream = test_support::open_map("a\0bc\n"s);
     char line[256];
