@@ -52,7 +52,8 @@ int MapStream::close() {
 // where the read failed.
 int MapStream::read_block(unsigned char* block) {
     if (bytes_ == nullptr) return platform::read(handle_, block, kBlockSize);
-    const unsigned count = bytes_left_ < kBlockSize ? static_cast<unsigned>(bytes_left_) : kBlockSize;
+    const unsigned count =
+        bytes_left_ < kBlockSize ? static_cast<unsigned>(bytes_left_) : kBlockSize;
     builtins::copy(block, bytes_, count);
     bytes_ += count;
     bytes_left_ -= count;
