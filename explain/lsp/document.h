@@ -43,6 +43,7 @@ class Text {
     const std::string& bytes() const { return bytes_; }
     // Lines as the protocol counts them: ended by LF, CR LF or a CR alone.
     uint64_t line_count() const { return line_starts_.size(); }
+    const std::vector<uint64_t>& line_starts() const { return line_starts_; }
     uint64_t line_start(uint64_t line) const;
     // Where the line's text ends, before its line end.
     uint64_t line_end(uint64_t line) const;

@@ -15,10 +15,15 @@ const BlockSum* block_of(const Report& report, MapPart part, int32_t layer) {
 }  // namespace
 
 Layout::Layout(const Text& text, Report report) : text_(&text), report_(std::move(report)) {
-    const std::string& bytes = text.bytes();
-    lf_starts_.push_back(0);
-    for (std::size_t at = bytes.find('\n'); at != std::string::npos; at = bytes.find('\n', at + 1))
-        lf_starts_.push_back(at + 1);
+    // The text's own line index is the tool's where no CR stands alone (a
+    // rescan of a 1M-line map took 5.5 ms of its 26 ms check).
+    if (text.uncertain_line_end()) {
+        const std::string& bytes = text.bytes();
+        lf_starts_.push_back(0);
+        for (std::size_t at = bytes.find('\n'); at != std::string::npos;
+             at = bytes.find('\n', at + 1))
+            lf_starts_.push_back(at + 1);
+    }
 
     // Each part where the run read it; a block's rows with what the block
     // added, where it was read to its end.
@@ -65,20 +70,23 @@ Layout::Layout(const Text& text, Report report) : text_(&text), report_(std::mov
 
 uint64_t Layout::tool_line_start(uint64_t line) const {
     if (line == 0) return 0;
-    return line <= lf_starts_.size() ? lf_starts_[line - 1] : text_->bytes().size();
+    const std::vector<uint64_t>& starts = lf_starts();
+    return line <= starts.size() ? starts[line - 1] : text_->bytes().size();
 }
 
 uint64_t Layout::tool_line_end(uint64_t line) const {
     const std::string& bytes = text_->bytes();
     const uint64_t start = tool_line_start(line);
-    uint64_t end = line < lf_starts_.size() ? lf_starts_[line] - 1 : bytes.size();
+    const std::vector<uint64_t>& starts = lf_starts();
+    uint64_t end = line < starts.size() ? starts[line] - 1 : bytes.size();
     if (end > start && bytes[end - 1] == '\r') --end;
     return end;
 }
 
 uint64_t Layout::tool_line_of(uint64_t offset) const {
-    const auto after = std::upper_bound(lf_starts_.begin(), lf_starts_.end(), offset);
-    return static_cast<uint64_t>(after - lf_starts_.begin());
+    const std::vector<uint64_t>& starts = lf_starts();
+    const auto after = std::upper_bound(starts.begin(), starts.end(), offset);
+    return static_cast<uint64_t>(after - starts.begin());
 }
 
 const Part* Layout::part_at(uint64_t offset) const {
