@@ -24,6 +24,10 @@ void Diagnosis::run(int32_t result) {
     }
     // A failing map has its failure to fix first.
     odd_character_warnings();
+    passed_over_warnings();
+    // A zip archive of one stored map may pass, its own header taken for
+    // the map's.
+    if (auto hint = file_format_hint()) report_.warnings.insert(report_.warnings.begin(), *hint);
     if (report_.wrapped) report_.warnings.push_back(wrap_warning());
     if (result == map_checksum::kFailure) {
         report_.return_code = 255;
@@ -156,8 +160,12 @@ Failure Diagnosis::describe_failure() {
     if (failure.section >= MapPart::kTerrain && early)
         if (auto hint = text_after_dimensions_hint())
             failure.hints.insert(failure.hints.begin(), *hint);
-    // Every other hint would be about NULs that the file does not mean.
-    if (auto hint = utf16_hint()) failure.hints = {*hint};
+    // Every other hint would be about bytes that the file does not mean as
+    // text.
+    if (auto hint = file_format_hint())
+        failure.hints = {*hint};
+    else if (auto utf16 = utf16_hint())
+        failure.hints = {*utf16};
     place_hints(failure);
     return failure;
 }
@@ -279,6 +287,7 @@ void Diagnosis::describe_dimensions(Failure& failure) {
     failure.text = record_.skipped.text;
     whole_line(scan, record_.skipped, failure);
     if (auto hint = missing_header_hint()) failure.hints.push_back(*hint);
+    if (auto hint = two_line_header_hint()) failure.hints.push_back(*hint);
     // Lone CRs are why a header runs on past 255 characters: said first.
     if (auto hint = lone_cr_hint(record_.header)) failure.hints.push_back(*hint);
     if (scan.after_piece)

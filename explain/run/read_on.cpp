@@ -42,9 +42,25 @@ class ReadOn {
                 go_on(MapPart::kFlag, record_.flag.layer, 0);
             } else {
                 shift_ = shift_of(*report_.failure);
+                // A first row of another length than W, and the next row the
+                // same: the rows may show W.
+                const std::vector<Hint>& hints = report_.failure->hints;
+                const bool length_alone =
+                    !hints.empty() && (hints[0].kind == HintKind::kRowShorter ||
+                                       hints[0].kind == HintKind::kRowLonger);
+                if (length_alone && failed.section == MapPart::kTerrain && failed.row == 0 &&
+                    failed.ends_line() && failed.text.size() >= 2 && !failed.after_piece)
+                    rows_length_ = static_cast<uint32_t>(failed.text.size());
                 uint32_t row = 0;
                 if (mend(failed, row)) go_on(failed.section, failed.layer, row);
             }
+        }
+        if (written_width_) {
+            const bool every = report_.more_failures.empty();
+            Failure& first = *report_.failure;
+            first.hints.insert(
+                first.hints.begin(),
+                Diagnosis(record_, report_).width_from_rows_hint(*written_width_, every));
         }
         // The picture's rows past a failing terrain row, where the reading
         // stopped before them.
@@ -83,7 +99,14 @@ class ReadOn {
     // took, so that its row comes next; a line too long for one read read
     // to its end. False where the data end first.
     bool mend(const Read& failed, uint32_t& row) {
-        row = failed.text == "\n" || failed.after_piece ? failed.row : failed.row + 1;
+        // A row of blanks that an editor trimmed stays a row; a comment line
+        // is taken out, as a blank line is.
+        const Failure& told =
+            report_.more_failures.empty() ? *report_.failure : report_.more_failures.back().failure;
+        const HintKind cause = told.hints.empty() ? HintKind::kRowLonger : told.hints[0].kind;
+        const bool taken_out = failed.after_piece || cause == HintKind::kCommentLine ||
+                               (failed.text == "\n" && cause != HintKind::kTrimmedBlanks);
+        row = taken_out ? failed.row : failed.row + 1;
         for (bool piece = failed.is_piece(); piece;) {
             const Read& rest = read_line(failed.section, failed.layer, failed.row);
             if (!rest.delivered) return false;
@@ -114,10 +137,19 @@ class ReadOn {
     // The rows of a block from `row` on; false once the reading stops.
     bool rows(const map_checksum::Block& block, int32_t layer, uint32_t row) {
         const auto height = static_cast<uint32_t>(record_.height);
-        const uint32_t row_length = static_cast<uint32_t>(record_.width) + 1u;
+        uint32_t row_length = static_cast<uint32_t>(record_.width) + 1u;
         while (row < height) {
             const Read& read = read_line(block.part, layer, row);
             if (!read.delivered) return fail(Message::kEndOfData);
+            const bool next_to_first = std::exchange(next_to_first_, false);
+            if (read.text.size() != row_length && next_to_first && rows_length_ &&
+                read.text.size() == *rows_length_ && read.ends_line()) {
+                // Read on with the W that the rows show, so that what else
+                // fails is told, not every row.
+                written_width_ = record_.width;
+                record_.width = static_cast<int32_t>(*rows_length_) - 1;
+                row_length = *rows_length_;
+            }
             if (read.text.size() != row_length) {
                 const Read failed = read;
                 if (!fail(block.length_error) || !mend(failed, row)) return false;
@@ -226,6 +258,11 @@ class ReadOn {
     // The first failure's: the first failure after it stands for it.
     std::optional<Shift> shift_;
     bool feeding_ = false;
+    // The length of a first failing row that may show W, until the row read
+    // after it tells; W as written, once the reading takes the rows' W.
+    std::optional<uint32_t> rows_length_;
+    bool next_to_first_ = true;
+    std::optional<int32_t> written_width_;
 };
 
 }  // namespace

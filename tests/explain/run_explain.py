@@ -470,6 +470,133 @@ class WhereFaultyMapsFail(unittest.TestCase):
                 self.assertEqual(f.read(), data, name)
 
 
+def lower_example(**replaced):
+    """The example map without its upper-case letter, which a warning tells:
+    a map that passes with no warning."""
+    return example(l5=b"w t", **replaced)
+
+
+def gzip_of(data):
+    import gzip
+    return gzip.compress(data, mtime=0)
+
+
+def zip_of(data, method):
+    import io
+    import zipfile
+    archive = io.BytesIO()
+    with zipfile.ZipFile(archive, "w", method) as z:
+        z.writestr(zipfile.ZipInfo("MAIN.MAP", (2000, 1, 1, 0, 0, 0)), data)
+    return archive.getvalue()
+
+
+def wide_map(width, written):
+    """W = `written` on the dimension line, every row `width` characters."""
+    rows = [b"w" * width] * 24 + [b"1" * width] * 24
+    return join([b"Coast", b"%d 24" % written, b"notes"] + rows + [b"0"] * 10, b"\n")
+
+
+def layer_map(rows, height=None, width=None):
+    """Layer 1 with `rows` (H of them unless given), every other layer
+    absent; W the first row's length unless given."""
+    width = len(rows[0]) if width is None else width
+    height = len(rows) if height is None else height
+    return join([b"h", b"%d %d" % (width, height), b"s"] + [b"w" * width] * height +
+                [b"0" * width] * height + [b"1"] + list(rows) + [b"0"] * 9, b"\n")
+
+
+# Two layers, each with a row of blanks that an editor trimmed (lines 10
+# and 12).
+TRIMMED = [b"h", b"3 2", b"s", b"wfo", b"w t", b"123", b"456", b"1", b"+-+", b"", b"1", b"",
+           b"x=x"] + [b"0"] * 8
+
+# The mistakes that a map maker makes, each with the first hint's kind (a
+# warning's, for a map that passes), the line that --format=gnu points at,
+# and the map as intended (None where no edit of the file makes it): the
+# first hint names the cause, and the edit at that line mends the map.
+MISTAKES = [
+    # A zero-width space pasted into a layer row that ends in blanks: not
+    # "the row ends in 3 blanks", which removing would take hexagons with.
+    ("zero_width_space_before_blanks", layer_map([b"+-+-+", b"+\xe2\x80\x8b    "], width=5),
+     "non_ascii", 10, layer_map([b"+-+-+", b"+    "])),
+    ("en_dash_before_blanks", layer_map([b"+-+-+", b"+\xe2\x80\x93   "], width=5), "non_ascii",
+     10, layer_map([b"+-+-+", b"+-   "])),
+    ("no_break_space_before_blanks", layer_map([b"+-+", b"\xc2\xa0  "], width=3), "non_ascii", 10,
+     layer_map([b"+-+", b"   "])),
+    ("every_row_one_short", wide_map(35, 36), "width_from_rows", 2, wide_map(35, 35)),
+    ("every_row_one_long", wide_map(37, 36), "width_from_rows", 2, wide_map(37, 37)),
+    ("gzip", gzip_of(run_cases.EXAMPLE), "not_plain_text", 1, run_cases.EXAMPLE),
+    ("zip_deflated", zip_of(run_cases.EXAMPLE, 8), "not_plain_text", 1, run_cases.EXAMPLE),
+    # A zip archive that stores the map passes: its own header is taken for
+    # the map's header line.
+    ("zip_stored", zip_of(run_cases.EXAMPLE, 0), "not_plain_text", 1, run_cases.EXAMPLE),
+    ("utf32", b"\xff\xfe\0\0" + run_cases.EXAMPLE.decode().encode("utf-32-le"), "not_plain_text",
+     1, run_cases.EXAMPLE),
+    ("png", b"\x89PNG\r\n\x1a\n" + bytes(40), "not_plain_text", 1, None),
+    ("comment_line", with_example_lines(5, [b"# the coast road"]), "comment_line", 5,
+     run_cases.EXAMPLE),
+    ("two_line_header", with_example_lines(2, [b"by A. Maker"]), "two_line_header", 2,
+     run_cases.EXAMPLE),
+    # Rows of all blanks that an editor turned into empty lines: each told
+    # with its own row, the second as the row it is.
+    ("trimmed_blanks", join(TRIMMED, b"\n"), "trimmed_blanks", 10,
+     join([b"   " if line == b"" else line for line in TRIMMED], b"\n")),
+    ("missing_skipped_line_before_a_blank",
+     with_example_lines(3, [b" wf"], removed=2), "missing_skipped_line", 3,
+     with_example_lines(4, [b" wf"], removed=1)),
+    # Warnings on maps that pass.
+    ("eleventh_layer", lower_example() + b"1\r\n+-+\r\n+-+\r\n", "text_after_map", 22,
+     lower_example()),
+    ("comment_after_the_map", lower_example() + b"\r\n; by A. Maker\r\n", "text_after_map", 23,
+     lower_example()),
+    ("row_of_blanks_written_twice", layer_map([b"+-+", b"   ", b"   "], height=2),
+     "flag_after_white_space", 11, layer_map([b"+-+", b"   "])),
+]
+
+
+class MistakesNamedFirst(unittest.TestCase):
+    def test_first_hint_and_its_line(self):
+        for name, data, kind, line, intended in MISTAKES:
+            with self.subTest(name):
+                report = explain_one(data)
+                hints = report["failure"]["hints"] if report["failure"] else report["warnings"]
+                self.assertEqual((hints[0]["kind"], hints[0]["line"]), (kind, line), hints)
+                with tempfile.TemporaryDirectory() as root:
+                    folder, = in_folders(root, [data])
+                    gnu, _, status = run(["--format=gnu", folder])
+                    strict = run(["--strict", folder])[2]
+                self.assertTrue(gnu.decode().startswith("%s/MAIN.MAP:%d:" % (folder, line)), gnu)
+                # A warning fails the map under --strict.
+                self.assertEqual((status, strict), (1, 1) if report["failure"] else (0, 1))
+                if intended is not None:
+                    mended = explain_one(intended)
+                    self.assertTrue(mended["passes"], name)
+                    self.assertNotIn(kind, [w["kind"] for w in mended["warnings"]], name)
+
+    def test_harmless_forms_stay_quiet(self):
+        """Flags that the tool reads as 1, blank lines and an end-of-file
+        mark after the last layer."""
+        for name, data in [("flag_1_blank", lower_example(l8=b"1 ")),
+                           ("flag_01", lower_example(l8=b"01")),
+                           ("blank_lines_after", lower_example() + b"\r\n  \r\n\r\n"),
+                           ("mark_then_text", lower_example() + b"\x1arest")]:
+            with self.subTest(name):
+                report = explain_one(data)
+                self.assertEqual((report["passes"], report["warnings"]), (True, []))
+
+    def test_reading_on_tells_the_rest_with_the_rows_width(self):
+        """Once W is taken from the rows, a row that fails with it is told,
+        and the rows that pass with it are not."""
+        rows = [b"w" * 35] * 24 + [b"1" * 35] * 24
+        rows[30] = b"1" * 34
+        data = join([b"Coast", b"36 24", b"notes"] + rows + [b"0"] * 10, b"\n")
+        report = explain_one(data)
+        self.assertEqual(report["failure"]["hints"][0]["kind"], "width_from_rows")
+        self.assertEqual([(f["line"], f["hints"][0]["kind"], f["lengths"])
+                          for f in report["more_failures"]],
+                         [(34, "row_shorter", "36 expected (W = 35 and the line end), 35 found")])
+
+
 def example_blocks():
     """The adds of the example: W + H, terrain, elevation, then each layer."""
     return [5, 16, 0, 103, 0, 240] + [0] * 7
