@@ -286,6 +286,7 @@ void Diagnosis::describe_dimensions(Failure& failure) {
     failure.numbers = scan.result;
     failure.text = record_.skipped.text;
     whole_line(scan, record_.skipped, failure);
+    if (auto hint = dimension_form_hint(failure)) failure.hints.push_back(*hint);
     if (auto hint = missing_header_hint()) failure.hints.push_back(*hint);
     if (auto hint = two_line_header_hint()) failure.hints.push_back(*hint);
     // Lone CRs are why a header runs on past 255 characters: said first.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "explain/explain.h"
 #include "explain/run/record.h"
@@ -21,6 +22,10 @@ class Diagnosis {
 
     // Where and why the run failed, from the record's last reads.
     Failure describe_failure();
+
+    // W and H in a dimension line of another form than "W H": "36x24",
+    // "W=36 H=24", "36,24".
+    static std::optional<std::pair<int32_t, int32_t>> written_dimensions(const std::string& line);
 
     // The rows read on hold W characters (the record's W), where the
     // dimension line gives `written`: every row, or the first two.
@@ -82,6 +87,7 @@ class Diagnosis {
 
     // What the file is where it is no text map (file_hints.cpp).
     std::optional<Hint> file_format_hint() const;
+    std::optional<Hint> dimension_form_hint(const Failure& failure) const;
     // Line 2 is text and line 3 holds the two numbers.
     std::optional<Hint> two_line_header_hint() const;
     static bool looks_like_comment(const std::string& visible);

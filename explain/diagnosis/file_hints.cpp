@@ -93,6 +93,46 @@ std::optional<Hint> Diagnosis::two_line_header_hint() const {
                 line, 1};
 }
 
+std::optional<std::pair<int32_t, int32_t>> Diagnosis::written_dimensions(const std::string& line) {
+    // Two numbers of digits, each at most 9 of them, and between and around
+    // them only what people write there: blanks, "x", "*", ",", ";", "=",
+    // "W", "H" and the like, no other digit.
+    int64_t numbers[2] = {};
+    int found = 0;
+    for (std::size_t at = 0; at < line.size();) {
+        const char c = line[at];
+        if (c >= '0' && c <= '9') {
+            if (found == 2) return std::nullopt;
+            const std::size_t from = at;
+            int64_t value = 0;
+            while (at < line.size() && line[at] >= '0' && line[at] <= '9' && at - from < 9)
+                value = value * 10 + (line[at++] - '0');
+            if (at < line.size() && line[at] >= '0' && line[at] <= '9') return std::nullopt;
+            numbers[found++] = value;
+            continue;
+        }
+        if (std::string_view(" \t\r\nxX*,;:=/wWhH").find(c) == std::string_view::npos)
+            return std::nullopt;
+        ++at;
+    }
+    if (found != 2) return std::nullopt;
+    return std::pair<int32_t, int32_t>(static_cast<int32_t>(numbers[0]),
+                                       static_cast<int32_t>(numbers[1]));
+}
+
+std::optional<Hint> Diagnosis::dimension_form_hint(const Failure& failure) const {
+    if (!failure.file_line) return std::nullopt;
+    const auto written = written_dimensions(*failure.file_line);
+    if (!written) return std::nullopt;
+    std::string line = first_line_of(*failure.file_line);
+    return Hint{HintKind::kDimensionForm,
+                say("the dimension line \"{}\" gives W = {} and H = {} in a form that the read "
+                    "does not take: it reads a number, white space and a number; write \"{} {}\" "
+                    "(what follows is read on with them)",
+                    shown(line), written->first, written->second, written->first, written->second),
+                failure.line, 1};
+}
+
 bool Diagnosis::looks_like_comment(const std::string& visible) {
     const std::size_t begin = visible.find_first_not_of(" \t");
     if (begin == std::string::npos) return false;

@@ -10,6 +10,7 @@ enum class HintKind {
     kBlankLine,
     kCommentLine,
     kCrCrLf,
+    kDimensionForm,
     kEmptySkippedLine,
     kEndOfFileMark,
     kFileEndsEarly,

@@ -32,11 +32,15 @@ class ReadOn {
 
     void run() {
         feeding_ = static_cast<bool>(hooks_.past_failure);
+        const bool dimensions = take_written_dimensions();
         if (can_go_on()) {
             const Read failed = record_.last;
             // Rows that look like flag lines are counted anew from here.
             record_.flag_like_row.reset();
-            if (*record_.failure == Message::kFlag) {
+            if (dimensions) {
+                // The line after the dimension line is the skipped line.
+                if (read_line(MapPart::kSkipped, 0, 0).delivered) go_on(MapPart::kTerrain, 0, 0);
+            } else if (*record_.failure == Message::kFlag) {
                 // A row where a flag line belongs, taken out: the flag is
                 // read from the next line.
                 go_on(MapPart::kFlag, record_.flag.layer, 0);
@@ -79,11 +83,28 @@ class ReadOn {
             record_.width > rows::kMaxRowWidth || record_.height <= 0)
             return false;
         const std::vector<Hint>& hints = report_.failure->hints;
-        return is_row_message(*record_.failure) ||
+        return is_row_message(*record_.failure) || dimensions_taken_ ||
                (*record_.failure == Message::kFlag &&
                 std::any_of(hints.begin(), hints.end(), [](const Hint& hint) {
                     return hint.kind == HintKind::kHeightTooSmall;
                 }));
+    }
+
+    // A dimension line of another form than the read takes ("36x24"):
+    // the reading goes on with the W and H it gives.
+    bool take_written_dimensions() {
+        if (!record_.failure || *record_.failure != Message::kDimensions || !report_.failure)
+            return false;
+        const Failure& failure = *report_.failure;
+        if (!failure.file_line || failure.hints.empty() ||
+            failure.hints[0].kind != HintKind::kDimensionForm)
+            return false;
+        const auto written = Diagnosis::written_dimensions(*failure.file_line);
+        if (!written) return false;
+        record_.width = report_.width = written->first;
+        record_.height = report_.height = written->second;
+        dimensions_taken_ = true;
+        return true;
     }
 
     const Read& read_line(MapPart section, int32_t layer, uint32_t row) {
@@ -262,6 +283,7 @@ class ReadOn {
     // after it tells; W as written, once the reading takes the rows' W.
     std::optional<uint32_t> rows_length_;
     bool next_to_first_ = true;
+    bool dimensions_taken_ = false;
     std::optional<int32_t> written_width_;
 };
 

@@ -544,6 +544,10 @@ MISTAKES = [
     ("missing_skipped_line_before_a_blank",
      with_example_lines(3, [b" wf"], removed=2), "missing_skipped_line", 3,
      with_example_lines(4, [b" wf"], removed=1)),
+    # A dimension line of another form: the rest is read on with its W and H.
+    ("dimensions_36x24", lower_example(l2=b"3x2"), "dimension_form", 2, lower_example()),
+    ("dimensions_w_equals", lower_example(l2=b"W=3 H=2"), "dimension_form", 2, lower_example()),
+    ("dimensions_with_a_comma", lower_example(l2=b"3,2"), "dimension_form", 2, lower_example()),
     # Warnings on maps that pass.
     ("eleventh_layer", lower_example() + b"1\r\n+-+\r\n+-+\r\n", "text_after_map", 22,
      lower_example()),
@@ -595,6 +599,15 @@ class MistakesNamedFirst(unittest.TestCase):
         self.assertEqual([(f["line"], f["hints"][0]["kind"], f["lengths"])
                           for f in report["more_failures"]],
                          [(34, "row_shorter", "36 expected (W = 35 and the line end), 35 found")])
+
+    def test_reading_on_after_a_dimension_line_of_another_form(self):
+        """Every mistake in one round: the rows after "3x2" are read with
+        W = 3 and H = 2."""
+        report = explain_one(lower_example(l2=b"3x2", l13=b"+-"))
+        self.assertEqual(report["failure"]["hints"][0]["kind"], "dimension_form")
+        self.assertEqual([(f["line"], f["where"], f["hints"][0]["kind"])
+                          for f in report["more_failures"]],
+                         [(13, "row 1 of 2 of layer 3", "row_shorter")])
 
 
 def example_blocks():
