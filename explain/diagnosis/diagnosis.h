@@ -99,6 +99,7 @@ class Diagnosis {
     // A passing map's: lines of white space that a flag's read passed over,
     // text after the tenth layer.
     void passed_over_warnings();
+    void flag_place_warnings();
     void text_after_map_warning();
 
     static constexpr const char* kWhiteSpace = " \t\v\f";

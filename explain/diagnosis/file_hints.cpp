@@ -192,6 +192,12 @@ std::optional<Hint> Diagnosis::trimmed_blanks_hint(const Read& read) const {
 }
 
 void Diagnosis::passed_over_warnings() {
+    // Where H is 0 no row can stand where a flag belongs.
+    if (record_.height > 0) flag_place_warnings();
+    text_after_map_warning();
+}
+
+void Diagnosis::flag_place_warnings() {
     // Each flag where its line belongs: after the rows of the block before,
     // or the flag line of the absent layer before.
     uint64_t end_of_last = 0;
@@ -217,7 +223,6 @@ void Diagnosis::passed_over_warnings() {
             end_of_last = block.last_line;
         }
     }
-    text_after_map_warning();
 }
 
 void Diagnosis::text_after_map_warning() {
