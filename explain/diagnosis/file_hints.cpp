@@ -241,18 +241,26 @@ void Diagnosis::text_after_map_warning() {
     constexpr std::size_t kShownBytes = 60;
     const std::string shown_text =
         text.size() > kShownBytes ? shown(text.substr(0, kShownBytes)) + "..." : shown(text);
-    // A flag line and rows of W characters: the layers go on past the tenth.
-    bool layer = looks_like_flag_line(text);
+    // A flag line, and where it is 1 the H rows of W characters after it:
+    // the layers go on past the tenth.
+    const bool flag = looks_like_flag_line(text);
+    const bool present = flag && text.find('1') != std::string::npos;
+    bool rows = present;
     std::size_t row_at = after.find('\n', at);
-    for (int32_t row = 0; layer && row < record_.height; ++row) {
-        if (row_at == std::string::npos) break;
-        const std::string next = first_line_of(after.substr(row_at + 1));
-        layer = next.size() == static_cast<uint64_t>(record_.width);
-        row_at = after.find('\n', row_at + 1);
+    for (int32_t row = 0; rows && row < record_.height; ++row) {
+        rows =
+            row_at != std::string::npos && row_at + 1 < after.size() &&
+            first_line_of(after.substr(row_at + 1)).size() == static_cast<uint64_t>(record_.width);
+        if (rows) row_at = after.find('\n', row_at + 1);
     }
-    const std::string looks =
-        layer ? "a flag line and rows, as an eleventh layer (or layers numbered from 0) would be"
-              : "text, such as a comment";
+    std::string looks = "text, such as a comment";
+    if (rows)
+        looks =
+            say("a flag of 1 and its H = {} rows, as an eleventh layer (or layers numbered "
+                "from 0) would be",
+                record_.height);
+    else if (flag)
+        looks = "the flag line of an eleventh layer (or layers numbered from 0)";
     report_.warnings.push_back(
         {HintKind::kTextAfterMap,
          say("line {} holds \"{}\" after the tenth layer: the tool reads ten layers and no "

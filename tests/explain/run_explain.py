@@ -577,6 +577,15 @@ class MistakesNamedFirst(unittest.TestCase):
                     self.assertTrue(mended["passes"], name)
                     self.assertNotIn(kind, [w["kind"] for w in mended["warnings"]], name)
 
+    def test_text_after_the_map_says_what_it_looks_like(self):
+        for tail, looks in [(b"1\r\n+-+\r\n+-+\r\n", "a flag of 1 and its H = 2 rows"),
+                            (b"0\r\n", "the flag line of an eleventh layer"),
+                            (b"1\r\n+-\r\n", "the flag line of an eleventh layer"),
+                            (b"; by A. Maker\r\n", "text, such as a comment")]:
+            with self.subTest(tail):
+                warning, = explain_one(lower_example() + tail)["warnings"]
+                self.assertIn("it looks like " + looks, warning["text"])
+
     def test_harmless_forms_stay_quiet(self):
         """Flags that the tool reads as 1, blank lines and an end-of-file
         mark after the last layer."""
