@@ -183,9 +183,9 @@ std::optional<Hint> Diagnosis::trimmed_blanks_hint(const Read& read) const {
     return Hint{
         HintKind::kTrimmedBlanks,
         say("line {} is empty where row {} of {} stands, and the lines after it are in "
-            "step: it was a row of W = {} blanks, which an editor that trims trailing "
-            "blanks turned into an empty line; write the {} back (and turn the trimming "
-            "off)",
+            "step: it may have been a row of W = {} blanks, which an editor that trims "
+            "trailing blanks turns into an empty line; if so, write the {} back (and turn "
+            "the trimming off), or else take the line out",
             read.line(), read.row + 1, section_name(read.section, read.layer), record_.width,
             count_of(static_cast<uint64_t>(record_.width), "blank", "blanks")),
         read.line(), 1};
