@@ -353,6 +353,14 @@ void Diagnosis::describe_flag(Failure& failure) {
     failure.text = rest.text;
     whole_line(scan, rest, failure);
     const std::string layer = layer_name(scan.layer);
+    if (looks_like_comment(rest.visible()))
+        failure.hints.push_back(
+            {HintKind::kCommentLine,
+             say("line {} looks like a comment, but a map has no comment lines: it is read "
+                 "for the flag of {}; take it out, or move its text to the header line or the "
+                 "skipped line",
+                 failure.line, layer),
+             failure.line, 1});
     if (scan.after_piece)
         failure.hints.push_back(
             {HintKind::kLineInPieces,

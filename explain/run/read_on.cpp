@@ -86,7 +86,8 @@ class ReadOn {
         return is_row_message(*record_.failure) || dimensions_taken_ ||
                (*record_.failure == Message::kFlag &&
                 std::any_of(hints.begin(), hints.end(), [](const Hint& hint) {
-                    return hint.kind == HintKind::kHeightTooSmall;
+                    return hint.kind == HintKind::kHeightTooSmall ||
+                           hint.kind == HintKind::kCommentLine;
                 }));
     }
 

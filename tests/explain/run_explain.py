@@ -535,6 +535,8 @@ MISTAKES = [
     ("png", b"\x89PNG\r\n\x1a\n" + bytes(40), "not_plain_text", 1, None),
     ("comment_line", with_example_lines(5, [b"# the coast road"]), "comment_line", 5,
      run_cases.EXAMPLE),
+    ("comment_line_before_a_flag", with_example_lines(12, [b"# layer 3: the roads"]),
+     "comment_line", 12, run_cases.EXAMPLE),
     ("two_line_header", with_example_lines(2, [b"by A. Maker"]), "two_line_header", 2,
      run_cases.EXAMPLE),
     # Rows of all blanks that an editor turned into empty lines: each told
@@ -608,6 +610,20 @@ class MistakesNamedFirst(unittest.TestCase):
         self.assertEqual([(f["line"], f["hints"][0]["kind"], f["lengths"])
                           for f in report["more_failures"]],
                          [(34, "row_shorter", "36 expected (W = 35 and the line end), 35 found")])
+
+    def test_reading_on_takes_comment_lines_out(self):
+        """A comment among the rows, or where a flag belongs, is taken out:
+        the next row is judged as the row it is."""
+        lines = list(LINES)
+        lines[12] = b"+-"
+        for at, failure_line in [(5, 14), (12, 14)]:
+            with self.subTest(at):
+                commented = lines[:at - 1] + [b"# the roads"] + lines[at - 1:]
+                report = explain_one(join(commented))
+                self.assertEqual(report["failure"]["hints"][0]["kind"], "comment_line")
+                self.assertEqual([(f["line"], f["hints"][0]["kind"])
+                                  for f in report["more_failures"]],
+                                 [(failure_line, "row_shorter")])
 
     def test_reading_on_after_a_dimension_line_of_another_form(self):
         """Every mistake in one round: the rows after "3x2" are read with
