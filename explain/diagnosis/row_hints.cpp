@@ -268,6 +268,31 @@ void Diagnosis::row_hints(const Read& read, Failure& failure) const {
     if (skipped_like_row) {
         const bool blank_lines_after =
             record_.dimensions.end.lines_ended - record_.dimensions.begin.lines_ended >= 2;
+        // The line passed over last, right before the skipped line's: where
+        // it holds W blanks, it may be a first row of blanks.
+        std::string passed;
+        if (blank_lines_after && scanned_line_end != std::string::npos) {
+            const std::size_t before = scanned.rfind('\n', scanned_line_end - 1);
+            if (before != std::string::npos)
+                passed = scanned.substr(before + 1, scanned_line_end - before - 1);
+            if (!passed.empty() && passed.back() == '\r') passed.pop_back();
+        }
+        const uint64_t passed_line = record_.skipped.line() - 1;
+        if (record_.width > 0 && passed.size() == width &&
+            passed.find_first_not_of(' ') == std::string::npos) {
+            hints.insert(
+                hints.begin(),
+                {HintKind::kMissingSkippedLine,
+                 say("line {} holds W = {} blanks, as a first row of blanks does, and "
+                     "line {}, read as the skipped line, looks like a row: without a "
+                     "skipped line, the read of the dimension line passes over a row "
+                     "of blanks (it skips white space after the numbers), and every "
+                     "block begins one line late; put a skipped line before line {} "
+                     "(or, if line {} is the skipped line left blank, write text on it)",
+                     passed_line, record_.width, record_.skipped.line(), passed_line, passed_line),
+                 passed_line, 1});
+            return;
+        }
         // The cause of the shift comes before what it made of this row.
         hints.insert(
             hints.begin(),

@@ -546,6 +546,9 @@ MISTAKES = [
     ("missing_skipped_line_before_a_blank",
      with_example_lines(3, [b" wf"], removed=2), "missing_skipped_line", 3,
      with_example_lines(4, [b" wf"], removed=1)),
+    ("missing_skipped_line_before_a_row_of_blanks",
+     with_example_lines(3, [b"   ", b"w t"], removed=3), "missing_skipped_line", 3,
+     with_example_lines(4, [b"   ", b"w t"], removed=2)),
     # A dimension line of another form: the rest is read on with its W and H.
     ("dimensions_36x24", lower_example(l2=b"3x2"), "dimension_form", 2, lower_example()),
     ("dimensions_w_equals", lower_example(l2=b"W=3 H=2"), "dimension_form", 2, lower_example()),
