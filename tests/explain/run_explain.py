@@ -789,7 +789,7 @@ class JsonAndPicture(unittest.TestCase):
         report and the picture say the same; each hint of a failure, the
         advice where no map is found among them, stands in the text, the
         GNU line and (the first) the picture's caption."""
-        maps = [data for _, data, *_ in FAULTY_MAPS + PASSING_MAPS] + [{}]
+        maps = [data for _, data, *_ in FAULTY_MAPS + PASSING_MAPS + MISTAKES] + [{}]
         with tempfile.TemporaryDirectory() as root:
             folders = in_folders(root, maps)
             for folder in folders:
@@ -1329,7 +1329,7 @@ class WellFormed(unittest.TestCase):
         maps of these tests and names that XML would refuse raw."""
         rng = random.Random(22)
         maps = [files for _, files, *_ in run_cases.CASES] + \
-            [data for _, data, *_ in FAULTY_MAPS + PASSING_MAPS] + \
+            [data for _, data, *_ in FAULTY_MAPS + PASSING_MAPS + MISTAKES] + \
             [damaged_map(rng) for _ in range(60)] + [hidden_map(c) for c in HIDDEN]
         with tempfile.TemporaryDirectory() as root:
             folders = in_folders(root, maps)
