@@ -24,6 +24,10 @@ void Diagnosis::run(int32_t result) {
     }
     // A failing map has its failure to fix first.
     odd_character_warnings();
+    passed_over_warnings();
+    // A zip archive of one stored map may pass, its own header taken for
+    // the map's.
+    if (auto hint = file_format_hint()) report_.warnings.insert(report_.warnings.begin(), *hint);
     if (report_.wrapped) report_.warnings.push_back(wrap_warning());
     if (result == map_checksum::kFailure) {
         report_.return_code = 255;
@@ -156,8 +160,12 @@ Failure Diagnosis::describe_failure() {
     if (failure.section >= MapPart::kTerrain && early)
         if (auto hint = text_after_dimensions_hint())
             failure.hints.insert(failure.hints.begin(), *hint);
-    // Every other hint would be about NULs that the file does not mean.
-    if (auto hint = utf16_hint()) failure.hints = {*hint};
+    // Every other hint would be about bytes that the file does not mean as
+    // text.
+    if (auto hint = file_format_hint())
+        failure.hints = {*hint};
+    else if (auto utf16 = utf16_hint())
+        failure.hints = {*utf16};
     place_hints(failure);
     return failure;
 }
@@ -278,7 +286,9 @@ void Diagnosis::describe_dimensions(Failure& failure) {
     failure.numbers = scan.result;
     failure.text = record_.skipped.text;
     whole_line(scan, record_.skipped, failure);
+    if (auto hint = dimension_form_hint(failure)) failure.hints.push_back(*hint);
     if (auto hint = missing_header_hint()) failure.hints.push_back(*hint);
+    if (auto hint = two_line_header_hint()) failure.hints.push_back(*hint);
     // Lone CRs are why a header runs on past 255 characters: said first.
     if (auto hint = lone_cr_hint(record_.header)) failure.hints.push_back(*hint);
     if (scan.after_piece)
@@ -343,6 +353,14 @@ void Diagnosis::describe_flag(Failure& failure) {
     failure.text = rest.text;
     whole_line(scan, rest, failure);
     const std::string layer = layer_name(scan.layer);
+    if (looks_like_comment(rest.visible()))
+        failure.hints.push_back(
+            {HintKind::kCommentLine,
+             say("line {} looks like a comment, but a map has no comment lines: it is read "
+                 "for the flag of {}; take it out, or move its text to the header line or the "
+                 "skipped line",
+                 failure.line, layer),
+             failure.line, 1});
     if (scan.after_piece)
         failure.hints.push_back(
             {HintKind::kLineInPieces,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "explain/explain.h"
 #include "explain/run/record.h"
@@ -21,6 +22,10 @@ class Diagnosis {
 
     // Where and why the run failed, from the record's last reads.
     Failure describe_failure();
+
+    // The rows read on hold W characters (the record's W), where the
+    // dimension line gives `written`: every row, or the first two.
+    Hint width_from_rows_hint(int32_t written, bool every) const;
 
   private:
     void odd_character_warnings();
@@ -76,6 +81,23 @@ class Diagnosis {
     uint64_t dimension_line() const;
     void place_hints(Failure& failure) const;
 
+    // What the file is where it is no text map (file_hints.cpp).
+    std::optional<Hint> file_format_hint() const;
+    std::optional<Hint> dimension_form_hint(const Failure& failure) const;
+    // Line 2 is text and line 3 holds the two numbers.
+    std::optional<Hint> two_line_header_hint() const;
+    static bool looks_like_comment(const std::string& visible);
+    std::optional<Hint> comment_line_hint(const Read& read) const;
+    // The lines after a failing row keep the block's count: the next block
+    // begins where it should.
+    bool trimmed_row(const Read& read) const;
+    std::optional<Hint> trimmed_blanks_hint(const Read& read) const;
+    // A passing map's: lines of white space that a flag's read passed over,
+    // text after the tenth layer.
+    void passed_over_warnings();
+    void flag_place_warnings();
+    void text_after_map_warning();
+
     static constexpr const char* kWhiteSpace = " \t\v\f";
 
     // "2 blanks", "1 tab", "1 blank and 1 tab".
@@ -83,6 +105,8 @@ class Diagnosis {
 
     // Characters of more than one byte make a row look shorter than the
     // tool, which counts bytes, finds it.
+    static bool holds_multibyte_character(const std::string& visible);
+
     static std::optional<Hint> non_ascii_hint(const std::string& visible, uint64_t width,
                                               bool& explained);
 

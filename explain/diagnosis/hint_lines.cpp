@@ -64,4 +64,22 @@ std::optional<Hint> Diagnosis::flag_like_hint() const {
                     record_.height)};
 }
 
+Hint Diagnosis::width_from_rows_hint(int32_t written, bool every) const {
+    const int32_t shown = record_.width;
+    const bool fewer = shown < written;
+    const std::string rows =
+        every ? std::string("every row") : std::string("rows 1 and 2 of the hex terrain map");
+    const std::string then =
+        every ? std::string("the map passes with it")
+              : say("the reading on takes W = {}, and what fails with it is told below", shown);
+    return {HintKind::kWidthFromRows,
+            say("{} {} {}, {} {} than W = {}: W may be {}; the dimension line gives W, the "
+                "characters of a row, first ({})",
+                rows, every ? "holds" : "hold",
+                count_of(static_cast<uint64_t>(shown), "character", "characters"),
+                fewer ? written - shown : shown - written, fewer ? "fewer" : "more", written, shown,
+                then),
+            dimension_line(), 0};
+}
+
 }  // namespace explain

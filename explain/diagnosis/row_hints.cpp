@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "checksum/TelmCkSum.h"
 #include "explain/diagnosis/diagnosis.h"
@@ -49,19 +50,45 @@ std::string Diagnosis::white_space_names(const std::string& white) {
     return names;
 }
 
+namespace {
+
+// Characters that an editor shows as nothing: zero-width spaces and joiners,
+// the word joiner, a byte-order mark inside a line, a soft hyphen.
+bool shows_as_nothing(std::string_view character) {
+    // U+200B, U+200C, U+200D, U+2060, U+FEFF, U+00AD in UTF-8.
+    constexpr std::string_view kInvisible[] = {"\xe2\x80\x8b", "\xe2\x80\x8c", "\xe2\x80\x8d",
+                                               "\xe2\x81\xa0", "\xef\xbb\xbf", "\xc2\xad"};
+    return std::find(std::begin(kInvisible), std::end(kInvisible), character) !=
+           std::end(kInvisible);
+}
+
+}  // namespace
+
+bool Diagnosis::holds_multibyte_character(const std::string& visible) {
+    for (std::size_t i = 0; i < visible.size(); ++i)
+        if (utf8_length(visible, i) > 1) return true;
+    return false;
+}
+
 std::optional<Hint> Diagnosis::non_ascii_hint(const std::string& visible, uint64_t width,
                                               bool& explained) {
     std::string names;
+    // As an editor shows them: a character that shows as nothing is not
+    // counted.
     uint64_t characters = 0;
     std::size_t named = 0;
     bool any = false;
-    for (std::size_t i = 0; i < visible.size(); ++characters) {
+    for (std::size_t i = 0; i < visible.size();) {
         std::size_t length = utf8_length(visible, i);
         if (length == 0) length = 1;
+        const std::string character = visible.substr(i, length);
+        const bool invisible = shows_as_nothing(character);
+        if (!invisible) ++characters;
         if (static_cast<unsigned char>(visible[i]) >= 0x80) {
             any = true;
             if (named++ < 3)
-                names += (names.empty() ? "" : ", ") + character_name(visible.substr(i, length));
+                names += (names.empty() ? "" : ", ") + character_name(character) +
+                         (invisible ? ", which an editor shows as nothing" : "");
         }
         i += length;
     }
@@ -136,8 +163,16 @@ void Diagnosis::row_hints(const Read& read, Failure& failure) const {
                              read.line())});
         explained = true;
     }
+    // A comment is the cause of whatever its length makes of it.
+    if (auto hint = comment_line_hint(read)) {
+        hints.push_back(*hint);
+        explained = true;
+    }
     // The rest of a line cut in pieces is no blank line of its own.
-    if (text == "\n" && !read.after_piece) {
+    if (auto hint = trimmed_blanks_hint(read)) {
+        hints.push_back(*hint);
+        explained = true;
+    } else if (text == "\n" && !read.after_piece) {
         hints.push_back({HintKind::kBlankLine, blank_line_text(read)});
         explained = true;
     } else if (ends && text.size() >= 2 && text[text.size() - 2] == '\r') {
@@ -179,16 +214,15 @@ void Diagnosis::row_hints(const Read& read, Failure& failure) const {
             explained = true;
         }
     }
-    // A character of two bytes before a blank is taken for a trailing
-    // blank by a byte count: removing the blank would keep the character
-    // and remove a hexagon. So it is told first where it explains the row.
-    if (!explained && ends) {
-        bool counted = false;
-        const std::optional<Hint> hint = non_ascii_hint(visible, width, counted);
-        if (hint && counted) {
-            hints.push_back(*hint);
-            explained = true;
-        }
+    // A character of two bytes or more before blanks is taken for trailing
+    // blanks by a byte count: removing the blanks would keep the character
+    // and remove hexagons. So it is told first, and the blanks only where
+    // it does not explain the row (a byte of 128 and above alone counts as
+    // one character, as the tool counts it).
+    bool non_ascii_told = false;
+    if (!explained && ends && holds_multibyte_character(visible)) {
+        if (auto hint = non_ascii_hint(visible, width, explained)) hints.push_back(*hint);
+        non_ascii_told = true;
     }
     if (!explained && ends && visible.size() > width &&
         visible.find_first_not_of(kWhiteSpace, width) == std::string::npos) {
@@ -199,7 +233,7 @@ void Diagnosis::row_hints(const Read& read, Failure& failure) const {
                              count_of(width, "character", "characters"))});
         explained = true;
     }
-    if (!explained && ends) {
+    if (!explained && ends && !non_ascii_told) {
         if (auto hint = non_ascii_hint(visible, width, explained)) hints.push_back(*hint);
     }
     if (!explained && ends && read.section == MapPart::kTerrain && read.row == 0 &&
@@ -223,11 +257,42 @@ void Diagnosis::row_hints(const Read& read, Failure& failure) const {
                              longer ? "more" : "fewer", record_.width)});
     }
     if (!looks_like_flag_line(text)) return;
+    // The blanks that the scan passed over on the skipped line's line are
+    // part of what stands there: a first row may begin with a blank.
+    const std::string& scanned = record_.dimensions.bytes;
+    const std::size_t scanned_line_end = scanned.rfind('\n');
+    const std::size_t leading =
+        scanned_line_end == std::string::npos ? 0 : scanned.size() - scanned_line_end - 1;
     const bool skipped_like_row = record_.skipped.delivered && record_.skipped.ends_line() &&
-                                  record_.skipped.text.size() == row_length();
+                                  leading + record_.skipped.text.size() == row_length();
     if (skipped_like_row) {
         const bool blank_lines_after =
             record_.dimensions.end.lines_ended - record_.dimensions.begin.lines_ended >= 2;
+        // The line passed over last, right before the skipped line's: where
+        // it holds W blanks, it may be a first row of blanks.
+        std::string passed;
+        if (blank_lines_after && scanned_line_end != std::string::npos) {
+            const std::size_t before = scanned.rfind('\n', scanned_line_end - 1);
+            if (before != std::string::npos)
+                passed = scanned.substr(before + 1, scanned_line_end - before - 1);
+            if (!passed.empty() && passed.back() == '\r') passed.pop_back();
+        }
+        const uint64_t passed_line = record_.skipped.line() - 1;
+        if (record_.width > 0 && passed.size() == width &&
+            passed.find_first_not_of(' ') == std::string::npos) {
+            hints.insert(
+                hints.begin(),
+                {HintKind::kMissingSkippedLine,
+                 say("line {} holds W = {} blanks, as a first row of blanks does, and "
+                     "line {}, read as the skipped line, looks like a row: without a "
+                     "skipped line, the read of the dimension line passes over a row "
+                     "of blanks (it skips white space after the numbers), and every "
+                     "block begins one line late; put a skipped line before line {} "
+                     "(or, if line {} is the skipped line left blank, write text on it)",
+                     passed_line, record_.width, record_.skipped.line(), passed_line, passed_line),
+                 passed_line, 1});
+            return;
+        }
         // The cause of the shift comes before what it made of this row.
         hints.insert(
             hints.begin(),

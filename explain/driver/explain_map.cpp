@@ -41,6 +41,13 @@ void explain_open(textin::MapStream* stream, uint64_t most_cells, Explained& exp
     const int32_t result = reading.run(keeper ? &*keeper : nullptr);
     diagnose(reading.record(), result, report);
     reading.read_on([&] { return Diagnosis(reading.record(), report).describe_failure(); });
+    // Where the reading on took W from the rows, that is the first hint.
+    if (const std::optional<int32_t> written = reading.record().written_width;
+        written && report.failure)
+        report.failure->hints.insert(
+            report.failure->hints.begin(),
+            Diagnosis(reading.record(), report)
+                .width_from_rows_hint(*written, report.more_failures.empty()));
     if (keeper) explained.picture = keeper->finish();
 }
 

@@ -67,10 +67,13 @@ std::string where_in_map(const Report& report, const Failure& failure) {
     return say("row {} of {} of {}", failure.row + 1, report.height, block);
 }
 
-std::optional<std::string> lengths_words(const Report& report, const Failure& failure) {
+std::optional<std::string> lengths_words(const Report& /*report*/, const Failure& failure) {
     if (!failure.expected_length || !failure.found_length) return std::nullopt;
-    return say("{} expected (W = {} and the line end), {} found", *failure.expected_length,
-               report.width, *failure.found_length);
+    // The W the row was measured against: the reading on may take the W
+    // that the rows show.
+    const auto width = static_cast<int32_t>(*failure.expected_length - 1u);
+    return say("{} expected (W = {} and the line end), {} found", *failure.expected_length, width,
+               *failure.found_length);
 }
 
 std::string verdict_words(const Report& report) {

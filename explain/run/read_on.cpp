@@ -33,20 +33,34 @@ class ReadOn {
 
     void run() {
         feeding_ = static_cast<bool>(hooks_.past_failure);
+        const bool dimensions = take_written_dimensions();
         if (can_go_on()) {
             const Read failed = record_.last;
             // Rows that look like flag lines are counted anew from here.
             record_.flag_like_row.reset();
-            if (*record_.failure == Message::kFlag) {
+            if (dimensions) {
+                // The line after the dimension line is the skipped line.
+                if (read_line(MapPart::kSkipped, 0, 0).delivered) go_on(MapPart::kTerrain, 0, 0);
+            } else if (*record_.failure == Message::kFlag) {
                 // A row where a flag line belongs, taken out: the flag is
                 // read from the next line.
                 go_on(MapPart::kFlag, record_.flag.layer, 0);
             } else {
                 if (auto shift = shift_of(*report_.failure)) pending_ = Pending{0, *shift};
+                // A first row of another length than W, and the next row the
+                // same: the rows may show W.
+                const std::vector<Hint>& hints = report_.failure->hints;
+                const bool length_alone =
+                    !hints.empty() && (hints[0].kind == HintKind::kRowShorter ||
+                                       hints[0].kind == HintKind::kRowLonger);
+                if (length_alone && failed.section == MapPart::kTerrain && failed.row == 0 &&
+                    failed.ends_line() && failed.text.size() >= 2 && !failed.after_piece)
+                    rows_length_ = static_cast<uint32_t>(failed.text.size());
                 uint32_t row = 0;
                 if (mend(failed, row)) go_on(failed.section, failed.layer, row);
             }
         }
+        record_.written_width = written_width_;
         // The picture's rows past a failing terrain row, where the reading
         // stopped before them.
         while (feeding_ && read_line(MapPart::kTerrain, 0, 0).delivered) {
@@ -64,11 +78,29 @@ class ReadOn {
             record_.width > rows::kMaxRowWidth || record_.height <= 0)
             return false;
         const std::vector<Hint>& hints = report_.failure->hints;
-        return is_row_message(*record_.failure) ||
+        return is_row_message(*record_.failure) || dimensions_taken_ ||
                (*record_.failure == Message::kFlag &&
                 std::any_of(hints.begin(), hints.end(), [](const Hint& hint) {
-                    return hint.kind == HintKind::kHeightTooSmall;
+                    return hint.kind == HintKind::kHeightTooSmall ||
+                           hint.kind == HintKind::kCommentLine;
                 }));
+    }
+
+    // A dimension line of another form than the read takes ("36x24"):
+    // the reading goes on with the W and H it gives.
+    bool take_written_dimensions() {
+        if (!record_.failure || *record_.failure != Message::kDimensions || !report_.failure)
+            return false;
+        const Failure& failure = *report_.failure;
+        if (!failure.file_line || failure.hints.empty() ||
+            failure.hints[0].kind != HintKind::kDimensionForm)
+            return false;
+        const auto written = written_dimensions(*failure.file_line);
+        if (!written) return false;
+        record_.width = report_.width = written->first;
+        record_.height = report_.height = written->second;
+        dimensions_taken_ = true;
+        return true;
     }
 
     const Read& read_line(MapPart section, int32_t layer, uint32_t row) {
@@ -84,7 +116,14 @@ class ReadOn {
     // took, so that its row comes next; a line too long for one read read
     // to its end. False where the data end first.
     bool mend(const Read& failed, uint32_t& row) {
-        row = failed.text == "\n" || failed.after_piece ? failed.row : failed.row + 1;
+        // A row of blanks that an editor trimmed stays a row; a comment line
+        // is taken out, as a blank line is.
+        const Failure& told =
+            report_.more_failures.empty() ? *report_.failure : report_.more_failures.back().failure;
+        const HintKind cause = told.hints.empty() ? HintKind::kRowLonger : told.hints[0].kind;
+        const bool taken_out = failed.after_piece || cause == HintKind::kCommentLine ||
+                               (failed.text == "\n" && cause != HintKind::kTrimmedBlanks);
+        row = taken_out ? failed.row : failed.row + 1;
         for (bool piece = failed.is_piece(); piece;) {
             const Read& rest = read_line(failed.section, failed.layer, failed.row);
             if (!rest.delivered) return false;
@@ -115,10 +154,22 @@ class ReadOn {
     // The rows of a block from `row` on; false once the reading stops.
     bool rows(const map_checksum::Block& block, int32_t layer, uint32_t row) {
         const auto height = static_cast<uint32_t>(record_.height);
-        const uint32_t row_length = static_cast<uint32_t>(record_.width) + 1u;
+        uint32_t row_length = static_cast<uint32_t>(record_.width) + 1u;
         while (row < height) {
             const Read& read = read_line(block.part, layer, row);
             if (!read.delivered) return fail(Message::kEndOfData);
+            const bool next_to_first = std::exchange(next_to_first_, false);
+            // Two terrain rows of one block: two blocks' first rows of one
+            // length may be two mistakes alone (H = 1).
+            if (read.text.size() != row_length && next_to_first && rows_length_ &&
+                block.part == MapPart::kTerrain && row == 1 &&
+                read.text.size() == *rows_length_ && read.ends_line()) {
+                // Read on with the W that the rows show, so that what else
+                // fails is told, not every row.
+                written_width_ = record_.width;
+                record_.width = static_cast<int32_t>(*rows_length_) - 1;
+                row_length = *rows_length_;
+            }
             if (read.text.size() != row_length) {
                 const Read failed = read;
                 if (!fail(block.length_error) || !mend(failed, row)) return false;
@@ -260,12 +311,45 @@ class ReadOn {
     };
     std::optional<Pending> pending_;
     bool feeding_ = false;
+    // The length of a first failing row that may show W, until the row read
+    // after it tells; W as written, once the reading takes the rows' W.
+    std::optional<uint32_t> rows_length_;
+    bool next_to_first_ = true;
+    bool dimensions_taken_ = false;
+    std::optional<int32_t> written_width_;
 };
 
 }  // namespace
 
 void read_on(textin::MapStream* map, Record& record, Report& report, const ReadOnHooks& hooks) {
     ReadOn(map, record, report, hooks).run();
+}
+
+std::optional<std::pair<int32_t, int32_t>> written_dimensions(const std::string& line) {
+    // Two numbers of digits, each at most 9 of them, and between and around
+    // them only what people write there: blanks, "x", "*", ",", ";", "=",
+    // "W", "H" and the like, no other digit.
+    int64_t numbers[2] = {};
+    int found = 0;
+    for (std::size_t at = 0; at < line.size();) {
+        const char c = line[at];
+        if (c >= '0' && c <= '9') {
+            if (found == 2) return std::nullopt;
+            const std::size_t from = at;
+            int64_t value = 0;
+            while (at < line.size() && line[at] >= '0' && line[at] <= '9' && at - from < 9)
+                value = value * 10 + (line[at++] - '0');
+            if (at < line.size() && line[at] >= '0' && line[at] <= '9') return std::nullopt;
+            numbers[found++] = value;
+            continue;
+        }
+        if (std::string_view(" \t\r\nxX*,;:=/wWhH").find(c) == std::string_view::npos)
+            return std::nullopt;
+        ++at;
+    }
+    if (found != 2) return std::nullopt;
+    return std::pair<int32_t, int32_t>(static_cast<int32_t>(numbers[0]),
+                                       static_cast<int32_t>(numbers[1]));
 }
 
 }  // namespace explain

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "checksum/TelmCkSum.h"
 #include "explain/explain.h"
@@ -34,5 +37,9 @@ struct ReadOnHooks {
 // report hold, and adds to the report each further failure, up to
 // kMostFurtherFailures; the record is left with the reads it made.
 void read_on(textin::MapStream* map, Record& record, Report& report, const ReadOnHooks& hooks);
+
+// W and H in a dimension line of another form than "W H": "36x24",
+// "W=36 H=24", "36,24".
+std::optional<std::pair<int32_t, int32_t>> written_dimensions(const std::string& line);
 
 }  // namespace explain

@@ -191,6 +191,17 @@ class Recorder : public QuietObserver {
     void finish() {
         record_.read_failed = textin::ferror(map_) != 0;
         record_.ended_at_mark = map_->ended_at_mark();
+        // What stands after the last read, as far as the stream holds it
+        // (a look that reads nothing, as below): the text after a passing
+        // map's last layer, the line after a failing one's last read.
+        record_.bytes_after.clear();
+        const uint64_t from = map_->position().offset;
+        if (map_->data_left() && from >= window_offset_) {
+            record_.bytes_after = window_.substr(
+                std::min<std::size_t>(window_.size(), from - window_offset_), kBytesKept);
+            record_.bytes_after.erase(
+                std::min(record_.bytes_after.find('\x1a'), record_.bytes_after.size()));
+        }
         if (!record_.failure) return;
         record_.last.bytes = bytes_of(record_.last);
         // A look that reads nothing: a character read and pushed back would

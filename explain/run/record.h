@@ -86,8 +86,14 @@ struct Record {
     std::optional<uint64_t> data_end;
     bool ended_at_mark = false;
     bool read_failed = false;
+    // Up to kBytesKept bytes after the run's last read, where the data go
+    // on and the stream holds them.
+    std::string bytes_after;
     // The first bytes of the file, as it holds them.
     std::string file_start;
+    // W as the dimension line gives it, where the reading on took W from
+    // the rows instead.
+    std::optional<int32_t> written_width;
 };
 
 // The tool's message without its line end.

@@ -470,6 +470,174 @@ class WhereFaultyMapsFail(unittest.TestCase):
                 self.assertEqual(f.read(), data, name)
 
 
+def lower_example(**replaced):
+    """The example map without its upper-case letter, which a warning tells:
+    a map that passes with no warning."""
+    return example(l5=b"w t", **replaced)
+
+
+def gzip_of(data):
+    import gzip
+    return gzip.compress(data, mtime=0)
+
+
+def zip_of(data, method):
+    import io
+    import zipfile
+    archive = io.BytesIO()
+    with zipfile.ZipFile(archive, "w", method) as z:
+        z.writestr(zipfile.ZipInfo("MAIN.MAP", (2000, 1, 1, 0, 0, 0)), data)
+    return archive.getvalue()
+
+
+def wide_map(width, written):
+    """W = `written` on the dimension line, every row `width` characters."""
+    rows = [b"w" * width] * 24 + [b"1" * width] * 24
+    return join([b"Coast", b"%d 24" % written, b"notes"] + rows + [b"0"] * 10, b"\n")
+
+
+def layer_map(rows, height=None, width=None):
+    """Layer 1 with `rows` (H of them unless given), every other layer
+    absent; W the first row's length unless given."""
+    width = len(rows[0]) if width is None else width
+    height = len(rows) if height is None else height
+    return join([b"h", b"%d %d" % (width, height), b"s"] + [b"w" * width] * height +
+                [b"0" * width] * height + [b"1"] + list(rows) + [b"0"] * 9, b"\n")
+
+
+# Two layers, each with a row of blanks that an editor trimmed (lines 10
+# and 12).
+TRIMMED = [b"h", b"3 2", b"s", b"wfo", b"w t", b"123", b"456", b"1", b"+-+", b"", b"1", b"",
+           b"x=x"] + [b"0"] * 8
+
+# The mistakes that a map maker makes, each with the first hint's kind (a
+# warning's, for a map that passes), the line that --format=gnu points at,
+# and the map as intended (None where no edit of the file makes it): the
+# first hint names the cause, and the edit at that line mends the map.
+MISTAKES = [
+    # A zero-width space pasted into a layer row that ends in blanks: not
+    # "the row ends in 3 blanks", which removing would take hexagons with.
+    ("zero_width_space_before_blanks", layer_map([b"+-+-+", b"+\xe2\x80\x8b    "], width=5),
+     "non_ascii", 10, layer_map([b"+-+-+", b"+    "])),
+    ("en_dash_before_blanks", layer_map([b"+-+-+", b"+\xe2\x80\x93   "], width=5), "non_ascii",
+     10, layer_map([b"+-+-+", b"+-   "])),
+    ("no_break_space_before_blanks", layer_map([b"+-+", b"\xc2\xa0  "], width=3), "non_ascii", 10,
+     layer_map([b"+-+", b"   "])),
+    ("every_row_one_short", wide_map(35, 36), "width_from_rows", 2, wide_map(35, 35)),
+    ("every_row_one_long", wide_map(37, 36), "width_from_rows", 2, wide_map(37, 37)),
+    ("gzip", gzip_of(run_cases.EXAMPLE), "not_plain_text", 1, run_cases.EXAMPLE),
+    ("zip_deflated", zip_of(run_cases.EXAMPLE, 8), "not_plain_text", 1, run_cases.EXAMPLE),
+    # A zip archive that stores the map passes: its own header is taken for
+    # the map's header line.
+    ("zip_stored", zip_of(run_cases.EXAMPLE, 0), "not_plain_text", 1, run_cases.EXAMPLE),
+    ("utf32", b"\xff\xfe\0\0" + run_cases.EXAMPLE.decode().encode("utf-32-le"), "not_plain_text",
+     1, run_cases.EXAMPLE),
+    ("png", b"\x89PNG\r\n\x1a\n" + bytes(40), "not_plain_text", 1, None),
+    ("comment_line", with_example_lines(5, [b"# the coast road"]), "comment_line", 5,
+     run_cases.EXAMPLE),
+    ("comment_line_before_a_flag", with_example_lines(12, [b"# layer 3: the roads"]),
+     "comment_line", 12, run_cases.EXAMPLE),
+    ("two_line_header", with_example_lines(2, [b"by A. Maker"]), "two_line_header", 2,
+     run_cases.EXAMPLE),
+    # Rows of all blanks that an editor turned into empty lines: each told
+    # with its own row, the second as the row it is.
+    ("trimmed_blanks", join(TRIMMED, b"\n"), "trimmed_blanks", 10,
+     join([b"   " if line == b"" else line for line in TRIMMED], b"\n")),
+    ("missing_skipped_line_before_a_blank",
+     with_example_lines(3, [b" wf"], removed=2), "missing_skipped_line", 3,
+     with_example_lines(4, [b" wf"], removed=1)),
+    ("missing_skipped_line_before_a_row_of_blanks",
+     with_example_lines(3, [b"   ", b"w t"], removed=3), "missing_skipped_line", 3,
+     with_example_lines(4, [b"   ", b"w t"], removed=2)),
+    # A dimension line of another form: the rest is read on with its W and H.
+    ("dimensions_36x24", lower_example(l2=b"3x2"), "dimension_form", 2, lower_example()),
+    ("dimensions_w_equals", lower_example(l2=b"W=3 H=2"), "dimension_form", 2, lower_example()),
+    ("dimensions_with_a_comma", lower_example(l2=b"3,2"), "dimension_form", 2, lower_example()),
+    # Warnings on maps that pass.
+    ("eleventh_layer", lower_example() + b"1\r\n+-+\r\n+-+\r\n", "text_after_map", 22,
+     lower_example()),
+    ("comment_after_the_map", lower_example() + b"\r\n; by A. Maker\r\n", "text_after_map", 23,
+     lower_example()),
+    ("row_of_blanks_written_twice", layer_map([b"+-+", b"   ", b"   "], height=2),
+     "flag_after_white_space", 11, layer_map([b"+-+", b"   "])),
+]
+
+
+class MistakesNamedFirst(unittest.TestCase):
+    def test_first_hint_and_its_line(self):
+        for name, data, kind, line, intended in MISTAKES:
+            with self.subTest(name):
+                report = explain_one(data)
+                hints = report["failure"]["hints"] if report["failure"] else report["warnings"]
+                self.assertEqual((hints[0]["kind"], hints[0]["line"]), (kind, line), hints)
+                with tempfile.TemporaryDirectory() as root:
+                    folder, = in_folders(root, [data])
+                    gnu, _, status = run(["--format=gnu", folder])
+                    strict = run(["--strict", folder])[2]
+                self.assertTrue(gnu.decode().startswith("%s/MAIN.MAP:%d:" % (folder, line)), gnu)
+                # A warning fails the map under --strict.
+                self.assertEqual((status, strict), (1, 1) if report["failure"] else (0, 1))
+                if intended is not None:
+                    mended = explain_one(intended)
+                    self.assertTrue(mended["passes"], name)
+                    self.assertNotIn(kind, [w["kind"] for w in mended["warnings"]], name)
+
+    def test_text_after_the_map_says_what_it_looks_like(self):
+        for tail, looks in [(b"1\r\n+-+\r\n+-+\r\n", "a flag of 1 and its H = 2 rows"),
+                            (b"0\r\n", "the flag line of an eleventh layer"),
+                            (b"1\r\n+-\r\n", "the flag line of an eleventh layer"),
+                            (b"; by A. Maker\r\n", "text, such as a comment")]:
+            with self.subTest(tail):
+                warning, = explain_one(lower_example() + tail)["warnings"]
+                self.assertIn("it looks like " + looks, warning["text"])
+
+    def test_harmless_forms_stay_quiet(self):
+        """Flags that the tool reads as 1, blank lines and an end-of-file
+        mark after the last layer."""
+        for name, data in [("flag_1_blank", lower_example(l8=b"1 ")),
+                           ("flag_01", lower_example(l8=b"01")),
+                           ("blank_lines_after", lower_example() + b"\r\n  \r\n\r\n"),
+                           ("mark_then_text", lower_example() + b"\x1arest")]:
+            with self.subTest(name):
+                report = explain_one(data)
+                self.assertEqual((report["passes"], report["warnings"]), (True, []))
+
+    def test_reading_on_tells_the_rest_with_the_rows_width(self):
+        """Once W is taken from the rows, a row that fails with it is told,
+        and the rows that pass with it are not."""
+        rows = [b"w" * 35] * 24 + [b"1" * 35] * 24
+        rows[30] = b"1" * 34
+        data = join([b"Coast", b"36 24", b"notes"] + rows + [b"0"] * 10, b"\n")
+        report = explain_one(data)
+        self.assertEqual(report["failure"]["hints"][0]["kind"], "width_from_rows")
+        self.assertEqual([(f["line"], f["hints"][0]["kind"], f["lengths"])
+                          for f in report["more_failures"]],
+                         [(34, "row_shorter", "36 expected (W = 35 and the line end), 35 found")])
+
+    def test_reading_on_takes_comment_lines_out(self):
+        """A comment among the rows, or where a flag belongs, is taken out:
+        the next row is judged as the row it is."""
+        lines = list(LINES)
+        lines[12] = b"+-"
+        for at, failure_line in [(5, 14), (12, 14)]:
+            with self.subTest(at):
+                commented = lines[:at - 1] + [b"# the roads"] + lines[at - 1:]
+                report = explain_one(join(commented))
+                self.assertEqual(report["failure"]["hints"][0]["kind"], "comment_line")
+                self.assertEqual([(f["line"], f["hints"][0]["kind"])
+                                  for f in report["more_failures"]],
+                                 [(failure_line, "row_shorter")])
+
+    def test_reading_on_after_a_dimension_line_of_another_form(self):
+        """Every mistake in one round: the rows after "3x2" are read with
+        W = 3 and H = 2."""
+        report = explain_one(lower_example(l2=b"3x2", l13=b"+-"))
+        self.assertEqual(report["failure"]["hints"][0]["kind"], "dimension_form")
+        self.assertEqual([(f["line"], f["where"], f["hints"][0]["kind"])
+                          for f in report["more_failures"]],
+                         [(13, "row 1 of 2 of layer 3", "row_shorter")])
+
+
 def example_blocks():
     """The adds of the example: W + H, terrain, elevation, then each layer."""
     return [5, 16, 0, 103, 0, 240] + [0] * 7
@@ -659,7 +827,7 @@ class JsonAndPicture(unittest.TestCase):
         report and the picture say the same; each hint of a failure, the
         advice where no map is found among them, stands in the text, the
         GNU line and (the first) the picture's caption."""
-        maps = [data for _, data, *_ in FAULTY_MAPS + PASSING_MAPS] + [{}]
+        maps = [data for _, data, *_ in FAULTY_MAPS + PASSING_MAPS + MISTAKES] + [{}]
         with tempfile.TemporaryDirectory() as root:
             folders = in_folders(root, maps)
             for folder in folders:
@@ -1199,7 +1367,7 @@ class WellFormed(unittest.TestCase):
         maps of these tests and names that XML would refuse raw."""
         rng = random.Random(22)
         maps = [files for _, files, *_ in run_cases.CASES] + \
-            [data for _, data, *_ in FAULTY_MAPS + PASSING_MAPS] + \
+            [data for _, data, *_ in FAULTY_MAPS + PASSING_MAPS + MISTAKES] + \
             [damaged_map(rng) for _ in range(60)] + [hidden_map(c) for c in HIDDEN]
         with tempfile.TemporaryDirectory() as root:
             folders = in_folders(root, maps)
