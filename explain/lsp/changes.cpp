@@ -156,6 +156,8 @@ void Text::apply(const std::vector<Change>& changes, Encoding encoding) {
         ++first;
     }
     if (first >= changes.size()) return;
+    if (first + 1 == changes.size())
+        return change_one(*changes[first].range, changes[first].text, encoding);
     std::size_t room = 0;
     for (std::size_t i = first; i < changes.size(); ++i)
         room += changes[i].text.size();
@@ -163,6 +165,38 @@ void Text::apply(const std::vector<Change>& changes, Encoding encoding) {
     for (std::size_t i = first; i < changes.size(); ++i)
         gap.change(changes[i].range, changes[i].text, encoding);
     gap.close();
+}
+
+// The change replaces its bytes in place and finds again only the line
+// starts that its bytes and the byte before them end: those after it move
+// by its length. A gap moved out to a 21 MB map's middle and back, with
+// half its line starts, cost 1.5 ms of a 9 ms check after typing.
+void Text::change_one(const Range& range, std::string_view with, Encoding encoding) {
+    const uint64_t start = offset(range.start, encoding);
+    const uint64_t end = std::max(start, offset(range.end, encoding));
+    bytes_.replace(start, end - start, with);
+    // The byte before the change ends a line or not by the byte after it.
+    const uint64_t from = start == 0 ? 0 : start - 1;
+    const auto first = std::upper_bound(line_starts_.begin(), line_starts_.end(), from);
+    const auto after = std::upper_bound(first, line_starts_.end(), end);
+    std::vector<uint64_t> found;
+    const uint64_t changed_end = start + with.size();
+    for (uint64_t byte = from; byte < changed_end; ++byte) {
+        const char c = bytes_[byte];
+        if (c == '\n' || (c == '\r' && fix::is_lone_cr(bytes_, byte))) found.push_back(byte + 1);
+    }
+    const std::size_t at = static_cast<std::size_t>(first - line_starts_.begin());
+    for (auto moved = after; moved != line_starts_.end(); ++moved)
+        *moved = *moved - (end - start) + with.size();
+    line_starts_.erase(first, after);
+    line_starts_.insert(line_starts_.begin() + static_cast<std::ptrdiff_t>(at), found.begin(),
+                        found.end());
+    // The bytes before the change are as they were, but for the status of
+    // a CR just before it.
+    if (uncertain_line_end_ && *uncertain_line_end_ + 1 < start) return;
+    uncertain_line_end_.reset();
+    const std::size_t lone = fix::find_lone_cr(bytes_, from);
+    if (lone != std::string::npos) uncertain_line_end_ = lone;
 }
 
 void Document::add(std::optional<Range> range, std::string with) {

@@ -88,6 +88,7 @@ class Text {
   private:
     class Gap;
     void index();
+    void change_one(const Range& range, std::string_view with, Encoding encoding);
 
     std::string bytes_;
     std::vector<uint64_t> line_starts_ = {0};

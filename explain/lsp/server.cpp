@@ -289,6 +289,9 @@ class Server {
                     disk->compare(bytes.size(), std::string::npos, end) == 0)
                     added = end;
             if (added != was) checked_.erase(document.uri);
+            // The file is the buffer and that line end: nothing hidden, and
+            // no second comparison of the whole.
+            if (!added.empty()) return;
         }
         told = document.text.with_end(
             added, [&](std::string_view saved) { return hidden_differences(saved, *disk); });
