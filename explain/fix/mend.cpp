@@ -32,7 +32,7 @@ std::string_view usual_end(const std::vector<Line>& lines, bool cr_only) {
 
 }  // namespace
 
-void mend(std::string_view map, bool passes, Mended& mended) {
+void mend(std::string_view map, bool passes, bool guesses, Mended& mended) {
     bool undecodable = false;
     // A map that passes is read as the tool reads it, whatever it looks
     // like: only a harmless mark is taken from it.
@@ -104,27 +104,83 @@ void mend(std::string_view map, bool passes, Mended& mended) {
     }
     // Text after the numbers is harmless where the map was made so, the
     // skipped line being that text: it is moved only where the map reads
-    // better with the line after it as the skipped line.
+    // better with the line after it (or, past blank lines, the line the
+    // scan would read) as the skipped line. Each reading is tried on a copy,
+    // every guess made, so that what each gives can be weighed.
     struct Trial {
         bool text_after;
         bool blank_after;
         std::pair<bool, uint64_t> fit;
+        bool passes;
+        bool passes_but_for_slips;
+        bool passes_but_for_emptied_rows;
+        uint32_t checksum;
     };
-    const auto trial = [&mended](bool move_text) {
+    const auto trial = [&mended](WalkOptions options) {
         std::vector<std::optional<Line>> after = mended.after;
         std::vector<Change> changes;
+        std::vector<Change> withheld;
         std::deque<std::string> written;
-        Walk walk(mended.before, after, changes, written, move_text);
+        Walk walk(mended.before, after, changes, withheld, written, std::move(options));
         walk.run();
-        return Trial{walk.text_after(), walk.blank_after_numbers(), walk.fit()};
+        return Trial{
+            walk.text_after(), walk.blank_after_numbers(),  walk.fit(),
+            walk.passes(),     walk.passes_but_for_slips(), walk.passes_but_for_emptied_rows(),
+            walk.checksum()};
     };
-    const Trial moved = trial(true);
-    const auto kept = moved.text_after ? trial(false).fit : moved.fit;
-    // Where both read as well, a blank line after the numbers is the
-    // skipped line that the text was meant for.
-    const bool move_text =
-        moved.text_after && (moved.fit > kept || (moved.fit == kept && moved.blank_after));
-    Walk walk(mended, move_text);
+    const auto moving = [](TextMove move) {
+        WalkOptions options;
+        options.move = move;
+        return options;
+    };
+    const Trial next = trial(moving(TextMove::kNextLine));
+    WalkOptions options;
+    options.guesses = guesses;
+    if (next.text_after) {
+        const Trial kept = trial(moving(TextMove::kKept));
+        const Trial past = next.blank_after ? trial(moving(TextMove::kPastBlankLines)) : next;
+        // Where both read as well, a blank line after the numbers is the
+        // skipped line that the text was meant for.
+        bool move = next.fit > kept.fit || (next.fit == kept.fit && next.blank_after);
+        TextMove chosen = move ? TextMove::kNextLine : TextMove::kKept;
+        const Trial* taken = move ? &next : &kept;
+        // A reading that passes is taken before one that does not; the
+        // tool's own, keeping the text, before any move.
+        if (kept.passes && !(taken->passes && taken->checksum == kept.checksum)) {
+            chosen = TextMove::kKept;
+            taken = &kept;
+        } else if (!taken->passes && next.passes) {
+            chosen = TextMove::kNextLine;
+            taken = &next;
+        } else if (!taken->passes && past.passes) {
+            chosen = TextMove::kPastBlankLines;
+            taken = &past;
+        }
+        if (chosen != TextMove::kKept && taken->passes) {
+            const Trial& other = chosen == TextMove::kNextLine ? past : next;
+            if (other.passes && other.checksum != taken->checksum)
+                options.move_other = say(
+                    "or the text belongs on the line {}, and the blocks begin a line {}",
+                    chosen == TextMove::kNextLine ? "after the blank lines" : "after the numbers",
+                    chosen == TextMove::kNextLine ? "later" : "earlier");
+            else if (!kept.passes && kept.passes_but_for_slips)
+                options.move_other =
+                    "or the text after the numbers is the skipped line, as the tool reads it, "
+                    "and a row holds a character too many";
+        }
+        options.move = chosen;
+    }
+    // A blank line before a block is a line too many where the map, read
+    // with it taken as a row, runs out of lines before its last layer ends
+    // or has other rows of the wrong length; where it reads to the end with
+    // only such lines wrong, each may be a row emptied.
+    {
+        WalkOptions rows_kept = options;
+        rows_kept.remove_blank_lines = false;
+        rows_kept.move_other.clear();
+        options.blank_lines_a_guess = trial(rows_kept).passes_but_for_emptied_rows;
+    }
+    Walk walk(mended, options);
     walk.run();
     if (!lines.empty()) {
         Line& last = *mended.after.back();
@@ -139,8 +195,14 @@ void mend(std::string_view map, bool passes, Mended& mended) {
                                              last.end == "\r\n" ? "CR LF" : "LF")});
         }
     }
-    std::stable_sort(mended.changes.begin(), mended.changes.end(),
-                     [](const Change& one, const Change& two) { return one.line < two.line; });
+    const auto by_line = [](const Change& one, const Change& two) { return one.line < two.line; };
+    std::stable_sort(mended.changes.begin(), mended.changes.end(), by_line);
+    std::stable_sort(mended.withheld.begin(), mended.withheld.end(), by_line);
+}
+
+bool all_certain(const Mended& mended) {
+    return std::all_of(mended.changes.begin(), mended.changes.end(),
+                       [](const Change& change) { return change.certain; });
 }
 
 bool write_copy(std::FILE* out, const Mended& mended) {

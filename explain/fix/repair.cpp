@@ -1,8 +1,11 @@
 #include "explain/fix/repair.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "explain/explain.h"
 #include "explain/fix/mend.h"
@@ -23,6 +26,14 @@ namespace {
 constexpr int kPasses = 0;
 constexpr int kFails = 1;
 constexpr int kTrouble = 2;
+constexpr int kPassesAfterAGuess = 3;
+
+// How a guess is told beside its change, or where it was not made.
+std::string guess_words(const Change& change, bool made) {
+    return made ? " (a guess, " + change.other + ")"
+                : "not made, as it is a guess (" + change.other +
+                      "), and --guess makes it: " + change.what;
+}
 
 // Writes the copy as the picture's writer writes a picture, whose file
 // tells a failed write.
@@ -106,22 +117,48 @@ void write_json(std::FILE* out, const Report& map, const Mended* mended, const R
             changes.push_back(json::Object(0, true)
                                   .number("line", static_cast<int64_t>(change.line))
                                   .text("what", change.what)
+                                  .flag("certain", change.certain)
                                   .str());
         };
         for (const Change& change : mended->changes)
             add(change);
     }
+    // Each guess, made or not, with the other reading.
+    std::vector<std::string> guesses;
+    if (mended != nullptr) {
+        const auto add = [&guesses](const Change& change, bool made) {
+            guesses.push_back(json::Object(0, true)
+                                  .number("line", static_cast<int64_t>(change.line))
+                                  .text("what", change.what)
+                                  .text("other", change.other)
+                                  .flag("made", made)
+                                  .str());
+        };
+        for (const Change& change : mended->changes)
+            if (!change.certain) add(change, true);
+        for (const Change& change : mended->withheld)
+            add(change, false);
+    }
     const std::string object = json::Object(0)
                                    .raw("map", json_object(map))
                                    .raw("changes", json::array(changes, 1))
+                                   .raw("guesses", json::array(guesses, 1))
                                    .flag("written", copy != nullptr)
                                    .raw("copy", copy != nullptr ? json_object(*copy) : "null")
                                    .str();
     std::fputs((object + "\n").c_str(), out);
 }
 
-int status_of(const Report& report, bool strict) {
-    return report.passes && !(strict && !report.warnings.empty()) ? kPasses : kFails;
+int status_of(const Report& report, bool strict, bool guessed = false) {
+    if (!report.passes || (strict && !report.warnings.empty())) return kFails;
+    return guessed ? kPassesAfterAGuess : kPasses;
+}
+
+void tell_withheld(std::FILE* said, const std::string& shown_map, const Mended& mended) {
+    for (const Change& change : mended.withheld)
+        std::fprintf(said, "%s:%llu: %s\n", shown_map.c_str(),
+                     static_cast<unsigned long long>(change.line),
+                     guess_words(change, false).c_str());
 }
 
 }  // namespace
@@ -174,12 +211,13 @@ int repair(const Request& request, const Complain& complain) {
         return kTrouble;
     }
     Mended mended;
-    mend(*bytes, report.passes, mended);
+    mend(*bytes, report.passes, request.guess, mended);
     const std::string shown_map = shown_name(report.map_file);
     if (mended.changes.empty()) {
         if (request.json) {
             write_json(said, report, &mended, nullptr);
         } else {
+            tell_withheld(said, shown_map, mended);
             std::fprintf(said, "%s: nothing mechanical to mend, so no copy is written\n",
                          shown_map.c_str());
             write_verdict(said, report);
@@ -193,11 +231,27 @@ int repair(const Request& request, const Complain& complain) {
             std::fprintf(said, "%s:%llu: %s\n", shown_map.c_str(),
                          static_cast<unsigned long long>(mended.encoding->line),
                          mended.encoding->what.c_str());
+        for (const Change& change : mended.changes)
+            if (!change.certain)
+                std::fprintf(said, "%s:%llu: %s\n", shown_map.c_str(),
+                             static_cast<unsigned long long>(change.line),
+                             (change.what + guess_words(change, true)).c_str());
+        tell_withheld(said, shown_map, mended);
         std::fputs(unified_diff(mended, report.map_file, request.out).c_str(), said);
     } else {
+        // The changes and the guesses not made, in the order of their lines.
+        std::vector<std::pair<uint64_t, std::string>> told;
         for (const Change& change : mended.changes)
+            told.emplace_back(change.line, change.certain
+                                               ? change.what
+                                               : change.what + guess_words(change, true));
+        for (const Change& change : mended.withheld)
+            told.emplace_back(change.line, guess_words(change, false));
+        std::stable_sort(told.begin(), told.end(),
+                         [](const auto& one, const auto& two) { return one.first < two.first; });
+        for (const auto& [line, what] : told)
             std::fprintf(said, "%s:%llu: %s\n", shown_map.c_str(),
-                         static_cast<unsigned long long>(change.line), change.what.c_str());
+                         static_cast<unsigned long long>(line), what.c_str());
     }
     CopyWriter writer(mended);
     if (const std::optional<std::string> error = copy.write(map, writer)) {
@@ -213,7 +267,7 @@ int repair(const Request& request, const Complain& complain) {
         write_json(said, report, &mended, &*repaired);
     else
         write_verdict(said, *repaired);
-    return status_of(*repaired, request.strict);
+    return status_of(*repaired, request.strict, !all_certain(mended));
 }
 
 }  // namespace explain::fix

@@ -16,6 +16,7 @@
 #include "explain/fix/mend.h"
 #include "explain/reports/names.h"
 #include "explain/reports/text.h"
+#include "rows/rows.h"
 
 namespace explain::fix::walking {
 
@@ -79,23 +80,51 @@ inline std::optional<std::size_t> number_in(std::string_view text, std::size_t a
 
 enum class Role { kOutside, kStructure, kRow };
 
+// Where text after the dimension numbers goes: nowhere (the tool takes it
+// for the skipped line), to the line after the dimension line, or past the
+// blank lines after it, to the first line with text, which the scan would
+// have read as the skipped line.
+enum class TextMove { kKept, kNextLine, kPastBlankLines };
+
+// The other readings that a guess names.
+constexpr char kInsertSlip[] =
+    "or a character too many stands elsewhere in the row; the picture shows the row against "
+    "its neighbours";
+constexpr char kEmptiedRow[] =
+    "or the line is a row whose characters were deleted, and the map reads to its end with it "
+    "as well";
+
+// How a walk mends: where the text goes, whether a guess is made, and
+// whether the blank lines before a block are removed or read as rows.
+struct WalkOptions {
+    TextMove move = TextMove::kKept;
+    bool guesses = true;
+    bool remove_blank_lines = true;
+    // The blank lines removed are a guess, as the map also reads to its end
+    // with them taken as rows.
+    bool blank_lines_a_guess = false;
+    // The text moved is a guess, and the other reading.
+    std::string move_other;
+};
+
 // Walks the lines as the tool reads them, row by row and block by block,
 // and mends them in place; it reads on past a row of the wrong length as
 // if that row were right, and stops where it cannot tell what a line is.
 class Walk {
   public:
-    // `move_text`: text after the dimension numbers is a mistake, meant
-    // for the skipped line, which the line after it then is.
-    Walk(Mended& mended, bool move_text)
-        : Walk(mended.before, mended.after, mended.changes, mended.written, move_text) {}
+    Walk(Mended& mended, WalkOptions options)
+        : Walk(mended.before, mended.after, mended.changes, mended.withheld, mended.written,
+               std::move(options)) {}
     Walk(std::vector<Line>& lines, std::vector<std::optional<Line>>& after,
-         std::vector<Change>& changes, std::deque<std::string>& written, bool move_text)
+         std::vector<Change>& changes, std::vector<Change>& withheld,
+         std::deque<std::string>& written, WalkOptions options)
         : lines_(lines),
           after_(after),
           changes_(changes),
+          withheld_(withheld),
           written_(written),
           roles_(lines.size(), Role::kOutside),
-          move_text_(move_text) {}
+          options_(std::move(options)) {}
 
     // How well the map reads so: whether the walk reached the end of the
     // last layer, then how many rows hold W characters once mended.
@@ -104,6 +133,17 @@ class Walk {
     // Whether the line after the dimension line holds only white space,
     // as a skipped line left for the text would.
     bool blank_after_numbers() const { return blank_after_numbers_; }
+    // The map read to the end of its last layer, every row W long once
+    // mended, and its checksum as the tool would add it up.
+    bool passes() const { return done_ && misfits_ == 0; }
+    uint32_t checksum() const { return checksum_; }
+    // Read to its end, every row W long but some one longer: a character
+    // typed too many in each of them would let it pass.
+    bool passes_but_for_slips() const { return done_ && misfits_ == slips_; }
+    // Read to its end, every row W long but some empty.
+    bool passes_but_for_emptied_rows() const {
+        return done_ && misfits_ == empty_rows_ && empty_rows_ > 0;
+    }
 
     void run() {
         if (lines_.empty()) return;
@@ -170,6 +210,7 @@ class Walk {
         Line& dimensions = line(at);
         roles_[at] = Role::kStructure;
         height_ = height;
+        checksum_ = static_cast<uint32_t>(width_) + static_cast<uint32_t>(height_);
         const std::string_view rest = dimensions.text.substr(*second);
         if (!all_space(rest)) text_after_ = std::string(rest);
         blank_after_numbers_ = at + 1 < lines_.size() && all_space(lines_[at + 1].text);
@@ -188,8 +229,9 @@ class Walk {
         }
         // The tool takes the text for the skipped line, and the line after
         // it for row 1.
-        if (!move_text_) return dimensions;
-        const std::size_t at = dimensions + 1;
+        if (options_.move == TextMove::kKept) return dimensions;
+        const std::size_t at =
+            options_.move == TextMove::kNextLine ? dimensions + 1 : next_text(dimensions + 1);
         if (at == lines_.size()) return at;
         roles_[at] = Role::kStructure;
         std::string moved = *text_after_;
@@ -200,12 +242,23 @@ class Walk {
             all_space(skipped.text) ? moved : std::string(skipped.text) + " " + moved;
         // Too long a line would be read in pieces: the walk stops.
         if (text.size() > kLongestLine) return lines_.size();
+        Change change = {dimensions + 1, say("the text after W and H (\"{}\") moved to the "
+                                             "skipped line, line {}",
+                                             shown(moved), at + 1)};
+        if (!options_.move_other.empty()) {
+            change.certain = false;
+            change.other = options_.move_other;
+            // Not made: nor is any mend of the rows, whose lines the
+            // reading decides.
+            if (!options_.guesses) {
+                withheld_.push_back(std::move(change));
+                return lines_.size();
+            }
+        }
         Line& numbers = line(dimensions);
         numbers.text.remove_suffix(text_after_->size());
         skipped.text = written_.emplace_back(text);
-        changes_.push_back({dimensions + 1, say("the text after W and H (\"{}\") moved to the "
-                                                "skipped line, line {}",
-                                                shown(moved), at + 1)});
+        changes_.push_back(std::move(change));
         return at;
     }
 
@@ -215,17 +268,33 @@ class Walk {
     std::size_t block(std::size_t at, MapPart part, int32_t layer, const std::string& after) {
         const std::string name = section_name(part, layer);
         // Where H is 0 no row is read, and a blank line is harmless.
-        while (width_ > 0 && height_ > 0 && at < lines_.size() && lines_[at].text.empty()) {
+        while (options_.remove_blank_lines && width_ > 0 && height_ > 0 && at < lines_.size() &&
+               lines_[at].text.empty()) {
+            Change change = {at + 1, say("the blank line between {} and {} removed: it would be "
+                                         "read as a row",
+                                         after, name)};
+            change.certain = !options_.blank_lines_a_guess;
+            if (!change.certain) {
+                change.other = kEmptiedRow;
+                if (!options_.guesses) {
+                    withheld_.push_back(std::move(change));
+                    break;
+                }
+            }
             after_[at].reset();
-            changes_.push_back(
-                {at + 1, say("the blank line between {} and {} removed: it would be read as a row",
-                             after, name)});
+            changes_.push_back(std::move(change));
             ++at;
         }
+        const auto width = static_cast<std::size_t>(width_);
         for (int32_t row = 0; row < height_ && at < lines_.size(); ++row, ++at) {
             roles_[at] = Role::kRow;
-            trim(at, row, name);
-            fitting_rows_ += line(at).text.size() == static_cast<std::size_t>(width_);
+            trim(at, row, part, name);
+            const std::string_view text = line(at).text;
+            fitting_rows_ += text.size() == width;
+            misfits_ += text.size() != width;
+            slips_ += text.size() == width + 1;
+            empty_rows_ += text.empty() && width > 0;
+            add_to_checksum(text.substr(0, std::min(text.size(), width)), part);
         }
         return at;
     }
@@ -233,7 +302,7 @@ class Walk {
     // White space after the W characters of a row of ASCII: a row with a
     // byte that is not ASCII (an 'é' of two bytes) may be too long for
     // that, and a blank at its end be a hexagon meant.
-    void trim(std::size_t at, int32_t row, const std::string& block) {
+    void trim(std::size_t at, int32_t row, MapPart part, const std::string& block) {
         std::string_view& text = line(at).text;
         const auto width = static_cast<std::size_t>(width_);
         if (text.size() <= width) return;
@@ -258,24 +327,55 @@ class Walk {
         add(blanks, "blank", "blanks");
         add(tabs, "tab", "tabs");
         add(others, "vertical tab or form feed", "vertical tabs and form feeds");
-        changes_.push_back({at + 1, say("{} at the end of row {} of {} removed: the row holds W = "
-                                        "{} characters",
-                                        what, row + 1, block, width_)});
+        Change change = {at + 1, say("{} at the end of row {} of {} removed: the row holds W = "
+                                     "{} characters",
+                                     what, row + 1, block, width_)};
+        // One blank too many is as well a character typed too many before
+        // it, which shifts the hexagons after it; that reading adds another
+        // checksum unless every hexagon it shifts is a blank (or the block
+        // adds nothing).
+        change.certain = !(extra == " " && part != MapPart::kElevation &&
+                           text.substr(0, width).find_first_not_of(' ') != std::string_view::npos);
+        if (!change.certain) {
+            change.other = kInsertSlip;
+            if (!options_.guesses) {
+                withheld_.push_back(std::move(change));
+                return;
+            }
+        }
+        changes_.push_back(std::move(change));
         text = text.substr(0, width);
+    }
+
+    // As the tool adds a row up: the terrain weights, the hexside values
+    // (each code taken as a signed byte, less 32), the elevation nothing.
+    void add_to_checksum(std::string_view hexagons, MapPart part) {
+        for (const char c : hexagons) {
+            if (part == MapPart::kTerrain)
+                checksum_ += rows::kTerrainWeights.of[static_cast<unsigned char>(c)];
+            else if (part == MapPart::kHexside)
+                checksum_ +=
+                    static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)) - 32);
+        }
     }
 
     std::vector<Line>& lines_;
     std::vector<std::optional<Line>>& after_;
     std::vector<Change>& changes_;
+    std::vector<Change>& withheld_;
     std::deque<std::string>& written_;
     std::vector<Role> roles_;
     int32_t width_ = -1;
     int32_t height_ = 0;
     std::optional<std::string> text_after_;
-    bool move_text_;
+    WalkOptions options_;
     bool blank_after_numbers_ = false;
     bool done_ = false;
     uint64_t fitting_rows_ = 0;
+    uint64_t misfits_ = 0;
+    uint64_t slips_ = 0;
+    uint64_t empty_rows_ = 0;
+    uint32_t checksum_ = 0;
 };
 
 }  // namespace explain::fix::walking

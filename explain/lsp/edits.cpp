@@ -35,8 +35,23 @@ class Mends {
             const std::size_t at = change.line - 1;
             if (at >= lines_) continue;
             const uint64_t line = change.line;
+            const std::size_t offered = out.size();
+            add_one(at, line, out);
+            // A guess: offered, not preferred, and said to be one.
+            if (!change.certain)
+                for (std::size_t made = offered; made < out.size(); ++made) {
+                    out[made].certain = false;
+                    out[made].title = "Guess: " + out[made].title + " (" + change.other + ")";
+                }
+        }
+    }
+
+  private:
+    // The repair of one change, where no earlier one took its lines.
+    void add_one(std::size_t at, uint64_t line, std::vector<Repair>& out) {
+        {
             if (!mended_.after[at]) {
-                if (end_taken_[at]) continue;
+                if (end_taken_[at]) return;
                 end_taken_[at] = text_taken_[at] = true;
                 out.push_back({say("Remove the blank line {}", line),
                                true,
@@ -100,7 +115,6 @@ class Mends {
         }
     }
 
-  private:
     static constexpr std::string_view kUtf8Mark = "\xef\xbb\xbf";
 
     // Whether a change names the line; they are in the order of their lines.
@@ -229,7 +243,7 @@ std::vector<Repair> repairs(const Layout& layout, CrCrLfRead cr_cr_lf) {
     // as UTF-16 (ASCII between NULs), its lines are not the buffer's, and
     // none is offered; where they hold no LF, it ends lines at each lone CR.
     fix::Mended mended;
-    fix::mend(bytes, report.passes, mended);
+    fix::mend(bytes, report.passes, true, mended);
     const bool cr_only =
         bytes.find('\n') == std::string::npos && bytes.find('\r') != std::string::npos;
     if (!mended.encoding) Mends(bytes, mended, cr_only).add(out);

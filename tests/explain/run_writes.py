@@ -34,7 +34,7 @@ EXPLAIN = None
 TOOL = None
 IS_THE_MAP = "is the map itself, and a map is never written to"
 UNFINISHED = ".telmcksum-explain-unfinished-"
-SLOPPY = example(l4=b"wfo ")  # one blank after a row: a copy to mend
+SLOPPY = example(l4=b"wfo  ")  # two blanks after a row: a copy to mend, certainly
 
 
 def run(arguments, cwd=None, **options):
@@ -56,9 +56,9 @@ def digest(path):
 
 
 def big_sloppy_map(height=150000):
-    """About 30 MB that take a while to write, with one blank to mend."""
+    """About 30 MB that take a while to write, with two blanks to mend."""
     row = b"wf" * 50
-    return join([b"h", b"100 %d" % height, b"s", row + b" "] + [row] * (2 * height - 1) +
+    return join([b"h", b"100 %d" % height, b"s", row + b"  "] + [row] * (2 * height - 1) +
                 [b"0"] * 10)
 
 
@@ -316,7 +316,7 @@ class Through(Fixture):
                 self.assertEqual(out, self.expected[option[0]])
                 if option[0] == "--fix":
                     self.assertEqual(status, 0)
-                    self.assertTrue(err.startswith("%s/MAIN.MAP:4: 1 blank" % self.maps), err)
+                    self.assertTrue(err.startswith("%s/MAIN.MAP:4: 2 blanks" % self.maps), err)
                     self.assertTrue(err.endswith("-: passes, checksum 364, return code 108\n"))
                 else:
                     self.assertEqual(status, 1)

@@ -341,9 +341,9 @@ def run_transcript(name, sent, expected, status, failures):
 # (name, map, the line asked about, the start of the action's title, the
 # diagnostics' codes after it is applied)
 REPAIRS = [
-    ("white space at the end of a row", TRAILING, 3, "Remove the white space", []),
+    ("white space at the end of a row", TRAILING, 3, "Guess: Remove the white space", []),
     ("white space at the end of a further failure's row", TWO_BLANKS, 4,
-     "Remove the white space", ["trailing_blank"]),
+     "Guess: Remove the white space", ["trailing_blank"]),
     ("a blank line between blocks, a further failure", OUT_OF_STEP, 5, "Remove the blank line 6",
      ["trailing_blank", "out_of_step"]),
     ("a tab and a blank at the end of a row", GOOD.replace("w t\n", "w t\t \n"), 4,
@@ -404,7 +404,7 @@ def run_repair(name, text, line, title, after, failures):
         server.close()
         return
     action = chosen[0]
-    mechanical = not title.startswith(("Replace", "Write"))
+    mechanical = not title.startswith(("Replace", "Write", "Guess"))
     if action["isPreferred"] != mechanical:
         failures.append("%s: isPreferred is %r" % (name, action["isPreferred"]))
     mended = apply(text, action["edit"]["changes"][URI], encoding)
