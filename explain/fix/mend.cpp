@@ -128,6 +128,18 @@ void mend(std::string_view map, bool passes, bool guesses, Mended& mended) {
             walk.passes(),     walk.passes_but_for_slips(), walk.passes_but_for_emptied_rows(),
             walk.checksum()};
     };
+    // The lines that a walk so removes.
+    const auto removed_in = [&mended](WalkOptions options) {
+        std::vector<std::optional<Line>> after = mended.after;
+        std::vector<Change> changes;
+        std::vector<Change> withheld;
+        std::deque<std::string> written;
+        Walk(mended.before, after, changes, withheld, written, std::move(options)).run();
+        std::vector<std::size_t> removed;
+        for (std::size_t at = 0; at < after.size(); ++at)
+            if (!after[at]) removed.push_back(at);
+        return removed;
+    };
     const auto moving = [](TextMove move) {
         WalkOptions options;
         options.move = move;
@@ -172,14 +184,28 @@ void mend(std::string_view map, bool passes, bool guesses, Mended& mended) {
     }
     // A blank line before a block is a line too many where the map, read
     // with it taken as a row, runs out of lines before its last layer ends
-    // or has other rows of the wrong length; where it reads to the end with
-    // only such lines wrong, each may be a row emptied.
-    {
-        WalkOptions rows_kept = options;
+    // or has other rows of the wrong length, wherever the text after the
+    // numbers goes; where it reads to its end with only such lines wrong,
+    // it may be a row emptied. Each is tried alone, as an emptied row and a
+    // blank line too many elsewhere make up for each other.
+    std::vector<std::size_t>& guessed = options.blank_lines_guessed;
+    for (const TextMove move : {TextMove::kKept, TextMove::kNextLine, TextMove::kPastBlankLines}) {
+        if (!next.text_after && move != TextMove::kKept) break;
+        const std::vector<std::size_t> removed = removed_in(moving(move));
+        for (std::size_t tried = 0; tried < removed.size(); ++tried) {
+            // A map of many blocks has a few such lines; past 64, each is
+            // taken for a guess unweighed.
+            WalkOptions one_kept = moving(move);
+            one_kept.blank_lines_kept = {removed[tried]};
+            if (tried >= 64 || trial(one_kept).passes_but_for_emptied_rows)
+                guessed.push_back(removed[tried]);
+        }
+        WalkOptions rows_kept = moving(move);
         rows_kept.remove_blank_lines = false;
-        rows_kept.move_other.clear();
-        options.blank_lines_a_guess = trial(rows_kept).passes_but_for_emptied_rows;
+        if (trial(rows_kept).passes_but_for_emptied_rows)
+            guessed.insert(guessed.end(), removed.begin(), removed.end());
     }
+    std::sort(guessed.begin(), guessed.end());
     Walk walk(mended, options);
     walk.run();
     if (!lines.empty()) {

@@ -100,9 +100,11 @@ struct WalkOptions {
     TextMove move = TextMove::kKept;
     bool guesses = true;
     bool remove_blank_lines = true;
-    // The blank lines removed are a guess, as the map also reads to its end
-    // with them taken as rows.
-    bool blank_lines_a_guess = false;
+    // Blank lines read as rows all the same (indexes of lines, sorted).
+    std::vector<std::size_t> blank_lines_kept;
+    // The blank lines whose removal is a guess, as the map also reads to
+    // its end with each taken as a row (sorted).
+    std::vector<std::size_t> blank_lines_guessed;
     // The text moved is a guess, and the other reading.
     std::string move_other;
 };
@@ -268,12 +270,15 @@ class Walk {
     std::size_t block(std::size_t at, MapPart part, int32_t layer, const std::string& after) {
         const std::string name = section_name(part, layer);
         // Where H is 0 no row is read, and a blank line is harmless.
+        const auto holds = [](const std::vector<std::size_t>& lines, std::size_t line) {
+            return std::binary_search(lines.begin(), lines.end(), line);
+        };
         while (options_.remove_blank_lines && width_ > 0 && height_ > 0 && at < lines_.size() &&
-               lines_[at].text.empty()) {
+               lines_[at].text.empty() && !holds(options_.blank_lines_kept, at)) {
             Change change = {at + 1, say("the blank line between {} and {} removed: it would be "
                                          "read as a row",
                                          after, name)};
-            change.certain = !options_.blank_lines_a_guess;
+            change.certain = !holds(options_.blank_lines_guessed, at);
             if (!change.certain) {
                 change.other = kEmptiedRow;
                 if (!options_.guesses) {
