@@ -4,20 +4,27 @@ mends and by those that look the same (an insert slip before a blank
 hexagon, an emptied row, text typed after the numbers where the skipped
 text legitimately stands behind them, a blank line after the dimension
 line, lines after the last layer), with and without --guess: no run exits
-0 with a copy that passes with another checksum than the undamaged map's.
+0 with a copy that passes with another checksum than the undamaged map's;
+nor does taking every preferred quick fix of the language server.
 A fixed seed and count, some twenty-five seconds.
 
-Usage: fix_readings.py TELMCKSUM-EXPLAIN TELMCKSUM
+Usage: fix_readings.py TELMCKSUM-EXPLAIN TELMCKSUM [--lsp]
+(--lsp: the host runs the language server, whose quick fixes are tried too)
 """
 import os
 import random
+import re
 import subprocess
 import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lsp"))
+import lsp_client  # noqa: E402
+
 EXPLAIN = None
 TOOL = None
+WITH_SERVER = False
 SEED = 3030
 COUNT = 4000
 
@@ -170,9 +177,74 @@ class NeverAWrongChecksumWithStatus0(unittest.TestCase):
         self.assertGreater(guesses, COUNT // 20)
 
 
+def applied(text, edits):
+    """The edits (positions in UTF-8 bytes) as a client makes them: lines
+    end at LF, CR LF or CR, as the protocol counts them."""
+    data = text.encode()
+    starts = [0] + [m.end() for m in re.finditer(rb"\r\n|\n|\r", data)]
+    offset = lambda p: (len(data) if p["line"] >= len(starts)
+                        else min(starts[p["line"]] + p["character"], len(data)))
+    for edit in sorted(edits, key=lambda e: offset(e["range"]["start"]), reverse=True):
+        data = (data[:offset(edit["range"]["start"])] + edit["newText"].encode()
+                + data[offset(edit["range"]["end"]):])
+    return data.decode()
+
+
+class NoPreferredQuickFixToAWrongChecksum(unittest.TestCase):
+    def test_generated_maps(self):
+        """The same maps (those that are UTF-8 text) in the language server:
+        every preferred quick fix taken in turn never ends at a map that
+        passes with another checksum than the undamaged map's."""
+        if not WITH_SERVER:
+            self.skipTest("the language server is not run on this host (no --lsp given)")
+        rng = random.Random(SEED)
+        server = lsp_client.Server(EXPLAIN)
+        self.addCleanup(server.close)
+        self.assertEqual(server.initialize(["utf-8"])["result"]["capabilities"]
+                         ["positionEncoding"], "utf-8")
+        taken = 0
+        with tempfile.TemporaryDirectory() as scratch:
+            for index in range(COUNT // 4):
+                good = Map(rng)
+                meant = checksum_of(joined(good.lines(), good.end), scratch)
+                data = damaged(good, rng)
+                try:
+                    text = data.decode()
+                except UnicodeDecodeError:
+                    continue
+                uri = "file:///nowhere/%d/MAIN.MAP" % index
+                server.open(uri, text)
+                server.diagnostics(uri)
+                fixed = False
+                for version in range(2, 60):
+                    actions = server.request("textDocument/codeAction", {
+                        "textDocument": {"uri": uri},
+                        "range": {"start": {"line": 0, "character": 0},
+                                  "end": {"line": text.count("\n") + 1, "character": 0}},
+                        "context": {"diagnostics": []}})["result"]
+                    preferred = [a for a in actions if a["isPreferred"]]
+                    if not preferred:
+                        break
+                    self.assertFalse(preferred[0]["title"].startswith("Guess"))
+                    text = applied(text, preferred[0]["edit"]["changes"][uri])
+                    fixed = True
+                    server.notify("textDocument/didChange", {
+                        "textDocument": {"uri": uri, "version": version},
+                        "contentChanges": [{"text": text}]})
+                server.notify("textDocument/didClose", {"textDocument": {"uri": uri}})
+                if fixed:
+                    taken += 1
+                    got = checksum_of(text.encode(), scratch)
+                    if got is not None:
+                        self.assertEqual(got, meant, (index, data, text))
+        print("%d maps mended by preferred quick fixes" % taken, file=sys.stderr)
+        self.assertGreater(taken, COUNT // 20)
+
+
 def main():
-    global EXPLAIN, TOOL
+    global EXPLAIN, TOOL, WITH_SERVER
     EXPLAIN, TOOL = (os.path.abspath(path) for path in sys.argv[1:3])
+    WITH_SERVER = sys.argv[3:] == ["--lsp"]
     unittest.main(argv=sys.argv[:1], verbosity=1)
 
 
