@@ -61,20 +61,26 @@ class Mends {
             } else if (text_changed(at) && !text_taken_[at]) {
                 text_taken_[at] = true;
                 // Text taken from the dimension line goes to the next
-                // line, which no change of its own names.
-                const bool moved = at + 1 < lines_ && text_changed(at + 1) &&
-                                   !text_taken_[at + 1] && !names_line(line + 1);
+                // line, or past blank lines to the first with text, which
+                // no change of its own names.
+                std::size_t to = at + 1;
+                while (to < lines_ && mended_.after[to] && !text_changed(to) &&
+                       mended_.before[to].text.find_first_not_of(" \t\v\f\r") ==
+                           std::string_view::npos)
+                    ++to;
+                const bool moved =
+                    to < lines_ && text_changed(to) && !text_taken_[to] && !names_line(to + 1);
                 if (moved) {
-                    text_taken_[at + 1] = true;
+                    text_taken_[to] = true;
                     std::string text(mended_.before[at].text.substr(after(at).text.size()));
                     text.erase(0, text.find_first_not_of(" \t\v\f\r"));
                     text.erase(text.find_last_not_of(" \t\v\f\r") + 1);
                     out.push_back({say("Move \"{}\" from the dimension line to the skipped line",
                                        shown(text)),
                                    true,
-                                   {text_edit(at), text_edit(at + 1)},
+                                   {text_edit(at), text_edit(to)},
                                    line,
-                                   line + 1});
+                                   to + 1});
                 } else {
                     const bool mark = at == 0 && mended_.before[0].text.substr(0, 3) == kUtf8Mark &&
                                       after(0).text == mended_.before[0].text.substr(3);

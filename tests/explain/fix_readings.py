@@ -234,6 +234,10 @@ class NoPreferredQuickFixToAWrongChecksum(unittest.TestCase):
                 server.notify("textDocument/didClose", {"textDocument": {"uri": uri}})
                 if fixed:
                     taken += 1
+                    # Moved, never added or lost: the mark alone goes.
+                    kept = lambda t: sorted(t.replace("\ufeff", "").translate(
+                        {ord(c): None for c in " \t\r\n\v\f"}))
+                    self.assertEqual(kept(text), kept(data.decode()), (index, data, text))
                     got = checksum_of(text.encode(), scratch)
                     if got is not None:
                         self.assertEqual(got, meant, (index, data, text))
