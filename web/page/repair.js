@@ -114,7 +114,8 @@ function telmcksumRepair({ box, ask, download }) {
     const count = repair.changes.length === 1 ? 'one mistake'
       : `${repair.changes.length} mistakes`;
     const sure = made === 0
-      ? 'each change is certain, as no other reading of the map passes with another checksum.'
+      ? 'each change is certain: no other reading of the kinds mended here, nor a letter typed '
+        + 'too many, lets the map pass with another checksum.'
       : `${made === 1 ? 'a guess was' : `${made} guesses were`} made, which another reading `
         + 'of the map would not make: check the rows it names in the picture.';
     box.replaceChildren(element('h3', 'A repaired map'),

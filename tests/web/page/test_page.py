@@ -1063,6 +1063,9 @@ class Faults(Browser):
         utf16 = b"\xff\xfe" + example().decode().encode("utf-16-le")
         for name, data, copy, width in (("sloppy", sloppy, mended, WIDTHS["desktop"]),
                                         ("utf16", utf16, example(), WIDTHS["phone"]),
+                                        # A guess alone: no copy until it is asked for.
+                                        ("guess_only", example().replace(b"wfo\r", b"wfo \r"),
+                                         example(), WIDTHS["desktop"]),
                                         ("clean", example(), None, WIDTHS["desktop"])):
             with self.subTest(map=name):
                 path = self.write(os.path.join(self.work, "repair", name, "MAIN.MAP"), data)
@@ -1076,7 +1079,7 @@ class Faults(Browser):
                                      ("nothing", False))
                     continue
                 self.assertEqual(box.get_attribute("data-state"), "shown")
-                guess = name == "sloppy"
+                guess = name in ("sloppy", "guess_only")
                 if guess:
                     self.assertIn("Not made, as each is a guess", box.text)
                     button = box.find_element(By.ID, "make-guess")
