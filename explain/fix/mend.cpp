@@ -115,6 +115,8 @@ void mend(std::string_view map, bool passes, bool guesses, Mended& mended) {
         bool passes_but_for_slips;
         bool passes_but_for_emptied_rows;
         uint32_t checksum;
+        // The lines that the walk removes.
+        std::vector<std::size_t> removed;
     };
     const auto trial = [&mended](WalkOptions options) {
         std::vector<std::optional<Line>> after = mended.after;
@@ -123,22 +125,17 @@ void mend(std::string_view map, bool passes, bool guesses, Mended& mended) {
         std::deque<std::string> written;
         Walk walk(mended.before, after, changes, withheld, written, std::move(options));
         walk.run();
-        return Trial{
-            walk.text_after(), walk.blank_after_numbers(),  walk.fit(),
-            walk.passes(),     walk.passes_but_for_slips(), walk.passes_but_for_emptied_rows(),
-            walk.checksum()};
-    };
-    // The lines that a walk so removes.
-    const auto removed_in = [&mended](WalkOptions options) {
-        std::vector<std::optional<Line>> after = mended.after;
-        std::vector<Change> changes;
-        std::vector<Change> withheld;
-        std::deque<std::string> written;
-        Walk(mended.before, after, changes, withheld, written, std::move(options)).run();
-        std::vector<std::size_t> removed;
+        Trial trial = {walk.text_after(),
+                       walk.blank_after_numbers(),
+                       walk.fit(),
+                       walk.passes(),
+                       walk.passes_but_for_slips(),
+                       walk.passes_but_for_emptied_rows(),
+                       walk.checksum(),
+                       {}};
         for (std::size_t at = 0; at < after.size(); ++at)
-            if (!after[at]) removed.push_back(at);
-        return removed;
+            if (!after[at]) trial.removed.push_back(at);
+        return trial;
     };
     const auto moving = [](TextMove move) {
         WalkOptions options;
@@ -146,11 +143,13 @@ void mend(std::string_view map, bool passes, bool guesses, Mended& mended) {
         return options;
     };
     const Trial next = trial(moving(TextMove::kNextLine));
+    // Without text after the numbers, every reading is this one.
+    const Trial kept = next.text_after ? trial(moving(TextMove::kKept)) : next;
+    const Trial past =
+        next.text_after && next.blank_after ? trial(moving(TextMove::kPastBlankLines)) : next;
     WalkOptions options;
     options.guesses = guesses;
     if (next.text_after) {
-        const Trial kept = trial(moving(TextMove::kKept));
-        const Trial past = next.blank_after ? trial(moving(TextMove::kPastBlankLines)) : next;
         // Where both read as well, a blank line after the numbers is the
         // skipped line that the text was meant for.
         bool move = next.fit > kept.fit || (next.fit == kept.fit && next.blank_after);
@@ -191,7 +190,11 @@ void mend(std::string_view map, bool passes, bool guesses, Mended& mended) {
     std::vector<std::size_t>& guessed = options.blank_lines_guessed;
     for (const TextMove move : {TextMove::kKept, TextMove::kNextLine, TextMove::kPastBlankLines}) {
         if (!next.text_after && move != TextMove::kKept) break;
-        const std::vector<std::size_t> removed = removed_in(moving(move));
+        const std::vector<std::size_t>& removed = (move == TextMove::kKept       ? kept
+                                                   : move == TextMove::kNextLine ? next
+                                                                                 : past)
+                                                      .removed;
+        if (removed.empty()) continue;
         for (std::size_t tried = 0; tried < removed.size(); ++tried) {
             // A map of many blocks has a few such lines; past 64, each is
             // taken for a guess unweighed.
