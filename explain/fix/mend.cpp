@@ -179,6 +179,14 @@ void mend(std::string_view map, bool passes, bool guesses, Mended& mended) {
                     "or the text after the numbers is the skipped line, as the tool reads it, "
                     "and a row holds a character too many";
         }
+        // Kept where a move passes too, with another checksum: the text
+        // may as well have been typed after the numbers.
+        if (chosen == TextMove::kKept && kept.passes)
+            for (const Trial* moved : {&next, &past})
+                if (moved->passes && moved->checksum != kept.checksum)
+                    options.keep_other =
+                        "or the text was typed after the numbers, meant for the skipped line "
+                        "after them, and the blocks begin a line later";
         options.move = chosen;
     }
     // A blank line before a block is a line too many where the map, read

@@ -107,6 +107,9 @@ struct WalkOptions {
     std::vector<std::size_t> blank_lines_guessed;
     // The text moved is a guess, and the other reading.
     std::string move_other;
+    // The text kept as the skipped line is a guess, as a move passes too
+    // with another checksum, and the other reading.
+    std::string keep_other;
 };
 
 // Walks the lines as the tool reads them, row by row and block by block,
@@ -186,6 +189,13 @@ class Walk {
   private:
     Line& line(std::size_t at) const { return *after_[at]; }
 
+    // Text without the white space around it.
+    static std::string trimmed(std::string text) {
+        text.erase(0, text.find_first_not_of(" \t\v\f\r"));
+        text.erase(text.find_last_not_of(" \t\v\f\r") + 1);
+        return text;
+    }
+
     // The first line from `at` on that holds more than white space, as a
     // scan skips to it.
     std::size_t next_text(std::size_t at) const {
@@ -231,14 +241,27 @@ class Walk {
         }
         // The tool takes the text for the skipped line, and the line after
         // it for row 1.
-        if (options_.move == TextMove::kKept) return dimensions;
+        if (options_.move == TextMove::kKept) {
+            if (options_.keep_other.empty()) return dimensions;
+            Change change = {dimensions + 1, say("the text after W and H (\"{}\") kept as the "
+                                                 "skipped line, as the tool reads it",
+                                                 shown(trimmed(*text_after_)))};
+            change.certain = false;
+            change.other = options_.keep_other;
+            // Not made: nor is any mend of the rows, whose lines the
+            // reading decides.
+            if (!options_.guesses) {
+                withheld_.push_back(std::move(change));
+                return lines_.size();
+            }
+            changes_.push_back(std::move(change));
+            return dimensions;
+        }
         const std::size_t at =
             options_.move == TextMove::kNextLine ? dimensions + 1 : next_text(dimensions + 1);
         if (at == lines_.size()) return at;
         roles_[at] = Role::kStructure;
-        std::string moved = *text_after_;
-        moved.erase(0, moved.find_first_not_of(" \t\v\f\r"));
-        moved.erase(moved.find_last_not_of(" \t\v\f\r") + 1);
+        const std::string moved = trimmed(*text_after_);
         Line& skipped = line(at);
         const std::string text =
             all_space(skipped.text) ? moved : std::string(skipped.text) + " " + moved;

@@ -515,6 +515,10 @@ READINGS = [
      TEXT_BEHIND, True),
     ("text_behind_the_numbers_in_utf16",
      b"\xff\xfe" + TEXT_BEHIND.decode().encode("utf-16-le"), TEXT_BEHIND, True),
+    # The skipped text behind the numbers, and a mistake elsewhere: the map
+    # passes too with the text moved and every block a line later.
+    ("text_behind_the_numbers_or_typed_after_them", b"h\n1 1 N\nw\nf \n" + W1_END,
+     b"h\n1 1 N\nw\nf\n" + W1_END, False),
     ("text_behind_the_numbers_and_a_blank_after_a_row",
      TEXT_BEHIND.replace(b"\r\n1\r\n", b"\r\n1 \r\n"), TEXT_BEHIND, True),
 ]
