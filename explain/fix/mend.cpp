@@ -112,7 +112,7 @@ void mend(std::string_view map, bool passes, bool guesses, Mended& mended) {
         bool blank_after;
         std::pair<bool, uint64_t> fit;
         bool passes;
-        bool passes_but_for_slips;
+        bool passes_but_for_slips_or_emptied_rows;
         bool passes_but_for_emptied_rows;
         uint32_t checksum;
         // The lines that the walk removes.
@@ -129,7 +129,7 @@ void mend(std::string_view map, bool passes, bool guesses, Mended& mended) {
                        walk.blank_after_numbers(),
                        walk.fit(),
                        walk.passes(),
-                       walk.passes_but_for_slips(),
+                       walk.passes_but_for_slips_or_emptied_rows(),
                        walk.passes_but_for_emptied_rows(),
                        walk.checksum(),
                        {}};
@@ -147,6 +147,19 @@ void mend(std::string_view map, bool passes, bool guesses, Mended& mended) {
     const Trial kept = next.text_after ? trial(moving(TextMove::kKept)) : next;
     const Trial past =
         next.text_after && next.blank_after ? trial(moving(TextMove::kPastBlankLines)) : next;
+    // Each reading again with its blank lines before a block read as rows,
+    // where it removes any: where only they are wrong, each may be a row
+    // emptied.
+    const auto with_rows_kept = [&](TextMove move, const Trial& removing) {
+        if (removing.removed.empty()) return removing;
+        WalkOptions options = moving(move);
+        options.remove_blank_lines = false;
+        return trial(options);
+    };
+    const Trial kept_rows = with_rows_kept(TextMove::kKept, kept);
+    const Trial next_rows = next.text_after ? with_rows_kept(TextMove::kNextLine, next) : kept_rows;
+    const Trial past_rows =
+        next.text_after ? with_rows_kept(TextMove::kPastBlankLines, past) : kept_rows;
     WalkOptions options;
     options.guesses = guesses;
     if (next.text_after) {
@@ -167,26 +180,34 @@ void mend(std::string_view map, bool passes, bool guesses, Mended& mended) {
             chosen = TextMove::kPastBlankLines;
             taken = &past;
         }
-        if (chosen != TextMove::kKept && taken->passes) {
-            const Trial& other = chosen == TextMove::kNextLine ? past : next;
-            if (other.passes && other.checksum != taken->checksum)
-                options.move_other = say(
-                    "or the text belongs on the line {}, and the blocks begin a line {}",
-                    chosen == TextMove::kNextLine ? "after the blank lines" : "after the numbers",
-                    chosen == TextMove::kNextLine ? "later" : "earlier");
-            else if (!kept.passes && kept.passes_but_for_slips)
+        // Another reading that passes with another checksum, or that reads
+        // to the end with only rows a character too long or emptied (whose
+        // checksum no mend can know), makes the reading taken a guess.
+        const auto rivals = [taken](const Trial& other, const Trial& other_rows) {
+            return &other != taken &&
+                   ((!(other.passes && other.checksum == taken->checksum) &&
+                     (other.passes || other.passes_but_for_slips_or_emptied_rows)) ||
+                    other_rows.passes_but_for_emptied_rows);
+        };
+        if (taken->passes && chosen != TextMove::kKept) {
+            const bool next_line = chosen == TextMove::kNextLine;
+            if (next_line ? rivals(past, past_rows) : rivals(next, next_rows))
+                options.move_other =
+                    say("or the text belongs on the line {}, and the blocks begin a line {}",
+                        next_line ? "after the blank lines" : "after the numbers",
+                        next_line ? "later" : "earlier");
+            else if (rivals(kept, kept_rows))
                 options.move_other =
                     "or the text after the numbers is the skipped line, as the tool reads it, "
-                    "and a row holds a character too many";
+                    "and a row holds a character too many or was emptied";
         }
-        // Kept where a move passes too, with another checksum: the text
-        // may as well have been typed after the numbers.
-        if (chosen == TextMove::kKept && kept.passes)
-            for (const Trial* moved : {&next, &past})
-                if (moved->passes && moved->checksum != kept.checksum)
-                    options.keep_other =
-                        "or the text was typed after the numbers, meant for the skipped line "
-                        "after them, and the blocks begin a line later";
+        // Kept where a move reads as well: the text may as well have been
+        // typed after the numbers.
+        if (taken->passes && chosen == TextMove::kKept &&
+            (rivals(next, next_rows) || rivals(past, past_rows)))
+            options.keep_other =
+                "or the text was typed after the numbers, meant for the skipped line after "
+                "them, and the blocks begin a line later";
         options.move = chosen;
     }
     // A blank line before a block is a line too many where the map, read
@@ -198,10 +219,10 @@ void mend(std::string_view map, bool passes, bool guesses, Mended& mended) {
     std::vector<std::size_t>& guessed = options.blank_lines_guessed;
     for (const TextMove move : {TextMove::kKept, TextMove::kNextLine, TextMove::kPastBlankLines}) {
         if (!next.text_after && move != TextMove::kKept) break;
-        const std::vector<std::size_t>& removed = (move == TextMove::kKept       ? kept
-                                                   : move == TextMove::kNextLine ? next
-                                                                                 : past)
-                                                      .removed;
+        const bool next_line = move == TextMove::kNextLine;
+        const Trial& reading = move == TextMove::kKept ? kept : next_line ? next : past;
+        const Trial& rows = move == TextMove::kKept ? kept_rows : next_line ? next_rows : past_rows;
+        const std::vector<std::size_t>& removed = reading.removed;
         if (removed.empty()) continue;
         for (std::size_t tried = 0; tried < removed.size(); ++tried) {
             // A map of many blocks has a few such lines; past 64, each is
@@ -211,9 +232,7 @@ void mend(std::string_view map, bool passes, bool guesses, Mended& mended) {
             if (tried >= 64 || trial(one_kept).passes_but_for_emptied_rows)
                 guessed.push_back(removed[tried]);
         }
-        WalkOptions rows_kept = moving(move);
-        rows_kept.remove_blank_lines = false;
-        if (trial(rows_kept).passes_but_for_emptied_rows)
+        if (rows.passes_but_for_emptied_rows)
             guessed.insert(guessed.end(), removed.begin(), removed.end());
     }
     std::sort(guessed.begin(), guessed.end());

@@ -267,7 +267,9 @@ int repair(const Request& request, const Complain& complain) {
         write_json(said, report, &mended, &*repaired);
     else
         write_verdict(said, *repaired);
-    return status_of(*repaired, request.strict, !all_certain(mended));
+    // A guess not made may leave its reading: the keeping of text after
+    // the numbers, the tool's own.
+    return status_of(*repaired, request.strict, !all_certain(mended) || !mended.withheld.empty());
 }
 
 }  // namespace explain::fix

@@ -22,7 +22,8 @@ using Complain = std::function<void(const std::string& subject, const std::strin
 
 // The exit status: 0 when every change is certain and the copy passes (or,
 // where there is nothing to mend, the map), 1 when it fails, 2 when the
-// copy cannot be made, 3 when it passes after a guess.
+// copy cannot be made, 3 when it passes after a guess, or with the reading
+// of a guess not made (text after the numbers kept).
 int repair(const Request& request, const Complain& complain);
 
 }  // namespace explain::fix

@@ -142,9 +142,11 @@ class Walk {
     // mended, and its checksum as the tool would add it up.
     bool passes() const { return done_ && misfits_ == 0; }
     uint32_t checksum() const { return checksum_; }
-    // Read to its end, every row W long but some one longer: a character
-    // typed too many in each of them would let it pass.
-    bool passes_but_for_slips() const { return done_ && misfits_ == slips_; }
+    // Read to its end, every row W long but some one longer or empty: a
+    // character typed too many in each, or each emptied, would let it pass.
+    bool passes_but_for_slips_or_emptied_rows() const {
+        return done_ && misfits_ == slips_ + empty_rows_;
+    }
     // Read to its end, every row W long but some empty.
     bool passes_but_for_emptied_rows() const {
         return done_ && misfits_ == empty_rows_ && empty_rows_ > 0;
@@ -255,6 +257,7 @@ class Walk {
                 return lines_.size();
             }
             changes_.push_back(std::move(change));
+            layout_guessed_ = dimensions + 1;
             return dimensions;
         }
         const std::size_t at =
@@ -280,6 +283,7 @@ class Walk {
                 return lines_.size();
             }
         }
+        if (!change.certain) layout_guessed_ = dimensions + 1;
         Line& numbers = line(dimensions);
         numbers.text.remove_suffix(text_after_->size());
         skipped.text = written_.emplace_back(text);
@@ -302,12 +306,11 @@ class Walk {
                                          "read as a row",
                                          after, name)};
             change.certain = !holds(options_.blank_lines_guessed, at);
-            if (!change.certain) {
-                change.other = kEmptiedRow;
-                if (!options_.guesses) {
-                    withheld_.push_back(std::move(change));
-                    break;
-                }
+            if (!change.certain) change.other = kEmptiedRow;
+            follow_layout(change);
+            if (!change.certain && !options_.guesses) {
+                withheld_.push_back(std::move(change));
+                break;
             }
             after_[at].reset();
             changes_.push_back(std::move(change));
@@ -364,15 +367,22 @@ class Walk {
         // adds nothing).
         change.certain = !(extra == " " && part != MapPart::kElevation &&
                            text.substr(0, width).find_first_not_of(' ') != std::string_view::npos);
-        if (!change.certain) {
-            change.other = kInsertSlip;
-            if (!options_.guesses) {
-                withheld_.push_back(std::move(change));
-                return;
-            }
+        if (!change.certain) change.other = kInsertSlip;
+        follow_layout(change);
+        if (!change.certain && !options_.guesses) {
+            withheld_.push_back(std::move(change));
+            return;
         }
         changes_.push_back(std::move(change));
         text = text.substr(0, width);
+    }
+
+    // A mend of a row in the reading that a guess took is a guess too.
+    void follow_layout(Change& change) const {
+        if (layout_guessed_ == 0 || !change.certain) return;
+        change.certain = false;
+        change.other =
+            say("or another reading: this mend follows the guess on line {}", layout_guessed_);
     }
 
     // As the tool adds a row up: the terrain weights, the hexside values
@@ -404,6 +414,9 @@ class Walk {
     uint64_t slips_ = 0;
     uint64_t empty_rows_ = 0;
     uint32_t checksum_ = 0;
+    // The line (from 1) of the guess on where the text after the numbers
+    // goes, once made; 0 where none is.
+    uint64_t layout_guessed_ = 0;
 };
 
 }  // namespace explain::fix::walking

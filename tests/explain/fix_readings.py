@@ -58,12 +58,15 @@ class Map:
                        if rng.random() < 0.3 else None for _ in range(10)]
         self.text_behind = rng.random() < 0.3  # `W H Notes`, as the tool allows
         self.blank_after_numbers = not self.text_behind and rng.random() < 0.3
-        self.after_last = rng.choice([[], [], ["0"], ["notes", "more"], ["1", "x"]])
+        self.after_last = rng.choice([[], [], ["0"], ["0", "0"], ["notes", "more"], ["1", "x"]])
+        # A skipped text as long as a row, which a reading a line off takes
+        # for one.
+        self.skipped = rng.choice(["Notes", row("wfo")])
         self.end = rng.choice(["\n", "\r\n"])
 
     def lines(self):
         """Each line as (text, role): a row's role is its block."""
-        skipped = "Notes"
+        skipped = self.skipped
         lines = [("Example", "header")]
         if self.text_behind:
             lines.append(("%d %d %s" % (self.width, self.height, skipped), "dimensions"))
@@ -167,11 +170,12 @@ class NeverAWrongChecksumWithStatus0(unittest.TestCase):
                     if status == 0:
                         self.assertEqual(got, meant, (index, data, out))
                         certain_passes += 1
+                    # 3: a guess made, or one not made whose reading the
+                    # copy keeps all the same (text kept after the numbers).
                     if status == 3:
-                        self.assertIn(" (a guess, or ", out)
+                        self.assertIn(" (a guess, or " if guess else ": not made, as it is a "
+                                      "guess (or ", out)
                         guesses += 1
-                    if not guess:
-                        self.assertNotEqual(status, 3, out)
         # The damages reach both outcomes.
         self.assertGreater(certain_passes, COUNT // 10)
         self.assertGreater(guesses, COUNT // 20)

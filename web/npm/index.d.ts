@@ -289,7 +289,8 @@ export interface FixResult {
     /**
      * 0: every change certain and the copy passes (or, with nothing to mend,
      * the map passes); 1: the copy (or the map) fails; 3: the copy passes
-     * after a guess.
+     * after a guess, or with the reading of one not made (text after the
+     * numbers kept).
      */
     status: 0 | 1 | 3;
     changes: FixChange[];
