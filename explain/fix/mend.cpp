@@ -147,19 +147,39 @@ void mend(std::string_view map, bool passes, bool guesses, Mended& mended) {
     const Trial kept = next.text_after ? trial(moving(TextMove::kKept)) : next;
     const Trial past =
         next.text_after && next.blank_after ? trial(moving(TextMove::kPastBlankLines)) : next;
-    // Each reading again with its blank lines before a block read as rows,
-    // where it removes any: where only they are wrong, each may be a row
-    // emptied.
-    const auto with_rows_kept = [&](TextMove move, const Trial& removing) {
-        if (removing.removed.empty()) return removing;
-        WalkOptions options = moving(move);
-        options.remove_blank_lines = false;
-        return trial(options);
+    // A blank line before a block is a line too many where the map, read
+    // with it taken as a row, runs out of lines before its last layer ends
+    // or has other rows of the wrong length, wherever the text after the
+    // numbers goes; where it reads to its end with only such lines wrong,
+    // it may be a row emptied, and that reading rivals the others. Each is
+    // tried alone, as an emptied row and a blank line too many elsewhere
+    // make up for each other, then all together.
+    std::vector<std::size_t> guessed;
+    const auto emptied_rows_read = [&](TextMove move, const Trial& reading) {
+        if (reading.removed.empty()) return false;
+        bool read = false;
+        for (std::size_t tried = 0; tried < reading.removed.size(); ++tried) {
+            // A map of many blocks has a few such lines; past 64, each is
+            // taken for a guess unweighed.
+            WalkOptions one_kept = moving(move);
+            one_kept.blank_lines_kept = {reading.removed[tried]};
+            const bool emptied = tried >= 64 || trial(one_kept).passes_but_for_emptied_rows;
+            if (emptied) guessed.push_back(reading.removed[tried]);
+            read = read || emptied;
+        }
+        WalkOptions rows_kept = moving(move);
+        rows_kept.remove_blank_lines = false;
+        if (trial(rows_kept).passes_but_for_emptied_rows) {
+            guessed.insert(guessed.end(), reading.removed.begin(), reading.removed.end());
+            read = true;
+        }
+        return read;
     };
-    const Trial kept_rows = with_rows_kept(TextMove::kKept, kept);
-    const Trial next_rows = next.text_after ? with_rows_kept(TextMove::kNextLine, next) : kept_rows;
-    const Trial past_rows =
-        next.text_after ? with_rows_kept(TextMove::kPastBlankLines, past) : kept_rows;
+    const bool kept_rows = emptied_rows_read(TextMove::kKept, kept);
+    const bool next_rows = next.text_after && emptied_rows_read(TextMove::kNextLine, next);
+    const bool past_rows =
+        next.text_after && next.blank_after && emptied_rows_read(TextMove::kPastBlankLines, past);
+    std::sort(guessed.begin(), guessed.end());
     WalkOptions options;
     options.guesses = guesses;
     if (next.text_after) {
@@ -183,11 +203,11 @@ void mend(std::string_view map, bool passes, bool guesses, Mended& mended) {
         // Another reading that passes with another checksum, or that reads
         // to the end with only rows a character too long or emptied (whose
         // checksum no mend can know), makes the reading taken a guess.
-        const auto rivals = [taken](const Trial& other, const Trial& other_rows) {
+        const auto rivals = [taken](const Trial& other, bool other_rows) {
             return &other != taken &&
                    ((!(other.passes && other.checksum == taken->checksum) &&
                      (other.passes || other.passes_but_for_slips_or_emptied_rows)) ||
-                    other_rows.passes_but_for_emptied_rows);
+                    other_rows);
         };
         if (taken->passes && chosen != TextMove::kKept) {
             const bool next_line = chosen == TextMove::kNextLine;
@@ -210,32 +230,7 @@ void mend(std::string_view map, bool passes, bool guesses, Mended& mended) {
                 "them, and the blocks begin a line later";
         options.move = chosen;
     }
-    // A blank line before a block is a line too many where the map, read
-    // with it taken as a row, runs out of lines before its last layer ends
-    // or has other rows of the wrong length, wherever the text after the
-    // numbers goes; where it reads to its end with only such lines wrong,
-    // it may be a row emptied. Each is tried alone, as an emptied row and a
-    // blank line too many elsewhere make up for each other.
-    std::vector<std::size_t>& guessed = options.blank_lines_guessed;
-    for (const TextMove move : {TextMove::kKept, TextMove::kNextLine, TextMove::kPastBlankLines}) {
-        if (!next.text_after && move != TextMove::kKept) break;
-        const bool next_line = move == TextMove::kNextLine;
-        const Trial& reading = move == TextMove::kKept ? kept : next_line ? next : past;
-        const Trial& rows = move == TextMove::kKept ? kept_rows : next_line ? next_rows : past_rows;
-        const std::vector<std::size_t>& removed = reading.removed;
-        if (removed.empty()) continue;
-        for (std::size_t tried = 0; tried < removed.size(); ++tried) {
-            // A map of many blocks has a few such lines; past 64, each is
-            // taken for a guess unweighed.
-            WalkOptions one_kept = moving(move);
-            one_kept.blank_lines_kept = {removed[tried]};
-            if (tried >= 64 || trial(one_kept).passes_but_for_emptied_rows)
-                guessed.push_back(removed[tried]);
-        }
-        if (rows.passes_but_for_emptied_rows)
-            guessed.insert(guessed.end(), removed.begin(), removed.end());
-    }
-    std::sort(guessed.begin(), guessed.end());
+    options.blank_lines_guessed = std::move(guessed);
     Walk walk(mended, options);
     walk.run();
     if (!lines.empty()) {
@@ -251,6 +246,10 @@ void mend(std::string_view map, bool passes, bool guesses, Mended& mended) {
                                              last.end == "\r\n" ? "CR LF" : "LF")});
         }
     }
+    // Where the place of the text after the numbers is a guess, the map
+    // passes after any mend only in the reading that guess takes: the
+    // faces that apply one mend at a time offer none as certain.
+    mended.reading_guessed = !options.keep_other.empty() || !options.move_other.empty();
     const auto by_line = [](const Change& one, const Change& two) { return one.line < two.line; };
     std::stable_sort(mended.changes.begin(), mended.changes.end(), by_line);
     std::stable_sort(mended.withheld.begin(), mended.withheld.end(), by_line);

@@ -51,6 +51,9 @@ struct Mended {
     // The guesses that were not made, as they were not asked for: the map
     // keeps those mistakes.
     std::vector<Change> withheld;
+    // Where the text after the numbers goes is a guess: the map passes
+    // after any mend only in the reading that guess takes.
+    bool reading_guessed = false;
     // What the copy is made of, a line for a line: the map's lines (read
     // as text where it is UTF-16) and each as the copy holds it, or nothing
     // where it was removed; then the bytes from an end-of-file mark on, as

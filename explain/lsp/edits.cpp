@@ -195,12 +195,29 @@ std::vector<Repair> repairs(const Layout& layout, CrCrLfRead cr_cr_lf) {
     const Report& report = layout.report();
     const std::string& bytes = layout.text().bytes();
     std::vector<Repair> out;
+    // Of the bytes as the editor holds them. Where --fix would read them
+    // as UTF-16 (ASCII between NULs), its lines are not the buffer's, and
+    // none is offered; where they hold no LF, it ends lines at each lone CR.
+    fix::Mended mended;
+    fix::mend(bytes, report.passes, true, mended);
+    // A repair that is certain in itself, where the reading of the text
+    // after the numbers is a guess: the map passes after it only in that
+    // reading, so it is offered as a guess too.
+    const auto whole_map = [&mended](Repair repair) {
+        if (mended.reading_guessed) {
+            repair.certain = false;
+            repair.title = "Guess: " + repair.title +
+                           " (or another reading: the map passes after it only as the text after "
+                           "the numbers is read)";
+        }
+        return repair;
+    };
     if (layout.text().uncertain_line_end()) {
-        out.push_back({kLineEndRepairTitle,
-                       true,
-                       {{0, bytes.size(), fix::with_line_ends_mended(bytes)}},
-                       1,
-                       layout.tool_line_of(bytes.size())});
+        out.push_back(whole_map({kLineEndRepairTitle,
+                                 true,
+                                 {{0, bytes.size(), fix::with_line_ends_mended(bytes)}},
+                                 1,
+                                 layout.tool_line_of(bytes.size())}));
         return out;
     }
     if (cr_cr_lf == CrCrLfRead::kCrShown && bytes.find("\r\n") != std::string::npos) {
@@ -209,11 +226,11 @@ std::vector<Repair> repairs(const Layout& layout, CrCrLfRead cr_cr_lf) {
         for (std::size_t at = 0; at < bytes.size(); ++at)
             if (bytes[at] != '\r' || at + 1 == bytes.size() || bytes[at + 1] != '\n')
                 without += bytes[at];
-        out.push_back({kShownCrRepairTitle,
-                       true,
-                       {{0, bytes.size(), std::move(without)}},
-                       1,
-                       layout.tool_line_of(bytes.size())});
+        out.push_back(whole_map({kShownCrRepairTitle,
+                                 true,
+                                 {{0, bytes.size(), std::move(without)}},
+                                 1,
+                                 layout.tool_line_of(bytes.size())}));
         return out;
     }
     if (cr_cr_lf == CrCrLfRead::kTwoLineEnds) {
@@ -237,22 +254,19 @@ std::vector<Repair> repairs(const Layout& layout, CrCrLfRead cr_cr_lf) {
             at += line_end_at(at);
         }
         if (without != bytes) {
-            out.push_back({kSecondLineEndRepairTitle,
-                           true,
-                           {{0, bytes.size(), std::move(without)}},
-                           1,
-                           layout.tool_line_of(bytes.size())});
+            out.push_back(whole_map({kSecondLineEndRepairTitle,
+                                     true,
+                                     {{0, bytes.size(), std::move(without)}},
+                                     1,
+                                     layout.tool_line_of(bytes.size())}));
             return out;
         }
     }
-    // Of the bytes as the editor holds them. Where --fix would read them
-    // as UTF-16 (ASCII between NULs), its lines are not the buffer's, and
-    // none is offered; where they hold no LF, it ends lines at each lone CR.
-    fix::Mended mended;
-    fix::mend(bytes, report.passes, true, mended);
     const bool cr_only =
         bytes.find('\n') == std::string::npos && bytes.find('\r') != std::string::npos;
     if (!mended.encoding) Mends(bytes, mended, cr_only).add(out);
+    for (Repair& repair : out)
+        if (repair.certain) repair = whole_map(std::move(repair));
     // A tab for a blank and Caps Lock: what a hexagon adds changes.
     if (has_warning(report, HintKind::kTerrainControl))
         terrain_choice(

@@ -153,6 +153,11 @@ class NeverAWrongChecksumWithStatus0(unittest.TestCase):
                 meant = checksum_of(joined(good.lines(), good.end), scratch)
                 self.assertIsNotNone(meant, index)
                 data = damaged(good, rng)
+                # Damages that make another map that the tool passes: no
+                # repair can tell, and a passing map keeps its checksum.
+                passing = checksum_of(data, scratch)
+                if passing is not None:
+                    meant = passing
                 with open(os.path.join(folder, "MAIN.MAP"), "wb") as f:
                     f.write(data)
                 for guess in ([], ["--guess"]):
@@ -212,6 +217,9 @@ class NoPreferredQuickFixToAWrongChecksum(unittest.TestCase):
                 good = Map(rng)
                 meant = checksum_of(joined(good.lines(), good.end), scratch)
                 data = damaged(good, rng)
+                passing = checksum_of(data, scratch)
+                if passing is not None:
+                    meant = passing
                 try:
                     text = data.decode()
                 except UnicodeDecodeError:

@@ -10,6 +10,7 @@ file URIs, a folder stands for the FIFO, and the case of the private
 folder's mode and a link in it is left out."""
 import json
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -464,9 +465,13 @@ def run_like_fix(failures):
             copy = os.path.join(folder, "copy.map")
             # Exit status 1 where the copy still fails; no copy where
             # nothing is to be mended.
-            subprocess.run([COMPANION, "--fix", copy, os.path.join(folder, "MAIN.MAP")],
-                           capture_output=True)
-            expected = text.encode()
+            told = subprocess.run([COMPANION, "--fix", copy, os.path.join(folder, "MAIN.MAP")],
+                                  capture_output=True).stdout.decode()
+            # Where the place of the text after the numbers is a guess, no
+            # quick fix is preferred: each passes the map only in that
+            # reading.
+            reading_guessed = re.search(r":2: not made, as it is a guess \(or the text", told)
+            expected = original = text.encode()
             if os.path.exists(copy):
                 with open(copy, "rb") as f:
                     expected = f.read()
@@ -488,6 +493,8 @@ def run_like_fix(failures):
             server.notify("textDocument/didChange", {
                 "textDocument": {"uri": URI, "version": version},
                 "contentChanges": [{"text": text}]})
+        if reading_guessed:
+            expected = original
         if text.encode() != expected:
             failures.append("like --fix, %s: after %r\n  %r\n  --fix gives %r"
                             % (name, titles, text.encode(), expected))
