@@ -75,10 +75,13 @@ def fix_memory(build, companion, size, work):
     folder = os.path.join(work, "fix")
     map_size = make_blank_map(size, folder)
     peak_rss = os.path.join(build, "bench", "peak_rss")
-    peaks = [int(subprocess.run([peak_rss, folder, companion, "--fix", "fixed.map"],
-                                capture_output=True, check=True).stdout) for _ in range(3)]
-    fixed = subprocess.run([companion, "--fix", "fixed.map"], cwd=folder, capture_output=True)
-    if fixed.returncode != 0:
+    # One blank after a row may be a letter typed too many before a blank
+    # hexagon: each mend is a guess, made as asked (status 3).
+    fix = [companion, "--fix", "fixed.map", "--guess"]
+    peaks = [int(subprocess.run([peak_rss, folder] + fix, capture_output=True, check=True).stdout)
+             for _ in range(3)]
+    fixed = subprocess.run(fix, cwd=folder, capture_output=True)
+    if fixed.returncode != 3:
         print("--fix does not pass its copy: %s" % fixed.stdout.decode()[-200:])
         return 1
     print()

@@ -59,6 +59,7 @@ constexpr char kMoreOptions[] =
     "                 a blank line before a block, text after the numbers); tell\n"
     "                 each change, then the verdict on the copy\n"
     "  --fix-diff     with --fix, tell the changes as a unified diff\n"
+    "  --guess        with --fix, make a repair that is a guess too (status 3)\n"
     "  --help         show this help and exit\n"
     "  --version      show the version and exit\n"
     "\n"
@@ -66,7 +67,8 @@ constexpr char kMoreOptions[] =
     "error), a descriptor such as /dev/stdout, a FIFO or a device.\n"
     "\n"
     "Exit status: 0 when every map passes, 1 when any fails (or, with --strict,\n"
-    "has a warning), 2 for a usage error or a PATH that cannot be read.\n";
+    "has a warning), 2 for a usage error or a PATH that cannot be read; with\n"
+    "--fix, 3 when the copy passes after a guess.\n";
 
 // A name that is given or found is shown so that it cannot drive the
 // terminal.
@@ -96,6 +98,7 @@ struct Options {
     bool lsp = false;
     std::optional<std::string> fix;  // --fix OUT
     bool fix_diff = false;
+    bool guess = false;
 
     // The file of this format: the one given last.
     void write_to(std::string option, const explain::Format* format, std::string file) {
@@ -167,6 +170,8 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
             options.fix = argument.substr(6);
         } else if (argument == "--fix-diff") {
             options.fix_diff = true;
+        } else if (argument == "--guess") {
+            options.guess = true;
         } else if (argument.rfind("--svg=", 0) == 0) {
             options.write_to("--svg", explain::format_named("svg"), argument.substr(6));
         } else if (argument.rfind("--cells=", 0) == 0) {
@@ -191,6 +196,7 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
                 "draws one map, and " + std::to_string(options.paths.size()) + " were given");
     }
     if (options.fix_diff && !options.fix) return usage_error("--fix-diff", "goes with --fix OUT");
+    if (options.guess && !options.fix) return usage_error("--guess", "goes with --fix OUT");
     if (options.fix) {
         if (options.fix->empty()) return usage_error("--fix", "needs a file name");
         if (options.paths.size() > 1)
@@ -273,7 +279,8 @@ int run(const Options& options) {
     if (options.fix)
         return explain::fix::repair(
             {*options.fix, options.paths.empty() ? nullptr : options.paths[0].c_str(),
-             options.fix_diff, options.strict, options.format == explain::format_named("json")},
+             options.fix_diff, options.strict, options.format == explain::format_named("json"),
+             options.guess},
             complain);
     int status = kAllPass;
     std::vector<const char*> paths;

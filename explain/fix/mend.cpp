@@ -32,7 +32,7 @@ std::string_view usual_end(const Lines& lines, bool cr_only) {
 
 }  // namespace
 
-void mend(std::string_view map, bool passes, Mended& mended) {
+void mend(std::string_view map, bool passes, bool guesses, Mended& mended) {
     bool undecodable = false;
     // A map that passes is read as the tool reads it, whatever it looks
     // like: only a harmless mark is taken from it.
@@ -106,33 +106,144 @@ void mend(std::string_view map, bool passes, Mended& mended) {
     }
     // Text after the numbers is harmless where the map was made so, the
     // skipped line being that text: it is moved only where the map reads
-    // better with the line after it as the skipped line.
+    // better with the line after it (or, past blank lines, the line the
+    // scan would read) as the skipped line. Each reading is tried on a copy,
+    // every guess made, so that what each gives can be weighed.
     struct Trial {
         bool text_after;
         bool blank_after;
         std::pair<bool, uint64_t> fit;
+        bool passes;
+        bool passes_but_for_slips_or_emptied_rows;
+        bool passes_but_for_emptied_rows;
+        uint32_t checksum;
+        // The lines that the walk removes.
+        std::vector<std::size_t> removed;
     };
-    // Each trial mends a copy of the lines, so only where the text is
-    // there to move: most maps are walked once.
-    const auto trial = [&mended](bool move_text) {
+    // Each trial mends a copy of the lines, its changes let go of.
+    const auto trial = [&mended](WalkOptions options) {
         std::vector<std::optional<Line>> after = mended.after;
         Changes changes;
         changes.pass_to([](const Change&) {});
+        std::vector<Change> withheld;
         std::deque<std::string> written;
-        Walk walk(mended.before, after, changes, written, move_text);
+        Walk walk(mended.before, after, changes, withheld, written, std::move(options));
         walk.run();
-        return Trial{walk.text_after(), walk.blank_after_numbers(), walk.fit()};
+        Trial trial = {walk.text_after(),
+                       walk.blank_after_numbers(),
+                       walk.fit(),
+                       walk.passes(),
+                       walk.passes_but_for_slips_or_emptied_rows(),
+                       walk.passes_but_for_emptied_rows(),
+                       walk.checksum(),
+                       {}};
+        for (std::size_t at = 0; at < after.size(); ++at)
+            if (!after[at]) trial.removed.push_back(at);
+        return trial;
     };
-    bool move_text = false;
-    if (Walk(mended, true).text_after_numbers()) {
-        const Trial moved = trial(true);
-        const auto kept = trial(false).fit;
+    const auto moving = [](TextMove move) {
+        WalkOptions options;
+        options.move = move;
+        return options;
+    };
+    // The trials hold a copy of the lines each, so only where there is
+    // text to move or a blank line to weigh: most maps are walked once.
+    const bool text_after = Walk(mended, moving(TextMove::kKept)).text_after_numbers();
+    bool empty_line = false;
+    for (std::size_t at = 1; at < lines.size() && !empty_line; ++at)
+        empty_line = lines[at].text.empty();
+    const bool weighed = text_after || empty_line;
+    const Trial next = weighed ? trial(moving(TextMove::kNextLine)) : Trial{};
+    // Without text after the numbers, every reading is this one.
+    const Trial kept = next.text_after ? trial(moving(TextMove::kKept)) : next;
+    const Trial past =
+        next.text_after && next.blank_after ? trial(moving(TextMove::kPastBlankLines)) : next;
+    // A blank line before a block is a line too many where the map, read
+    // with it taken as a row, runs out of lines before its last layer ends
+    // or has other rows of the wrong length, wherever the text after the
+    // numbers goes; where it reads to its end with only such lines wrong,
+    // it may be a row emptied, and that reading rivals the others. Each is
+    // tried alone, as an emptied row and a blank line too many elsewhere
+    // make up for each other, then all together.
+    std::vector<std::size_t> guessed;
+    const auto emptied_rows_read = [&](TextMove move, const Trial& reading) {
+        if (reading.removed.empty()) return false;
+        bool read = false;
+        for (std::size_t tried = 0; tried < reading.removed.size(); ++tried) {
+            // A map of many blocks has a few such lines; past 64, each is
+            // taken for a guess unweighed.
+            WalkOptions one_kept = moving(move);
+            one_kept.blank_lines_kept = {reading.removed[tried]};
+            const bool emptied = tried >= 64 || trial(one_kept).passes_but_for_emptied_rows;
+            if (emptied) guessed.push_back(reading.removed[tried]);
+            read = read || emptied;
+        }
+        WalkOptions rows_kept = moving(move);
+        rows_kept.remove_blank_lines = false;
+        if (trial(rows_kept).passes_but_for_emptied_rows) {
+            guessed.insert(guessed.end(), reading.removed.begin(), reading.removed.end());
+            read = true;
+        }
+        return read;
+    };
+    const bool kept_rows = emptied_rows_read(TextMove::kKept, kept);
+    const bool next_rows = next.text_after && emptied_rows_read(TextMove::kNextLine, next);
+    const bool past_rows =
+        next.text_after && next.blank_after && emptied_rows_read(TextMove::kPastBlankLines, past);
+    std::sort(guessed.begin(), guessed.end());
+    WalkOptions options;
+    options.guesses = guesses;
+    if (next.text_after) {
         // Where both read as well, a blank line after the numbers is the
         // skipped line that the text was meant for.
-        move_text = moved.fit > kept || (moved.fit == kept && moved.blank_after);
+        bool move = next.fit > kept.fit || (next.fit == kept.fit && next.blank_after);
+        TextMove chosen = move ? TextMove::kNextLine : TextMove::kKept;
+        const Trial* taken = move ? &next : &kept;
+        // A reading that passes is taken before one that does not; the
+        // tool's own, keeping the text, before any move.
+        if (kept.passes && !(taken->passes && taken->checksum == kept.checksum)) {
+            chosen = TextMove::kKept;
+            taken = &kept;
+        } else if (!taken->passes && next.passes) {
+            chosen = TextMove::kNextLine;
+            taken = &next;
+        } else if (!taken->passes && past.passes) {
+            chosen = TextMove::kPastBlankLines;
+            taken = &past;
+        }
+        // Another reading that passes with another checksum, or that reads
+        // to the end with only rows a character too long or emptied (whose
+        // checksum no mend can know), makes the reading taken a guess.
+        const auto rivals = [taken](const Trial& other, bool other_rows) {
+            return &other != taken &&
+                   ((!(other.passes && other.checksum == taken->checksum) &&
+                     (other.passes || other.passes_but_for_slips_or_emptied_rows)) ||
+                    other_rows);
+        };
+        if (taken->passes && chosen != TextMove::kKept) {
+            const bool next_line = chosen == TextMove::kNextLine;
+            if (next_line ? rivals(past, past_rows) : rivals(next, next_rows))
+                options.move_other =
+                    say("or the text belongs on the line {}, and the blocks begin a line {}",
+                        next_line ? "after the blank lines" : "after the numbers",
+                        next_line ? "later" : "earlier");
+            else if (rivals(kept, kept_rows))
+                options.move_other =
+                    "or the text after the numbers is the skipped line, as the tool reads it, "
+                    "and a row holds a character too many or was emptied";
+        }
+        // Kept where a move reads as well: the text may as well have been
+        // typed after the numbers.
+        if (taken->passes && chosen == TextMove::kKept &&
+            (rivals(next, next_rows) || rivals(past, past_rows)))
+            options.keep_other =
+                "or the text was typed after the numbers, meant for the skipped line after "
+                "them, and the blocks begin a line later";
+        options.move = chosen;
     }
+    options.blank_lines_guessed = std::move(guessed);
     mended.changes.in_line_order();
-    Walk walk(mended, move_text);
+    Walk walk(mended, options);
     walk.run();
     if (!lines.empty()) {
         Line& last = *mended.after.back();
@@ -147,6 +258,12 @@ void mend(std::string_view map, bool passes, Mended& mended) {
                                              last.end == "\r\n" ? "CR LF" : "LF")});
         }
     }
+    // Where the place of the text after the numbers is a guess, the map
+    // passes after any mend only in the reading that guess takes: the
+    // faces that apply one mend at a time offer none as certain.
+    mended.reading_guessed = !options.keep_other.empty() || !options.move_other.empty();
+    std::stable_sort(mended.withheld.begin(), mended.withheld.end(),
+                     [](const Change& one, const Change& two) { return one.line < two.line; });
     mended.changes.finish();
 }
 
@@ -157,6 +274,10 @@ void put_copy(const Mended& mended, const std::function<void(std::string_view)>&
             put(line->end);
         }
     put(mended.tail);
+}
+
+bool all_certain(const Mended& mended) {
+    return mended.changes.guesses() == 0;
 }
 
 bool write_copy(std::FILE* out, const Mended& mended) {

@@ -2,8 +2,11 @@
 // makes unasked (UTF-16, a UTF-8 mark, lone CRs for line ends, white space
 // after a row, no line end after the last line, a blank line before a
 // block) and text typed after the dimension numbers. No character that the
-// checksum counts is changed, added or removed, so that the copy means
-// what the maker wrote; whatever else is wrong is left for the maker.
+// checksum counts is changed, added or removed. A mend is certain where no
+// other mend of the kinds known here, nor a character typed too many (an
+// insert slip), lets the map pass with another checksum; otherwise it is a
+// guess, made only where asked for, with the other reading named. Whatever
+// else is wrong is left for the maker.
 #pragma once
 
 #include <cstdint>
@@ -13,13 +16,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace explain::fix {
 
 struct Change {
+    Change(uint64_t at, std::string said) : line(at), what(std::move(said)) {}
     uint64_t line;  // from 1, as an editor counts the lines of the map
     std::string what;
+    // A guess: the reading that the map may as well have been meant with.
+    bool certain = true;
+    std::string other;
 };
 
 // How a line ends, in one byte, so that the lines of a large map are held
@@ -108,8 +116,9 @@ class Changes {
     // All are in order: the held sorted, those waiting passed on.
     void finish();
 
-    // How many came, passed on or not.
+    // How many came, passed on or not, and how many of them are guesses.
     std::size_t size() const { return count_; }
+    std::size_t guesses() const { return guesses_; }
     bool empty() const { return count_ == 0; }
     // Those held: all, where no sink takes them.
     std::vector<Change>::const_iterator begin() const { return held_.begin(); }
@@ -122,6 +131,7 @@ class Changes {
     std::vector<Change> waiting_;
     bool in_order_ = false;
     std::size_t count_ = 0;
+    std::size_t guesses_ = 0;
 };
 
 // Views into the map mended and into itself: neither copied nor moved.
@@ -132,6 +142,12 @@ struct Mended {
 
     // In the order of their lines; none where there is nothing to mend.
     Changes changes;
+    // The guesses that were not made, as they were not asked for: the map
+    // keeps those mistakes.
+    std::vector<Change> withheld;
+    // Where the text after the numbers goes is a guess: the map passes
+    // after any mend only in the reading that guess takes.
+    bool reading_guessed = false;
     // What the copy is made of, a line for a line: the map's lines (read
     // as text where it is UTF-16) and each as the copy holds it, or nothing
     // where it was removed; then the bytes from an end-of-file mark on, as
@@ -148,8 +164,12 @@ struct Mended {
 
 // `map` must outlive the result. `passes`: the tool passes the map as it
 // stands, which keeps its checksum: of such a map only a UTF-8 mark before
-// a header line that is read whole is mended.
-void mend(std::string_view map, bool passes, Mended& mended);
+// a header line that is read whole is mended. `guesses`: a guess is made,
+// not only told.
+void mend(std::string_view map, bool passes, bool guesses, Mended& mended);
+
+// Whether every change made is certain.
+bool all_certain(const Mended& mended);
 
 // Writes the copy: false where a write failed.
 bool write_copy(std::FILE* out, const Mended& mended);

@@ -39,6 +39,7 @@ Line Lines::operator[](std::size_t at) const {
 
 void Changes::push_back(Change change) {
     ++count_;
+    guesses_ += !change.certain;
     if (!sink_) {
         held_.push_back(std::move(change));
         return;

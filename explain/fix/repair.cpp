@@ -1,5 +1,6 @@
 #include "explain/fix/repair.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "explain/driver/explain_map.h"
 #include "explain/explain.h"
@@ -28,6 +30,14 @@ namespace {
 constexpr int kPasses = 0;
 constexpr int kFails = 1;
 constexpr int kTrouble = 2;
+constexpr int kPassesAfterAGuess = 3;
+
+// How a guess is told beside its change, or where it was not made.
+std::string guess_words(const Change& change, bool made) {
+    return made ? " (a guess, " + change.other + ")"
+                : "not made, as it is a guess (" + change.other +
+                      "), and --guess makes it: " + change.what;
+}
 
 // The size of the file at `path`, to hold its bytes in as much memory and
 // no more: 0 where the host cannot tell (past 2 GB on Windows, whose
@@ -118,14 +128,15 @@ std::optional<Report> verdict_on(const std::string& out, const std::string& fold
 
 // With --json: the map's report, the changes, whether a copy was
 // written, and the copy's report, as one object, for programs (the page);
-// each change told as it is found, none held.
+// each change told as it is found, none held but the guesses, which come
+// after the changes.
 class JsonVerdict {
   public:
     JsonVerdict(std::FILE* out, const Report& map) : out_(out), map_(map) {}
 
     void change(const Change& change) {
         if (!begun_) {
-            const std::string whole = object(nullptr);
+            const std::string whole = object(nullptr, nullptr);
             std::fputs(whole.substr(0, whole.find(kChanges)).c_str(), out_);
             std::fputs("[\n", out_);
         } else {
@@ -135,13 +146,19 @@ class JsonVerdict {
         const std::string item = json::Object(0, true)
                                      .number("line", static_cast<int64_t>(change.line))
                                      .text("what", change.what)
+                                     .flag("certain", change.certain)
                                      .str();
         std::fputs((json::indent(2) + item).c_str(), out_);
+        if (!change.certain) guess(change, true);
     }
 
-    // `copy`: the copy's report, or null where none was written.
-    void end(const Report* copy) {
-        const std::string whole = object(copy);
+    // `copy`: the copy's report, or null where none was written; the
+    // guesses not made, where the map was mended.
+    void end(const Report* copy, const std::vector<Change>* withheld) {
+        if (withheld != nullptr)
+            for (const Change& change : *withheld)
+                guess(change, false);
+        const std::string whole = object(copy, &guesses_);
         const std::size_t at = whole.find(kChanges);
         if (begun_)
             std::fputs(("\n" + json::indent(1) + "]").c_str(), out_);
@@ -155,10 +172,22 @@ class JsonVerdict {
     // character of a string.
     static constexpr char kChanges[] = "\x01changes\x01";
 
-    std::string object(const Report* copy) const {
+    // Each guess, made or not, with the other reading.
+    void guess(const Change& change, bool made) {
+        guesses_.push_back(json::Object(0, true)
+                               .number("line", static_cast<int64_t>(change.line))
+                               .text("what", change.what)
+                               .text("other", change.other)
+                               .flag("made", made)
+                               .str());
+    }
+
+    std::string object(const Report* copy, const std::vector<std::string>* guesses) const {
         return json::Object(0)
             .raw("map", json_object(map_))
             .raw("changes", kChanges)
+            .raw("guesses",
+                 json::array(guesses != nullptr ? *guesses : std::vector<std::string>{}, 1))
             .flag("written", copy != nullptr)
             .raw("copy", copy != nullptr ? json_object(*copy) : "null")
             .str();
@@ -167,12 +196,21 @@ class JsonVerdict {
     std::FILE* out_;
     const Report& map_;
     bool begun_ = false;
+    std::vector<std::string> guesses_;
 };
 
 char memory_note[160];
 
-int status_of(const Report& report, bool strict) {
-    return report.passes && !(strict && !report.warnings.empty()) ? kPasses : kFails;
+int status_of(const Report& report, bool strict, bool guessed = false) {
+    if (!report.passes || (strict && !report.warnings.empty())) return kFails;
+    return guessed ? kPassesAfterAGuess : kPasses;
+}
+
+void tell_withheld(std::FILE* said, const std::string& shown_map, const Mended& mended) {
+    for (const Change& change : mended.withheld)
+        std::fprintf(said, "%s:%llu: %s\n", shown_map.c_str(),
+                     static_cast<unsigned long long>(change.line),
+                     guess_words(change, false).c_str());
 }
 
 }  // namespace
@@ -227,7 +265,7 @@ int repair(const Request& request, const Complain& complain) {
             return kTrouble;
         }
         if (request.json)
-            JsonVerdict(said, report).end(nullptr);
+            JsonVerdict(said, report).end(nullptr, nullptr);
         else
             write_verdict(said, report);
         return kFails;
@@ -250,37 +288,58 @@ int repair(const Request& request, const Complain& complain) {
     }
     const std::string shown_map = shown_name(report.map_file);
     // Each change is told as it is found: a map may have one on every row.
+    // The guesses not made come between them in the order of their lines,
+    // or, with the diff, after the guesses made and before the diff.
     JsonVerdict json(said, report);
     Mended mended;
+    std::size_t withheld_told = 0;
+    const auto tell = [said, &shown_map](uint64_t line, const std::string& what) {
+        std::fprintf(said, "%s:%llu: %s\n", shown_map.c_str(),
+                     static_cast<unsigned long long>(line), what.c_str());
+    };
+    const auto tell_withheld_before = [&](uint64_t line) {
+        for (; withheld_told < mended.withheld.size() && mended.withheld[withheld_told].line < line;
+             ++withheld_told)
+            tell(mended.withheld[withheld_told].line,
+                 guess_words(mended.withheld[withheld_told], false));
+    };
+    const auto told_as = [](const Change& change) {
+        return change.certain ? change.what : change.what + guess_words(change, true);
+    };
     if (request.json)
         mended.changes.pass_to([&json](const Change& change) { json.change(change); });
     else if (request.diff)
-        mended.changes.pass_to([](const Change&) {});
-    else
-        mended.changes.pass_to([said, &shown_map](const Change& change) {
-            std::fprintf(said, "%s:%llu: %s\n", shown_map.c_str(),
-                         static_cast<unsigned long long>(change.line), change.what.c_str());
+        // The diff shows every change but the reading of UTF-16 and what a
+        // guess is.
+        mended.changes.pass_to([&](const Change& change) {
+            if (mended.encoding && change.line == mended.encoding->line &&
+                change.what == mended.encoding->what)
+                tell(change.line, change.what);
+            else if (!change.certain)
+                tell(change.line, told_as(change));
         });
-    mend(*bytes, report.passes, mended);
+    else
+        mended.changes.pass_to([&](const Change& change) {
+            tell_withheld_before(change.line);
+            tell(change.line, told_as(change));
+        });
+    mend(*bytes, report.passes, request.guess, mended);
     if (mended.changes.empty()) {
         if (request.json) {
-            json.end(nullptr);
+            json.end(nullptr, &mended.withheld);
         } else {
+            tell_withheld(said, shown_map, mended);
             std::fprintf(said, "%s: nothing mechanical to mend, so no copy is written\n",
                          shown_map.c_str());
             write_verdict(said, report);
         }
         return status_of(report, request.strict);
     }
-    if (request.diff && !request.json) {
-        if (mended.encoding)
-            std::fprintf(said, "%s:%llu: %s\n", shown_map.c_str(),
-                         static_cast<unsigned long long>(mended.encoding->line),
-                         mended.encoding->what.c_str());
+    if (!request.json) tell_withheld_before(UINT64_MAX);
+    if (request.diff && !request.json)
         unified_diff(mended, report.map_file, request.out, [said](std::string_view piece) {
             std::fwrite(piece.data(), 1, piece.size(), said);
         });
-    }
     const auto write = [&mended, &echo](std::FILE* out) {
         bool written = true;
         put_copy(mended, [out, &echo, &written](std::string_view bytes) {
@@ -308,10 +367,12 @@ int repair(const Request& request, const Complain& complain) {
         return kTrouble;
     }
     if (request.json)
-        json.end(&*repaired);
+        json.end(&*repaired, &mended.withheld);
     else
         write_verdict(said, *repaired);
-    return status_of(*repaired, request.strict);
+    // A guess not made may leave its reading: the keeping of text after
+    // the numbers, the tool's own.
+    return status_of(*repaired, request.strict, !all_certain(mended) || !mended.withheld.empty());
 }
 
 }  // namespace explain::fix

@@ -14,6 +14,7 @@ struct Request {
     bool diff;         // the changes as a unified diff
     bool strict;       // a warning on the copy makes the status 1
     bool json;         // the changes and both verdicts as one JSON object
+    bool guess;        // a guess is made, not only told
 };
 
 // Tells a name and why it failed, as the command line does.
@@ -23,8 +24,10 @@ using Complain = std::function<void(const std::string& subject, const std::strin
 // out: empty before the map's size is known.
 const char* memory_needed();
 
-// The exit status: 0 when the copy passes (or, where there is nothing to
-// mend, the map), 1 when it fails, 2 when the copy cannot be made.
+// The exit status: 0 when every change is certain and the copy passes (or,
+// where there is nothing to mend, the map), 1 when it fails, 2 when the
+// copy cannot be made, 3 when it passes after a guess, or with the reading
+// of a guess not made (text after the numbers kept).
 int repair(const Request& request, const Complain& complain);
 
 }  // namespace explain::fix

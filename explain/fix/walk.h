@@ -16,6 +16,7 @@
 #include "explain/fix/mend.h"
 #include "explain/reports/names.h"
 #include "explain/reports/text.h"
+#include "rows/rows.h"
 
 namespace explain::fix::walking {
 
@@ -49,23 +50,55 @@ inline std::optional<std::size_t> number_in(std::string_view text, std::size_t a
 
 enum class Role { kOutside, kStructure, kRow };
 
+// Where text after the dimension numbers goes: nowhere (the tool takes it
+// for the skipped line), to the line after the dimension line, or past the
+// blank lines after it, to the first line with text, which the scan would
+// have read as the skipped line.
+enum class TextMove { kKept, kNextLine, kPastBlankLines };
+
+// The other readings that a guess names.
+constexpr char kInsertSlip[] =
+    "or a character too many stands elsewhere in the row; the picture shows the row against "
+    "its neighbours";
+constexpr char kEmptiedRow[] =
+    "or the line is a row whose characters were deleted, and the map reads to its end with it "
+    "as well";
+
+// How a walk mends: where the text goes, whether a guess is made, and
+// whether the blank lines before a block are removed or read as rows.
+struct WalkOptions {
+    TextMove move = TextMove::kKept;
+    bool guesses = true;
+    bool remove_blank_lines = true;
+    // Blank lines read as rows all the same (indexes of lines, sorted).
+    std::vector<std::size_t> blank_lines_kept;
+    // The blank lines whose removal is a guess, as the map also reads to
+    // its end with each taken as a row (sorted).
+    std::vector<std::size_t> blank_lines_guessed;
+    // The text moved is a guess, and the other reading.
+    std::string move_other;
+    // The text kept as the skipped line is a guess, as a move passes too
+    // with another checksum, and the other reading.
+    std::string keep_other;
+};
+
 // Walks the lines as the tool reads them, row by row and block by block,
 // and mends them in place; it reads on past a row of the wrong length as
 // if that row were right, and stops where it cannot tell what a line is.
 class Walk {
   public:
-    // `move_text`: text after the dimension numbers is a mistake, meant
-    // for the skipped line, which the line after it then is.
-    Walk(Mended& mended, bool move_text)
-        : Walk(mended.before, mended.after, mended.changes, mended.written, move_text) {}
+    Walk(Mended& mended, WalkOptions options)
+        : Walk(mended.before, mended.after, mended.changes, mended.withheld, mended.written,
+               std::move(options)) {}
     Walk(const Lines& lines, std::vector<std::optional<Line>>& after, Changes& changes,
-         std::deque<std::string>& written, bool move_text)
+         std::vector<Change>& withheld, std::deque<std::string>& written, WalkOptions options)
         : lines_(lines),
           after_(after),
           changes_(changes),
+          withheld_(withheld),
           written_(written),
           roles_(lines.size(), Role::kOutside),
-          move_text_(move_text) {}
+          options_(std::move(options)) {}
 
     // How well the map reads so: whether the walk reached the end of the
     // last layer, then how many rows hold W characters once mended.
@@ -74,6 +107,19 @@ class Walk {
     // Whether the line after the dimension line holds only white space,
     // as a skipped line left for the text would.
     bool blank_after_numbers() const { return blank_after_numbers_; }
+    // The map read to the end of its last layer, every row W long once
+    // mended, and its checksum as the tool would add it up.
+    bool passes() const { return done_ && misfits_ == 0; }
+    uint32_t checksum() const { return checksum_; }
+    // Read to its end, every row W long but some one longer or empty: a
+    // character typed too many in each, or each emptied, would let it pass.
+    bool passes_but_for_slips_or_emptied_rows() const {
+        return done_ && misfits_ == slips_ + empty_rows_;
+    }
+    // Read to its end, every row W long but some empty.
+    bool passes_but_for_emptied_rows() const {
+        return done_ && misfits_ == empty_rows_ && empty_rows_ > 0;
+    }
 
     // Whether the dimension line holds text after its numbers: read up to
     // there, and nothing mended.
@@ -124,6 +170,13 @@ class Walk {
   private:
     Line& line(std::size_t at) const { return *after_[at]; }
 
+    // Text without the white space around it.
+    static std::string trimmed(std::string text) {
+        text.erase(0, text.find_first_not_of(" \t\v\f\r"));
+        text.erase(text.find_last_not_of(" \t\v\f\r") + 1);
+        return text;
+    }
+
     // The first line from `at` on that holds more than white space, as a
     // scan skips to it.
     std::size_t next_text(std::size_t at) const {
@@ -150,6 +203,7 @@ class Walk {
         Line& dimensions = line(at);
         roles_[at] = Role::kStructure;
         height_ = height;
+        checksum_ = static_cast<uint32_t>(width_) + static_cast<uint32_t>(height_);
         const std::string_view rest = dimensions.text.substr(*second);
         if (!all_space(rest)) text_after_ = std::string(rest);
         blank_after_numbers_ = at + 1 < lines_.size() && all_space(lines_[at + 1].text);
@@ -168,24 +222,51 @@ class Walk {
         }
         // The tool takes the text for the skipped line, and the line after
         // it for row 1.
-        if (!move_text_) return dimensions;
-        const std::size_t at = dimensions + 1;
+        if (options_.move == TextMove::kKept) {
+            if (options_.keep_other.empty()) return dimensions;
+            Change change = {dimensions + 1, say("the text after W and H (\"{}\") kept as the "
+                                                 "skipped line, as the tool reads it",
+                                                 shown(trimmed(*text_after_)))};
+            change.certain = false;
+            change.other = options_.keep_other;
+            // Not made: nor is any mend of the rows, whose lines the
+            // reading decides.
+            if (!options_.guesses) {
+                withheld_.push_back(std::move(change));
+                return lines_.size();
+            }
+            changes_.push_back(std::move(change));
+            layout_guessed_ = dimensions + 1;
+            return dimensions;
+        }
+        const std::size_t at =
+            options_.move == TextMove::kNextLine ? dimensions + 1 : next_text(dimensions + 1);
         if (at == lines_.size()) return at;
         roles_[at] = Role::kStructure;
-        std::string moved = *text_after_;
-        moved.erase(0, moved.find_first_not_of(" \t\v\f\r"));
-        moved.erase(moved.find_last_not_of(" \t\v\f\r") + 1);
+        const std::string moved = trimmed(*text_after_);
         Line& skipped = line(at);
         const std::string text =
             all_space(skipped.text) ? moved : std::string(skipped.text) + " " + moved;
         // Too long a line would be read in pieces: the walk stops.
         if (text.size() > kLongestLine) return lines_.size();
+        Change change = {dimensions + 1, say("the text after W and H (\"{}\") moved to the "
+                                             "skipped line, line {}",
+                                             shown(moved), at + 1)};
+        if (!options_.move_other.empty()) {
+            change.certain = false;
+            change.other = options_.move_other;
+            // Not made: nor is any mend of the rows, whose lines the
+            // reading decides.
+            if (!options_.guesses) {
+                withheld_.push_back(std::move(change));
+                return lines_.size();
+            }
+        }
+        if (!change.certain) layout_guessed_ = dimensions + 1;
         Line& numbers = line(dimensions);
         numbers.text.remove_suffix(text_after_->size());
         skipped.text = written_.emplace_back(text);
-        changes_.push_back({dimensions + 1, say("the text after W and H (\"{}\") moved to the "
-                                                "skipped line, line {}",
-                                                shown(moved), at + 1)});
+        changes_.push_back(std::move(change));
         return at;
     }
 
@@ -195,17 +276,35 @@ class Walk {
     std::size_t block(std::size_t at, MapPart part, int32_t layer, const std::string& after) {
         const std::string name = section_name(part, layer);
         // Where H is 0 no row is read, and a blank line is harmless.
-        while (width_ > 0 && height_ > 0 && at < lines_.size() && lines_[at].text.empty()) {
+        const auto holds = [](const std::vector<std::size_t>& lines, std::size_t line) {
+            return std::binary_search(lines.begin(), lines.end(), line);
+        };
+        while (options_.remove_blank_lines && width_ > 0 && height_ > 0 && at < lines_.size() &&
+               lines_[at].text.empty() && !holds(options_.blank_lines_kept, at)) {
+            Change change = {at + 1, say("the blank line between {} and {} removed: it would be "
+                                         "read as a row",
+                                         after, name)};
+            change.certain = !holds(options_.blank_lines_guessed, at);
+            if (!change.certain) change.other = kEmptiedRow;
+            follow_layout(change);
+            if (!change.certain && !options_.guesses) {
+                withheld_.push_back(std::move(change));
+                break;
+            }
             after_[at].reset();
-            changes_.push_back(
-                {at + 1, say("the blank line between {} and {} removed: it would be read as a row",
-                             after, name)});
+            changes_.push_back(std::move(change));
             ++at;
         }
+        const auto width = static_cast<std::size_t>(width_);
         for (int32_t row = 0; row < height_ && at < lines_.size(); ++row, ++at) {
             roles_[at] = Role::kRow;
-            trim(at, row, name);
-            fitting_rows_ += line(at).text.size() == static_cast<std::size_t>(width_);
+            trim(at, row, part, name);
+            const std::string_view text = line(at).text;
+            fitting_rows_ += text.size() == width;
+            misfits_ += text.size() != width;
+            slips_ += text.size() == width + 1;
+            empty_rows_ += text.empty() && width > 0;
+            add_to_checksum(text.substr(0, std::min(text.size(), width)), part);
         }
         return at;
     }
@@ -213,7 +312,7 @@ class Walk {
     // White space after the W characters of a row of ASCII: a row with a
     // byte that is not ASCII (an 'é' of two bytes) may be too long for
     // that, and a blank at its end be a hexagon meant.
-    void trim(std::size_t at, int32_t row, const std::string& block) {
+    void trim(std::size_t at, int32_t row, MapPart part, const std::string& block) {
         std::string_view& text = line(at).text;
         const auto width = static_cast<std::size_t>(width_);
         if (text.size() <= width) return;
@@ -238,24 +337,65 @@ class Walk {
         add(blanks, "blank", "blanks");
         add(tabs, "tab", "tabs");
         add(others, "vertical tab or form feed", "vertical tabs and form feeds");
-        changes_.push_back({at + 1, say("{} at the end of row {} of {} removed: the row holds W = "
-                                        "{} characters",
-                                        what, row + 1, block, width_)});
+        Change change = {at + 1, say("{} at the end of row {} of {} removed: the row holds W = "
+                                     "{} characters",
+                                     what, row + 1, block, width_)};
+        // One blank too many is as well a character typed too many before
+        // it, which shifts the hexagons after it; that reading adds another
+        // checksum unless every hexagon it shifts is a blank (or the block
+        // adds nothing).
+        change.certain = !(extra == " " && part != MapPart::kElevation &&
+                           text.substr(0, width).find_first_not_of(' ') != std::string_view::npos);
+        if (!change.certain) change.other = kInsertSlip;
+        follow_layout(change);
+        if (!change.certain && !options_.guesses) {
+            withheld_.push_back(std::move(change));
+            return;
+        }
+        changes_.push_back(std::move(change));
         text = text.substr(0, width);
+    }
+
+    // A mend of a row in the reading that a guess took is a guess too.
+    void follow_layout(Change& change) const {
+        if (layout_guessed_ == 0 || !change.certain) return;
+        change.certain = false;
+        change.other =
+            say("or another reading: this mend follows the guess on line {}", layout_guessed_);
+    }
+
+    // As the tool adds a row up: the terrain weights, the hexside values
+    // (each code taken as a signed byte, less 32), the elevation nothing.
+    void add_to_checksum(std::string_view hexagons, MapPart part) {
+        for (const char c : hexagons) {
+            if (part == MapPart::kTerrain)
+                checksum_ += rows::kTerrainWeights.of[static_cast<unsigned char>(c)];
+            else if (part == MapPart::kHexside)
+                checksum_ +=
+                    static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)) - 32);
+        }
     }
 
     const Lines& lines_;
     std::vector<std::optional<Line>>& after_;
     Changes& changes_;
+    std::vector<Change>& withheld_;
     std::deque<std::string>& written_;
     std::vector<Role> roles_;
     int32_t width_ = -1;
     int32_t height_ = 0;
     std::optional<std::string> text_after_;
-    bool move_text_;
+    WalkOptions options_;
     bool blank_after_numbers_ = false;
     bool done_ = false;
     uint64_t fitting_rows_ = 0;
+    uint64_t misfits_ = 0;
+    uint64_t slips_ = 0;
+    uint64_t empty_rows_ = 0;
+    uint32_t checksum_ = 0;
+    // The line (from 1) of the guess on where the text after the numbers
+    // goes, once made; 0 where none is.
+    uint64_t layout_guessed_ = 0;
 };
 
 }  // namespace explain::fix::walking

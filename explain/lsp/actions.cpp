@@ -40,7 +40,7 @@ std::vector<std::string> code_actions(const Layout& layout, const std::string& u
         }
         actions.push_back(
             "{\"title\":" + json_text(repair.title) +
-            ",\"kind\":\"quickfix\",\"isPreferred\":" + (repair.mechanical ? "true" : "false") +
+            ",\"kind\":\"quickfix\",\"isPreferred\":" + (repair.preferred() ? "true" : "false") +
             ",\"edit\":{\"changes\":{" + json_text(uri) + ":" + json_list(edits) + "}}}");
     }
     return actions;

@@ -34,8 +34,23 @@ class Mends {
             const std::size_t at = change.line - 1;
             if (at >= lines_) continue;
             const uint64_t line = change.line;
+            const std::size_t offered = out.size();
+            add_one(at, line, out);
+            // A guess: offered, not preferred, and said to be one.
+            if (!change.certain)
+                for (std::size_t made = offered; made < out.size(); ++made) {
+                    out[made].certain = false;
+                    out[made].title = "Guess: " + out[made].title + " (" + change.other + ")";
+                }
+        }
+    }
+
+  private:
+    // The repair of one change, where no earlier one took its lines.
+    void add_one(std::size_t at, uint64_t line, std::vector<Repair>& out) {
+        {
             if (!mended_.after[at]) {
-                if (end_taken_[at]) continue;
+                if (end_taken_[at]) return;
                 end_taken_[at] = text_taken_[at] = true;
                 out.push_back({say("Remove the blank line {}", line),
                                true,
@@ -45,20 +60,26 @@ class Mends {
             } else if (text_changed(at) && !text_taken_[at]) {
                 text_taken_[at] = true;
                 // Text taken from the dimension line goes to the next
-                // line, which no change of its own names.
-                const bool moved = at + 1 < lines_ && text_changed(at + 1) &&
-                                   !text_taken_[at + 1] && !names_line(line + 1);
+                // line, or past blank lines to the first with text, which
+                // no change of its own names.
+                std::size_t to = at + 1;
+                while (to < lines_ && mended_.after[to] && !text_changed(to) &&
+                       mended_.before[to].text.find_first_not_of(" \t\v\f\r") ==
+                           std::string_view::npos)
+                    ++to;
+                const bool moved =
+                    to < lines_ && text_changed(to) && !text_taken_[to] && !names_line(to + 1);
                 if (moved) {
-                    text_taken_[at + 1] = true;
+                    text_taken_[to] = true;
                     std::string text(mended_.before[at].text.substr(after(at).text.size()));
                     text.erase(0, text.find_first_not_of(" \t\v\f\r"));
                     text.erase(text.find_last_not_of(" \t\v\f\r") + 1);
                     out.push_back({say("Move \"{}\" from the dimension line to the skipped line",
                                        shown(text)),
                                    true,
-                                   {text_edit(at), text_edit(at + 1)},
+                                   {text_edit(at), text_edit(to)},
                                    line,
-                                   line + 1});
+                                   to + 1});
                 } else {
                     const bool mark = at == 0 && mended_.before[0].text.substr(0, 3) == kUtf8Mark &&
                                       after(0).text == mended_.before[0].text.substr(3);
@@ -91,7 +112,6 @@ class Mends {
         }
     }
 
-  private:
     static constexpr std::string_view kUtf8Mark = "\xef\xbb\xbf";
 
     // Whether a change names the line; they are in the order of their lines.
@@ -165,12 +185,29 @@ std::vector<Repair> repairs(const Layout& layout, CrCrLfRead cr_cr_lf) {
     const Report& report = layout.report();
     const std::string& bytes = layout.text().bytes();
     std::vector<Repair> out;
+    // Of the bytes as the editor holds them. Where --fix would read them
+    // as UTF-16 (ASCII between NULs), its lines are not the buffer's, and
+    // none is offered; where they hold no LF, it ends lines at each lone CR.
+    fix::Mended mended;
+    fix::mend(bytes, report.passes, true, mended);
+    // A repair that is certain in itself, where the reading of the text
+    // after the numbers is a guess: the map passes after it only in that
+    // reading, so it is offered as a guess too.
+    const auto whole_map = [&mended](Repair repair) {
+        if (mended.reading_guessed) {
+            repair.certain = false;
+            repair.title = "Guess: " + repair.title +
+                           " (or another reading: the map passes after it only as the text after "
+                           "the numbers is read)";
+        }
+        return repair;
+    };
     if (layout.text().uncertain_line_end()) {
-        out.push_back({kLineEndRepairTitle,
-                       true,
-                       {{0, bytes.size(), fix::with_line_ends_mended(bytes)}},
-                       1,
-                       layout.tool_line_of(bytes.size())});
+        out.push_back(whole_map({kLineEndRepairTitle,
+                                 true,
+                                 {{0, bytes.size(), fix::with_line_ends_mended(bytes)}},
+                                 1,
+                                 layout.tool_line_of(bytes.size())}));
         return out;
     }
     if (cr_cr_lf == CrCrLfRead::kCrShown && bytes.find("\r\n") != std::string::npos) {
@@ -179,11 +216,11 @@ std::vector<Repair> repairs(const Layout& layout, CrCrLfRead cr_cr_lf) {
         for (std::size_t at = 0; at < bytes.size(); ++at)
             if (bytes[at] != '\r' || at + 1 == bytes.size() || bytes[at + 1] != '\n')
                 without += bytes[at];
-        out.push_back({kShownCrRepairTitle,
-                       true,
-                       {{0, bytes.size(), std::move(without)}},
-                       1,
-                       layout.tool_line_of(bytes.size())});
+        out.push_back(whole_map({kShownCrRepairTitle,
+                                 true,
+                                 {{0, bytes.size(), std::move(without)}},
+                                 1,
+                                 layout.tool_line_of(bytes.size())}));
         return out;
     }
     if (cr_cr_lf == CrCrLfRead::kTwoLineEnds) {
@@ -207,20 +244,17 @@ std::vector<Repair> repairs(const Layout& layout, CrCrLfRead cr_cr_lf) {
             at += line_end_at(at);
         }
         if (without != bytes) {
-            out.push_back({kSecondLineEndRepairTitle,
-                           true,
-                           {{0, bytes.size(), std::move(without)}},
-                           1,
-                           layout.tool_line_of(bytes.size())});
+            out.push_back(whole_map({kSecondLineEndRepairTitle,
+                                     true,
+                                     {{0, bytes.size(), std::move(without)}},
+                                     1,
+                                     layout.tool_line_of(bytes.size())}));
             return out;
         }
     }
-    // Of the bytes as the editor holds them. Where --fix would read them
-    // as UTF-16 (ASCII between NULs), its lines are not the buffer's, and
-    // none is offered.
-    fix::Mended mended;
-    fix::mend(bytes, report.passes, mended);
     if (!mended.encoding) Mends(bytes, mended).add(out);
+    for (Repair& repair : out)
+        if (repair.certain) repair = whole_map(std::move(repair));
     // A tab for a blank and Caps Lock: what a hexagon adds changes.
     if (has_warning(report, HintKind::kTerrainControl))
         terrain_choice(

@@ -21,12 +21,16 @@ struct ByteEdit {
 
 struct Repair {
     std::string title;
-    // Mechanical: the preferred fix. Otherwise the maker's choice.
+    // Mechanical: a mend of --fix's. Otherwise the maker's choice.
     bool mechanical = true;
     std::vector<ByteEdit> edits;
     // The tool's lines (from 1) it concerns, for the client's cursor.
     uint64_t first_line = 0;
     uint64_t last_line = 0;
+    // A mend that is certain: the preferred fix. A guess is offered too,
+    // not preferred, its title saying so.
+    bool certain = true;
+    bool preferred() const { return mechanical && certain; }
 };
 
 // Where the buffer holds a line end that clients count differently, the

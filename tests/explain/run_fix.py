@@ -106,6 +106,16 @@ MECHANICAL = [
      [1, 2, 6, 21]),
 ]
 
+# The cases above whose mend is a guess: one blank after a row of the hex
+# terrain map or of a layer may as well be a character typed too many
+# elsewhere in the row (with --guess they are mended as above, status 3).
+GUESSED = {"trailing_blank", "trailing_blanks_on_three_rows",
+           "trailing_blank_after_a_blank_hexagon", "utf8_mark_and_a_cr_inside_the_header",
+           "dimensions_on_two_lines_and_a_trailing_blank",
+           "text_after_the_numbers_as_the_skipped_line", "several_together"}
+GUESS_TOLD = ("(a guess, or a character too many stands elsewhere in the row; the picture "
+              "shows the row against its neighbours)")
+
 # Maps with nothing mechanical to mend: (name, map).
 NOTHING_TO_MEND = [
     ("passing", EXAMPLE),
@@ -143,8 +153,10 @@ class Repairs(unittest.TestCase):
             with self.subTest(name):
                 folder = self.folder(name, broken)
                 copy = os.path.join(self.root, name + ".map")
-                out, err, status = run(["--fix", copy, folder])
-                self.assertEqual((err, status), ("", 0), out)
+                guessed = name in GUESSED
+                out, err, status = run(["--fix", copy, folder] + ["--guess"] * guessed)
+                self.assertEqual((err, status), ("", 3 if guessed else 0), out)
+                self.assertEqual(GUESS_TOLD in out, guessed, out)
                 with open(copy, "rb") as f:
                     repaired = f.read()
                 self.assertEqual(repaired, by_hand)
@@ -181,14 +193,14 @@ class Repairs(unittest.TestCase):
     def test_copy_that_still_fails(self):
         """What is mended is mended; the copy's report tells what is left,
         and the status is 1."""
-        folder = self.folder("short", example(l4=b"wfo ", l6=b"12"))
+        folder = self.folder("short", example(l4=b"wfo  ", l6=b"12"))
         copy = os.path.join(self.root, "copy.map")
         out, err, status = run(["--fix", copy, folder])
         self.assertEqual((err, status), ("", 1))
         with open(copy, "rb") as f:
             self.assertEqual(f.read(), example(l6=b"12"))
         told = out.splitlines()
-        self.assertEqual(told[0], os.path.join(folder, "MAIN.MAP") + ":4: 1 blank at the end of "
+        self.assertEqual(told[0], os.path.join(folder, "MAIN.MAP") + ":4: 2 blanks at the end of "
                          "row 1 of the hex terrain map removed: the row holds W = 3 characters")
         self.assertEqual(told[1:3], [copy + ": Elevation map error!, return code 255",
                                      "  where   line 6, offset 35: row 1 of 2 of the elevation "
@@ -197,9 +209,11 @@ class Repairs(unittest.TestCase):
     def test_diff(self):
         folder = self.folder("sloppy", SLOPPY)
         copy = os.path.join(self.root, "fixed.map")
-        out, err, status = run(["--fix", copy, "--fix-diff", folder])
-        self.assertEqual((err, status), ("", 0))
+        out, err, status = run(["--fix", copy, "--fix-diff", "--guess", folder])
+        self.assertEqual((err, status), ("", 3))
         self.assertEqual(out.splitlines(), [
+            os.path.join(folder, "MAIN.MAP") + ":4: 1 blank at the end of row 1 of the "
+            "hex terrain map removed: the row holds W = 3 characters " + GUESS_TOLD,
             "--- " + os.path.join(folder, "MAIN.MAP"), "+++ " + copy, "@@ -1,7 +1,7 @@",
             r" Example map\r\n", r"-3 2 W H\r\n", r"-Notes\r\n", r"-wfo \r\n", r"+3 2\r\n",
             r"+Notes W H\r\n", r"+wfo\r\n", r" W t\r\n", r" 123\r\n", r" 456\r\n",
@@ -213,9 +227,11 @@ class Repairs(unittest.TestCase):
             with self.subTest(name):
                 folder = self.folder(name, broken)
                 copy = os.path.join(self.root, name + ".map")
-                out, err, status = run(["--fix", copy, "--fix-diff", folder])
-                self.assertEqual((err, status), ("", 0))
-                lines = out.splitlines()
+                guessed = name in GUESSED
+                out, err, status = run(["--fix", copy, "--fix-diff", folder] +
+                                       ["--guess"] * guessed)
+                self.assertEqual((err, status), ("", 3 if guessed else 0))
+                lines = [line for line in out.splitlines() if " (a guess, " not in line]
                 if "utf16" in name:
                     self.assertRegex(lines.pop(0), r":1: the file is UTF-16 text ")
                     order = "le" if "le" in name or "several" in name else "be"
@@ -276,8 +292,8 @@ class NeverTheMap(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.root)
         self.maps = os.path.join(self.root, "maps")
         os.mkdir(self.maps)
-        run_cases.populate(self.maps, {"MAIN.MAP": example(l4=b"wfo "),
-                                       "other.map": example(l4=b"wfo ")})
+        run_cases.populate(self.maps, {"MAIN.MAP": example(l4=b"wfo  "),
+                                       "other.map": example(l4=b"wfo  ")})
 
     def test_refused(self):
         """OUT that names the map, by any of its names, or that the tool
@@ -305,7 +321,7 @@ class NeverTheMap(unittest.TestCase):
                                  ("", "telmcksum-explain: %s: %s\n" % (target, refusal), 2))
                 for name in ("MAIN.MAP", "other.map"):
                     with open(os.path.join(self.maps, name), "rb") as f:
-                        self.assertEqual(f.read(), example(l4=b"wfo "))
+                        self.assertEqual(f.read(), example(l4=b"wfo  "))
                 self.assertEqual(leftovers(self.maps),
                                  ["MAIN.MAP", "hard.map", "link.map", "other.map"])
         self.assertEqual(os.readlink(os.path.join(self.maps, "link.map")), "MAIN.MAP")
@@ -363,7 +379,7 @@ class NeverTheMap(unittest.TestCase):
     def test_in_the_current_folder(self):
         out, err, status = run(["--fix", "../fixed.map"], cwd=self.maps)
         self.assertEqual((err, status), ("", 0))
-        self.assertTrue(out.startswith("MAIN.MAP:4: 1 blank at the end of row 1"), out)
+        self.assertTrue(out.startswith("MAIN.MAP:4: 2 blanks at the end of row 1"), out)
         self.assertTrue(out.endswith("../fixed.map: passes, checksum 364, return code 108\n"))
 
 
@@ -388,7 +404,7 @@ class MeansWhatTheMakerWrote(unittest.TestCase):
                         f.write(data)
                     if os.path.exists(copy):
                         os.remove(copy)
-                    out, err, status = run(["--fix", copy, named])
+                    out, err, status = run(["--fix", copy, "--guess", named])
                     self.assertEqual(err, "")
                     with open(named, "rb") as f:
                         self.assertEqual(f.read(), data)
@@ -405,7 +421,8 @@ class MeansWhatTheMakerWrote(unittest.TestCase):
                     text = text.removeprefix(b"\xef\xbb\xbf").partition(b"\x1a")[0]
                     self.assertEqual(counted(repaired.partition(b"\x1a")[0]), counted(text))
                     _, copy_checksum, _ = tool_on(repaired)
-                    self.assertEqual(status, 0 if copy_checksum is not None else 1)
+                    self.assertEqual(status, (3 if " (a guess, " in out else 0)
+                                     if copy_checksum is not None else 1)
                     if checksum is not None:
                         self.assertEqual(copy_checksum, checksum)
                         passing += 1
@@ -448,6 +465,105 @@ def mechanically_broken(data, rng):
     return broken
 
 
+def piece(byte):
+    """255 characters: what one line read takes of a line without LF."""
+    return byte * 255
+
+
+# A map that passes with a UTF-8 mark, no LF at all and one CR in its
+# header of 255 characters: every read takes a piece of 255 (W = 254).
+# Taking the mark would move where the header's read ends.
+MARK_IN_A_LONG_HEADER = (b"\xef\xbb\xbf" + b"a" * 251 + b"\rb" + b"254 1 " + piece(b"s") +
+                         piece(b"w") + piece(b"e") +
+                         b"".join(b"0" + piece(b"x") for _ in range(10)))
+# The skipped text behind the numbers, as the tool allows, and lines after
+# the last layer that another reading could take for rows.
+TEXT_BEHIND = b"h\r\n1 2 Notes\r\nw\r\nf\r\n1\r\n2\r\n" + b"0\r\n" * 10 + b"x\r\ny\r\n"
+W1_END = no_layers() + b"0\n"
+
+# (name, the map, the map meant, whether its mend is certain): where the
+# mend is a guess, another reading of the kinds mended (or a character
+# typed too many) lets the map pass with another checksum.
+READINGS = [
+    # A letter typed in insert mode in a row whose last hexagon is a blank.
+    ("insert_slip_before_a_blank_hexagon", example(l4=b"wfo "), example(l4=b"wo "), False),
+    ("insert_slip_in_a_layer_row", example(l10=b"AB! "), example(l10=b"A! "), False),
+    # The elevation adds nothing, and a row of blanks adds the same
+    # whichever blank goes: certain.
+    ("one_blank_after_an_elevation_row", example(l6=b"123 "), EXAMPLE, True),
+    ("one_blank_after_a_row_of_blanks", example(l4=b"    "), example(l4=b"   "), True),
+    ("two_blanks_after_a_row", example(l4=b"wfo  "), EXAMPLE, True),
+    ("a_tab_after_a_row", example(l4=b"wfo\t"), EXAMPLE, True),
+    # `1 2 Notes`, the first row typed `ww` for W = 1: moving the text
+    # would swallow the row into the skipped line.
+    ("text_behind_the_numbers_and_a_row_one_too_long", b"h\n1 2 Notes\nww\nw\n1\n2\n" + W1_END,
+     b"h\n1 2 Notes\nw\nw\n1\n2\n" + W1_END, False),
+    # An emptied first row, and a line more after the last layer.
+    ("emptied_first_row", b"h\n1 2\ns\n\nw\n1\n2\n" + W1_END, b"h\n1 2\ns\nw\nw\n1\n2\n" + W1_END,
+     False),
+    ("blank_line_before_the_first_row", b"h\n1 2\ns\n\nw\nw\n1\n2\n" + no_layers(),
+     b"h\n1 2\ns\nw\nw\n1\n2\n" + no_layers(), True),
+    ("utf8_mark_in_a_header_read_in_pieces", MARK_IN_A_LONG_HEADER, MARK_IN_A_LONG_HEADER, True),
+    # Text typed after the numbers, a blank line after them: the text
+    # goes to the blank line (blocks a line early) or to the line after it.
+    ("text_after_the_numbers_and_a_blank_line", b"h\n1 1 X\n\nn\nw\n0\n" + W1_END,
+     b"h\n1 1\n\nn\nw\n0\n" + W1_END, False),
+    ("text_after_the_numbers_and_a_blank_line_read_one_way",
+     example(l2=b"3 2 W H", l3=b"\r\nNotes"), example(l2=b"3 2", l3=b"\r\nNotes W H"), True),
+    # The skipped text behind the numbers stays where it is.
+    ("text_behind_the_numbers_and_cr_only_line_ends", TEXT_BEHIND.replace(b"\r\n", b"\r"),
+     TEXT_BEHIND, True),
+    ("text_behind_the_numbers_in_utf16",
+     b"\xff\xfe" + TEXT_BEHIND.decode().encode("utf-16-le"), TEXT_BEHIND, True),
+    # The skipped text behind the numbers, and a mistake elsewhere: the map
+    # passes too with the text moved and every block a line later.
+    ("text_behind_the_numbers_or_typed_after_them", b"h\n1 1 N\nw\nf \n" + W1_END,
+     b"h\n1 1 N\nw\nf\n" + W1_END, False),
+    ("text_behind_the_numbers_and_a_blank_after_a_row",
+     TEXT_BEHIND.replace(b"\r\n1\r\n", b"\r\n1 \r\n"), TEXT_BEHIND, True),
+]
+
+
+class CertainOrAGuess(unittest.TestCase):
+    def test_readings(self):
+        """A certain mend gives the checksum of the map meant, status 0; a
+        guess is not made without --guess (status 1, the guess named with
+        its other reading and how to ask for it), and with it the copy is
+        told as a guess, status 3."""
+        for name, data, meant, certain in READINGS:
+            with self.subTest(name):
+                meant_checksum = tool_on(meant)[1]
+                self.assertIsNotNone(meant_checksum)
+                with tempfile.TemporaryDirectory() as root:
+                    run_cases.populate(root, {"MAIN.MAP": data})
+                    copy = os.path.join(root, "copy.map")
+                    out, err, status = run(["--fix", copy, root])
+                    self.assertEqual(err, "")
+                    if certain:
+                        self.assertEqual(status, 0, out)
+                        self.assertNotIn("guess", out)
+                        if os.path.exists(copy):
+                            with open(copy, "rb") as f:
+                                self.assertEqual(tool_on(f.read())[1], meant_checksum)
+                        else:
+                            self.assertEqual(tool_on(data)[1], meant_checksum)
+                        continue
+                    self.assertEqual(status, 1, out)
+                    self.assertRegex(out, r":\d+: not made, as it is a guess \(or .*\), and "
+                                     r"--guess makes it: ")
+                    out, err, status = run(["--fix", copy, "--guess", root])
+                    self.assertEqual((err, status), ("", 3), out)
+                    self.assertIn(" (a guess, or ", out)
+                    told = json.loads(run(["--fix", copy, "--json", root])[0])
+                    self.assertTrue(told["guesses"])
+                    self.assertTrue(all(not guess["made"] and guess["other"].startswith("or ")
+                                        for guess in told["guesses"]), told["guesses"])
+                    told = json.loads(run(["--fix", copy, "--json", "--guess", root])[0])
+                    self.assertTrue(all(guess["made"] for guess in told["guesses"]))
+                    self.assertEqual([c["certain"] for c in told["changes"]].count(False),
+                                     len(told["guesses"]))
+
+
 class Readme(unittest.TestCase):
     def test_shipped_map(self):
         """The README's sloppy map, in a copy of its folder, and the copy
@@ -457,8 +573,8 @@ class Readme(unittest.TestCase):
             shutil.copytree(os.path.join(EXAMPLES, "sloppy"), os.path.join(root, "sloppy"))
             with open(os.path.join(root, "sloppy", "MAIN.MAP"), "rb") as f:
                 self.assertEqual(f.read(), SLOPPY)
-            _, err, status = run(["--fix", "fixed.map", "sloppy"], cwd=root)
-            self.assertEqual((err, status), ("", 0))
+            _, err, status = run(["--fix", "fixed.map", "--guess", "sloppy"], cwd=root)
+            self.assertEqual((err, status), ("", 3))
             with open(os.path.join(root, "fixed.map"), "rb") as f:
                 self.assertEqual(f.read(), SLOPPY_MENDED)
 

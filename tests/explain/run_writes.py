@@ -34,7 +34,7 @@ EXPLAIN = None
 TOOL = None
 IS_THE_MAP = "is the map itself, and a map is never written to"
 UNFINISHED = ".telmcksum-explain-unfinished-"
-SLOPPY = example(l4=b"wfo ")  # one blank after a row: a copy to mend
+SLOPPY = example(l4=b"wfo  ")  # two blanks after a row: a copy to mend, certainly
 
 
 def run(arguments, cwd=None, **options):
@@ -56,9 +56,9 @@ def digest(path):
 
 
 def big_sloppy_map(height=150000):
-    """About 30 MB that take a while to write, with one blank to mend."""
+    """About 30 MB that take a while to write, with two blanks to mend."""
     row = b"wf" * 50
-    return join([b"h", b"100 %d" % height, b"s", row + b" "] + [row] * (2 * height - 1) +
+    return join([b"h", b"100 %d" % height, b"s", row + b"  "] + [row] * (2 * height - 1) +
                 [b"0"] * 10)
 
 
@@ -316,7 +316,7 @@ class Through(Fixture):
                 self.assertEqual(out, self.expected[option[0]])
                 if option[0] == "--fix":
                     self.assertEqual(status, 0)
-                    self.assertTrue(err.startswith("%s/MAIN.MAP:4: 1 blank" % self.maps), err)
+                    self.assertTrue(err.startswith("%s/MAIN.MAP:4: 2 blanks" % self.maps), err)
                     self.assertTrue(err.endswith("-: passes, checksum 364, return code 108\n"))
                 else:
                     self.assertEqual(status, 1)
@@ -488,8 +488,10 @@ class OutOfMemory(Fixture):
             self.skipTest("under an emulator the limit binds the emulator, not the program")
 
     def fix_under(self, megabytes, maps, out):
+        # One blank after a row may be a letter typed too many before a
+        # blank hexagon: each mend is a guess, made as asked (status 3).
         limit = megabytes << 20
-        return run(["--fix", out, maps],
+        return run(["--fix", out, "--guess", maps],
                    preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
 
     def test_message_names_the_map(self):
@@ -509,12 +511,12 @@ class OutOfMemory(Fixture):
         small = self.folder("small", {"MAIN.MAP": blank_after_each_row(10)})
         out = os.path.join(self.root, "out.map")
         base = next(megabytes for megabytes in range(8, 200, 4)
-                    if self.fix_under(megabytes, small, out)[2] == 0)
+                    if self.fix_under(megabytes, small, out)[2] == 3)
         height = 80000
         maps = self.folder("maps", {"MAIN.MAP": blank_after_each_row(height)})
         size = os.path.getsize(os.path.join(maps, "MAIN.MAP")) / (1 << 20)
         said, err, status = self.fix_under(int(base + 1.25 * size), maps, out)
-        self.assertEqual((err, status), ("", 0))
+        self.assertEqual((err, status), ("", 3))
         self.assertRegex(said.splitlines()[-1], r"out\.map: passes, checksum -?\d+, return code \d+$")
         self.assertEqual(said.count("\n"), height + 1)
         said, err, status = self.fix_under(int(base + 0.5 * size), maps, out)

@@ -1,7 +1,11 @@
-// Runs telmcksum-explain --fix's mending on arbitrary bytes. The copy keeps
-// every character that is not white space (moved, never added or lost),
-// and a map that passes keeps its checksum; where nothing is mended the
-// copy is the map, byte for byte; the diff holds no raw control byte.
+// Runs telmcksum-explain --fix's mending on arbitrary bytes, without
+// guesses and with them. Every change made without guesses is certain, and
+// changes only what its kind names: each line keeps the characters that are
+// not white space, in their order, but for text moved from the dimension
+// line to the line after it; the copy keeps every such character (moved,
+// never added or lost), and a map that passes keeps its checksum; where
+// nothing is mended the copy is the map, byte for byte; the diff holds no
+// raw control byte.
 //
 // Input: the map's bytes.
 #include <algorithm>
@@ -54,19 +58,53 @@ std::string written_copy(const explain::fix::Mended& mended) {
     return copy;
 }
 
-}  // namespace
+// The characters of a line that are not white space, in their order.
+std::string kept_in(std::string_view text) {
+    std::string kept;
+    for (const char c : text)
+        if (std::string_view(" \t\r\n\v\f").find(c) == std::string_view::npos) kept += c;
+    return kept;
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string map(reinterpret_cast<const char*>(data), size);
-    const int32_t checksum = checksum_of(map);
-    const bool passes = checksum != map_checksum::kFailure;
+void check_lines(const explain::fix::Mended& mended) {
+    const auto& before = mended.before;
+    const auto& after = mended.after;
+    for (std::size_t at = 0; at < before.size(); ++at) {
+        if (!after[at]) {
+            check(before[at].text.empty(), "a line with text removed",
+                  std::string(before[at].text));
+            continue;
+        }
+        const std::string was = kept_in(before[at].text);
+        const std::string is = kept_in(after[at]->text);
+        // The mark goes with the first line.
+        const std::string_view unmarked =
+            at == 0 && was.rfind("\xef\xbb\xbf", 0) == 0 ? std::string_view(was).substr(3) : was;
+        if (is == was || is == unmarked) continue;
+        // Text after the numbers: the line's end moved to the end of the
+        // next line, or of the first line with text after blank ones.
+        std::size_t to = at + 1;
+        while (to < before.size() && after[to] && kept_in(before[to].text).empty() &&
+               kept_in(after[to]->text).empty())
+            ++to;
+        check(to < before.size() && after[to] && was.rfind(is, 0) == 0 &&
+                  kept_in(after[to]->text) == kept_in(before[to].text) + was.substr(is.size()),
+              "a line changed beyond what a mend names", std::string(before[at].text));
+        at = to;
+    }
+}
+
+void check_mending(const std::string& map, int32_t checksum, bool passes, bool guesses) {
     explain::fix::Mended mended;
-    explain::fix::mend(map, passes, mended);
+    explain::fix::mend(map, passes, guesses, mended);
+    if (!guesses) check(explain::fix::all_certain(mended), "a guess made unasked");
+    if (guesses) check(mended.withheld.empty(), "a guess asked for and not made");
+    check_lines(mended);
     const std::string copy = written_copy(mended);
     check(copy == explain::fix::copy_of(mended), "the copy held differs from the copy written");
     if (mended.changes.empty()) {
         check(copy == map, "a copy without changes that is not the map", copy);
-        return 0;
+        return;
     }
     std::string_view text = mended.encoding ? std::string_view(mended.text) : map;
     if (text.rfind("\xef\xbb\xbf", 0) == 0) text.remove_prefix(3);
@@ -76,5 +114,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char c : diff)
         check(c == '\n' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F),
               "a raw control byte in the diff", diff);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string map(reinterpret_cast<const char*>(data), size);
+    const int32_t checksum = checksum_of(map);
+    const bool passes = checksum != map_checksum::kFailure;
+    for (const bool guesses : {false, true})
+        check_mending(map, checksum, passes, guesses);
     return 0;
 }

@@ -17,13 +17,15 @@ with open(os.path.join(HERE, "..", "..", "examples", "MAIN.MAP"), "rb") as f:
 
 CASES = [
     ("CR alone", EXAMPLE.replace(b"\r\n", b"\r")),
-    ("CR alone, a blank after a row", EXAMPLE.replace(b"wfo\r\n", b"wfo \r\n")
+    # Two blanks, as one after a row of terrain is a guess (a letter typed
+    # too many before a blank hexagon looks the same), never preferred.
+    ("CR alone, two blanks after a row", EXAMPLE.replace(b"wfo\r\n", b"wfo  \r\n")
      .replace(b"\r\n", b"\r")),
     ("CR CR LF", EXAMPLE.replace(b"\r\n", b"\r\r\n")),
     ("a CR before a last end-of-file mark", EXAMPLE[:-1] + b"\x1a"),
     ("a blank line before layer 1's first row", EXAMPLE.replace(b"1\r\n1 2", b"1\r\n\r\n1 2")),
-    ("a blank after two rows, a blank line before the elevation map, no last line end, a "
-     "UTF-8 mark", b"\xef\xbb\xbf" + EXAMPLE.replace(b"wfo\r\nW t\r\n", b"wfo \r\nW t \r\n\r\n")
+    ("blanks after two rows, a blank line before the elevation map, no last line end, a "
+     "UTF-8 mark", b"\xef\xbb\xbf" + EXAMPLE.replace(b"wfo\r\nW t\r\n", b"wfo  \r\nW t\t\r\n\r\n")
      [:-2]),
 ]
 URI = "file:///nowhere/MAIN.MAP"

@@ -29,6 +29,8 @@ MODE = sys.argv[3] if len(sys.argv) > 3 else "tour"
 # The README's example map with a blank at the end of rows 1 and 2 (lines 4
 # and 5): two failures, told in one round.
 MAP = b"Example map\n3 2\nNotes\nwfo \nw t \n123\n456\n" + b"0\n" * 10
+INSERT_SLIP = ("or a character too many stands elsewhere in the row; the picture shows the row "
+               "against its neighbours")
 STEPS = [
     "attached: telmcksum-explain",
     "diagnostic: line 4, column 4, trailing_blank: Hex terrain map error!: row 1 of 2 of the hex "
@@ -37,9 +39,11 @@ STEPS = [
     "hover: line 4, column 2: row 1 of H = 2 of the hex terrain map (line 4), read up to the "
     "failure / 'f': terrain, weight 3",
     "outline: header, dimensions W = 3, H = 2, skipped line, hex terrain map",
-    "quick fix: Remove the white space at the end of line 4",
+    # One blank after a row of terrain is a guess: a letter typed too many
+    # before a blank hexagon looks the same.
+    "quick fix: Guess: Remove the white space at the end of line 4 (%s)" % INSERT_SLIP,
     "left: line 5 trailing_blank",
-    "quick fix: Remove the white space at the end of line 5",
+    "quick fix: Guess: Remove the white space at the end of line 5 (%s)" % INSERT_SLIP,
     "saved: no diagnostics",
     "passed",
 ]

@@ -10,6 +10,7 @@ file URIs, a folder stands for the FIFO, and the case of the private
 folder's mode and a link in it is left out."""
 import json
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -358,9 +359,9 @@ def run_transcript(name, sent, expected, status, failures):
 # (name, map, the line asked about, the start of the action's title, the
 # diagnostics' codes after it is applied)
 REPAIRS = [
-    ("white space at the end of a row", TRAILING, 3, "Remove the white space", []),
+    ("white space at the end of a row", TRAILING, 3, "Guess: Remove the white space", []),
     ("white space at the end of a further failure's row", TWO_BLANKS, 4,
-     "Remove the white space", ["trailing_blank"]),
+     "Guess: Remove the white space", ["trailing_blank"]),
     ("a blank line between blocks, a further failure", OUT_OF_STEP, 5, "Remove the blank line 6",
      ["trailing_blank", "out_of_step"]),
     ("a tab and a blank at the end of a row", GOOD.replace("w t\n", "w t\t \n"), 4,
@@ -421,7 +422,7 @@ def run_repair(name, text, line, title, after, failures):
         server.close()
         return
     action = chosen[0]
-    mechanical = not title.startswith(("Replace", "Write"))
+    mechanical = not title.startswith(("Replace", "Write", "Guess"))
     if action["isPreferred"] != mechanical:
         failures.append("%s: isPreferred is %r" % (name, action["isPreferred"]))
     mended = apply(text, action["edit"]["changes"][URI], encoding)
@@ -481,9 +482,13 @@ def run_like_fix(failures):
             copy = os.path.join(folder, "copy.map")
             # Exit status 1 where the copy still fails; no copy where
             # nothing is to be mended.
-            subprocess.run([COMPANION, "--fix", copy, os.path.join(folder, "MAIN.MAP")],
-                           capture_output=True)
-            expected = text.encode()
+            told = subprocess.run([COMPANION, "--fix", copy, os.path.join(folder, "MAIN.MAP")],
+                                  capture_output=True).stdout.decode()
+            # Where the place of the text after the numbers is a guess, no
+            # quick fix is preferred: each passes the map only in that
+            # reading.
+            reading_guessed = re.search(r":2: not made, as it is a guess \(or the text", told)
+            expected = original = text.encode()
             if os.path.exists(copy):
                 with open(copy, "rb") as f:
                     expected = f.read()
@@ -505,6 +510,8 @@ def run_like_fix(failures):
             server.notify("textDocument/didChange", {
                 "textDocument": {"uri": URI, "version": version},
                 "contentChanges": [{"text": text}]})
+        if reading_guessed:
+            expected = original
         if text.encode() != expected:
             failures.append("like --fix, %s: after %r\n  %r\n  --fix gives %r"
                             % (name, titles, text.encode(), expected))

@@ -455,3 +455,31 @@ test('run() on its reused instance gives what a new instance gives, run after ru
     assert.deepStrictEqual([outer.checksum, inner.checksum],
         [telmcksum.run(LARGE).checksum, 364]);
 });
+
+test('fix() gives --fix\'s copy and statuses: a guess only with { guess: true }', () => {
+    const lines = example.toString('latin1').split('\r\n');
+    const withLine = (at, text) => bytes(lines.map((line, i) => (i === at ? text : line))
+        .join('\r\n'));
+    // [name, map, options, status, lines changed, guesses made, guesses not made]
+    for (const [name, map, options, status, changed, made, notMade] of [
+        ['nothing to mend', example, undefined, 0, [], 0, 0],
+        ['two blanks after a row, certain', withLine(3, 'wfo  '), undefined, 0, [4], 0, 0],
+        ['one blank after a row, a guess not made', withLine(3, 'wfo '), undefined, 1, [], 0, 1],
+        ['one blank after a row, guessed', withLine(3, 'wfo '), { guess: true }, 3, [4], 1, 0],
+    ]) {
+        const fixed = telmcksum.fix(map, options);
+        assert.strictEqual(fixed.status, status, name);
+        assert.deepStrictEqual(fixed.changes.map(({ line }) => line), changed, name);
+        assert.strictEqual(fixed.guesses.filter((g) => g.made).length, made, name);
+        assert.strictEqual(fixed.guesses.filter((g) => !g.made).length, notMade, name);
+        assert.ok(fixed.guesses.every(({ other }) => other.startsWith('or ')), name);
+        assert.strictEqual(fixed.bytes === null, changed.length === 0, name);
+        if (fixed.bytes !== null) {
+            assert.deepStrictEqual(Buffer.from(fixed.bytes), example, name);
+            assert.strictEqual(telmcksum.run(fixed.bytes).checksum, 364, name);
+            assert.strictEqual(fixed.copy.passes, true, name);
+        }
+    }
+    assert.throws(() => telmcksum.fix('MAIN.MAP'), TypeError);
+    assert.throws(() => telmcksum.fix(example, 'guess'), TypeError);
+});

@@ -289,3 +289,52 @@ export function explain(map: MapBytes): Report;
  * hexagon, a failing row outlined and the failure told above the grid.
  */
 export function explainSvg(map: MapBytes): string;
+
+export interface FixOptions {
+    /** Make a change that is a guess too (status 3 where the copy passes). */
+    guess?: boolean;
+}
+
+/** A change that --fix made. */
+export interface FixChange {
+    /** The line of the map, from 1. */
+    line: number;
+    what: string;
+    /** False for a guess: another reading would pass with another checksum. */
+    certain: boolean;
+}
+
+/** A guess, made or (without `guess`) not: the map then keeps that mistake. */
+export interface FixGuess {
+    line: number;
+    what: string;
+    /** The other reading: "or a character too many stands elsewhere in the row; ...". */
+    other: string;
+    made: boolean;
+}
+
+/** What `fix` gave: telmcksum-explain --fix's JSON, its status and the copy. */
+export interface FixResult {
+    /**
+     * 0: every change certain and the copy passes (or, with nothing to mend,
+     * the map passes); 1: the copy (or the map) fails; 3: the copy passes
+     * after a guess, or with the reading of one not made (text after the
+     * numbers kept).
+     */
+    status: 0 | 1 | 3;
+    changes: FixChange[];
+    guesses: FixGuess[];
+    /** The report on the map, as `explain` gives it. */
+    map: Report;
+    /** The report on the copy; null where no copy was written. */
+    copy: Report | null;
+    /** The copy's bytes; null where there was nothing to mend. */
+    bytes: Uint8Array | null;
+}
+
+/**
+ * The copy of `map` with its mechanical mistakes mended, as
+ * `telmcksum-explain --fix` writes it: certain changes only, unless
+ * `options.guess`.
+ */
+export function fix(map: MapBytes, options?: FixOptions): FixResult;

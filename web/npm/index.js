@@ -13,6 +13,8 @@ const TAKES = {
         'object such as { build: "plain" }, or none',
     explain: `explain(map) takes ${MAP_TAKES}`,
     explainSvg: `explainSvg(map) takes ${MAP_TAKES}`,
+    fix: `fix(map, options) takes ${MAP_TAKES}, and options as an object such as ` +
+        '{ guess: true }, or none',
 };
 
 // The typed arrays' own getters, which a Uint8Array of any realm answers
@@ -98,4 +100,26 @@ function explainSvg(map) {
     return decoded(picture);
 }
 
-module.exports = { run, explain, explainSvg, chosenBuild, BUILDS };
+// The copy that telmcksum-explain --fix writes, beside the map under a
+// name that the tool would not take for it, with --fix's JSON and status:
+// 0 every change certain and the copy passes, 1 the copy (or, where nothing
+// is mended, the map) fails, 3 it passes after a guess ({ guess: true }).
+const REPAIRED = 'repaired.map';
+
+function fix(map, options) {
+    const bytes = mapBytes('fix', map);
+    if (options !== undefined &&
+        (typeof options !== 'object' || options === null || types.isProxy(options))) {
+        throw new TypeError(`telmcksum: ${TAKES.fix}, not ${described(options)} as options`);
+    }
+    const guess = options !== undefined && options.guess === true;
+    const run = runCompanion(['--json', '--fix', REPAIRED, ...(guess ? ['--guess'] : []),
+        MAP_NAME], bytes, [3]);
+    const told = JSON.parse(decoded(run.stdout));
+    const repaired = run.files.get(REPAIRED);
+    return { status: run.status, changes: told.changes, guesses: told.guesses, map: told.map,
+        copy: told.copy, bytes: told.written && repaired !== undefined
+            ? new Uint8Array(repaired) : null };
+}
+
+module.exports = { run, explain, explainSvg, fix, chosenBuild, BUILDS };

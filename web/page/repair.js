@@ -3,8 +3,10 @@
 // the mechanical mistakes mended (UTF-16 or a UTF-8 mark, lone CRs for
 // line ends, white space after a row, a missing last line end, a blank line
 // before a block, text after the numbers), and in its JSON each change and
-// the tool's verdict on the copy. Shown only where there was something to
-// mend; the download is named as the tool reads a map.
+// the tool's verdict on the copy. A change that is a guess (another
+// reading would pass with another checksum) is made only behind a button
+// that says so, and told as a guess once made. Shown only where there was
+// something to mend; the download is named as the tool reads a map.
 'use strict';
 
 function telmcksumRepair({ box, ask, download }) {
@@ -28,16 +30,24 @@ function telmcksumRepair({ box, ask, download }) {
   async function offer({ files, path, report }) {
     clear();
     const mine = asked;
-    let run = null;
-    try {
-      const size = files.reduce((sum, { file }) => sum + file.size, 0);
-      if (report.found && size <= MOST_BYTES) run = await ask({ kind: 'repair', path, files });
-    } catch {
-      // Told by the report already: the repair is only offered.
-    }
+    const size = files.reduce((sum, { file }) => sum + file.size, 0);
+    const repaired = async (guess) => {
+      try {
+        if (report.found && size <= MOST_BYTES)
+          return await ask({ kind: 'repair', path, files, guess });
+      } catch {
+        // Told by the report already: the repair is only offered.
+      }
+      return null;
+    };
+    const run = await repaired(false);
     if (mine !== asked) return;
     box.dataset.state = 'nothing';
-    if (run && run.copy) show(run);
+    const withGuesses = async () => {
+      const guessed = await repaired(true);
+      if (mine === asked && guessed) show(guessed, null);
+    };
+    if (run) show(run, withGuesses);
   }
 
   const element = (tag, text, className) => {
@@ -47,22 +57,54 @@ function telmcksumRepair({ box, ask, download }) {
     return made;
   };
 
-  // The companion's JSON: each change, and its report on the copy.
-  function show(run) {
+  // The companion's JSON: each change, each guess, and its report on the
+  // copy. `withGuesses`: asks for the copy with the guesses made, where
+  // some were not.
+  function show(run, withGuesses) {
     let repair;
     try {
       repair = JSON.parse(run.text);
     } catch {
       return;
     }
-    if (!repair.written || !repair.copy) return;
+    const guesses = repair.guesses || [];
+    const notMade = guesses.filter(({ made }) => !made);
+    const offerGuess = () => {
+      const button = element('button', notMade.length === 1 ? 'Make the guess too (a guess)'
+        : `Make the ${notMade.length} guesses too (guesses)`);
+      button.type = 'button';
+      button.id = 'make-guess';
+      button.onclick = () => {
+        button.disabled = true;
+        withGuesses();
+      };
+      const list = element('ul', undefined, 'notes');
+      for (const { line, what, other } of notMade)
+        list.append(element('li', `Line ${line}, a guess not made: ${what} (${other})`));
+      const actions = element('p', undefined, 'actions');
+      actions.append(button);
+      return [element('p', 'Not made, as each is a guess: the map may as well mean another '
+        + 'checksum.', 'aside'), list, actions];
+    };
+    if (!repair.written || !repair.copy) {
+      if (!notMade.length || !withGuesses) return;
+      box.replaceChildren(element('h3', 'A repaired map'), ...offerGuess());
+      box.hidden = false;
+      box.dataset.state = 'shown';
+      return;
+    }
     const changes = element('ul', undefined, 'notes');
-    for (const { line, what } of repair.changes)
-      changes.append(element('li', `Line ${line}: ${what}`));
+    for (const { line, what, certain, other } of repair.changes.map((change) => ({
+      ...change, other: (guesses.find((guess) => guess.line === change.line
+        && guess.what === change.what) || {}).other,
+    })))
+      changes.append(element('li', certain === false
+        ? `Line ${line}: ${what} (a guess, ${other})` : `Line ${line}: ${what}`));
     const { copy } = repair;
+    const made = guesses.filter((guess) => guess.made).length;
     const verdict = element('p', undefined, 'repair-verdict');
-    verdict.append('The repaired map: ', element('strong', copy.verdict,
-      copy.passes ? 'pass-word' : 'fail-word'));
+    verdict.append(made ? 'The repaired map, after a guess: ' : 'The repaired map: ',
+      element('strong', copy.verdict, copy.passes ? 'pass-word' : 'fail-word'));
     const button = element('button', 'Download a repaired map');
     button.type = 'button';
     button.id = 'save-repaired';
@@ -71,9 +113,14 @@ function telmcksumRepair({ box, ask, download }) {
     actions.append(button);
     const count = repair.changes.length === 1 ? 'one mistake'
       : `${repair.changes.length} mistakes`;
+    const sure = made === 0
+      ? 'each change is certain: no other reading of the kinds mended here, nor a letter typed '
+        + 'too many, lets the map pass with another checksum.'
+      : `${made === 1 ? 'a guess was' : `${made} guesses were`} made, which another reading `
+        + 'of the map would not make: check the rows it names in the picture.';
     box.replaceChildren(element('h3', 'A repaired map'),
       element('p', `The companion mended ${count} that a tool can mend by itself, in a copy: `
-        + 'nothing that the checksum counts is changed.', 'aside'), changes, verdict);
+        + sure, made === 0 ? 'aside' : 'aside guess-made'), changes, verdict);
     // What is left for the maker: where the copy fails, and why.
     if (!copy.passes && copy.failure) {
       const { failure } = copy;
@@ -82,6 +129,7 @@ function telmcksumRepair({ box, ask, download }) {
       box.append(element('pre', [where, ...failure.hints.map(({ text }) => text)].join('\n')));
     }
     box.append(actions);
+    if (notMade.length && withGuesses) box.append(...offerGuess());
     box.hidden = false;
     box.dataset.state = 'shown';
   }

@@ -188,9 +188,11 @@ function telmcksumWorker() {
         [svg, cells].filter(Boolean).map((bytes) => bytes.buffer));
       } else if (kind === 'repair') {
         // The map with its mechanical mistakes mended, for repair.js,
-        // read again without a bar, which belongs to the check.
+        // read again without a bar, which belongs to the check; a guess
+        // only where the page asks for one.
+        const guess = event.data.guess ? ['--guess'] : [];
         const run = runWasi(companion,
-          ['telmcksum-explain', '--json', '--fix', '.repaired.map', ...given],
+          ['telmcksum-explain', '--json', '--fix', '.repaired.map', ...guess, ...given],
           files.map(({ path, data }) => [path, data]));
         const copy = run.files.has('.repaired.map') ? run.files.get('.repaired.map').slice() : null;
         self.postMessage({ id, ok: true, status: run.status, text: decode(run.stdout),

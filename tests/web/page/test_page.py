@@ -1054,13 +1054,18 @@ class Faults(Browser):
         """A map with mechanical mistakes gets "Download a repaired map":
         the changes, a line each, as the native --fix tells them; the
         verdict on the copy; the copy, byte for byte the map mended by
-        hand. A map with nothing to mend gets no offer."""
+        hand. A guess (the blank after "wfo") is made only behind a button
+        that says so, and told as a guess once made. A map with nothing to
+        mend gets no offer."""
         lines = example().split(b"\r\n")
         sloppy = b"\r\n".join([lines[0], b"3 2 W H", lines[2], b"wfo "] + lines[4:])[:-2]
         mended = example().replace(b"Notes", b"Notes W H")
         utf16 = b"\xff\xfe" + example().decode().encode("utf-16-le")
         for name, data, copy, width in (("sloppy", sloppy, mended, WIDTHS["desktop"]),
                                         ("utf16", utf16, example(), WIDTHS["phone"]),
+                                        # A guess alone: no copy until it is asked for.
+                                        ("guess_only", example().replace(b"wfo\r", b"wfo \r"),
+                                         example(), WIDTHS["desktop"]),
                                         ("clean", example(), None, WIDTHS["desktop"])):
             with self.subTest(map=name):
                 path = self.write(os.path.join(self.work, "repair", name, "MAIN.MAP"), data)
@@ -1074,17 +1079,31 @@ class Faults(Browser):
                                      ("nothing", False))
                     continue
                 self.assertEqual(box.get_attribute("data-state"), "shown")
+                guess = name in ("sloppy", "guess_only")
+                if guess:
+                    self.assertIn("Not made, as each is a guess", box.text)
+                    button = box.find_element(By.ID, "make-guess")
+                    self.assertIn("(a guess)", button.text)
+                    button.click()
+                    WebDriverWait(self.driver, 30).until(
+                        lambda d: not d.find_elements(By.ID, "make-guess"))
+                    box = self.driver.find_element(By.ID, "repair")
+                    self.assertIn("a guess was made", box.text)
+                else:
+                    self.assertIn("each change is certain", box.text)
                 items = [item.text for item in box.find_elements(By.TAG_NAME, "li")]
                 if NATIVE:
                     with tempfile.TemporaryDirectory() as work:
                         told = subprocess.run(
                             [os.path.join(NATIVE, "telmcksum-explain"), "--fix",
-                             os.path.join(work, "copy"), "MAIN.MAP"], cwd=os.path.dirname(path),
+                             os.path.join(work, "copy"), "MAIN.MAP"] + ["--guess"] * guess,
+                            cwd=os.path.dirname(path),
                             capture_output=True).stdout.decode().splitlines()
                     self.assertEqual(items, [re.sub(r"^MAIN\.MAP:(\d+): ", r"Line \1: ", line)
                                              for line in told[:-1]])
                 self.assertEqual(len(items), 3 if name == "sloppy" else 1)
-                self.assertIn("The repaired map: passes, checksum 364, return code 108",
+                self.assertIn(("The repaired map, after a guess: " if guess
+                               else "The repaired map: ") + "passes, checksum 364, return code 108",
                               box.text)
                 self.driver.execute_script("arguments[0].scrollIntoView();", box)
                 self.screenshot("repair-%s-%s-file.png" % (name, "phone" if width < 400

@@ -22,11 +22,12 @@ function companion() {
 }
 
 // The companion's run on `args` with `map` in the folder: exit status 0
-// (passes) or 1 (fails); anything else is a fault of this package, and
-// throws with what the companion said.
-function runCompanion(args, map) {
+// (passes) or 1 (fails), or one of `more` (--fix: 3, passes after a guess);
+// anything else is a fault of this package, and throws with what the
+// companion said.
+function runCompanion(args, map, more = []) {
     const run = runWasi(companion(), ['telmcksum-explain', ...args], new Map([[MAP_NAME, map]]));
-    if (run.status !== 0 && run.status !== 1) {
+    if (run.status !== 0 && run.status !== 1 && !more.includes(run.status)) {
         const said = decoded(run.stderr).trim();
         throw new Error(`telmcksum: the companion ended with status ${run.status}: ${said}`);
     }
