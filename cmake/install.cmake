@@ -16,8 +16,8 @@ include(cmake/parts.cmake)
 telmcksum_part(TELMCKSUM_PAGE "the page in the installs and packages")
 set(TELMCKSUM_WEB_PAGE "" CACHE PATH
     "A web build's packed page (BUILD-WEB/web/page), to install in place of one built here")
-set(TELMCKSUM_PAGE_FILES index.html page.css page.js worker.js picture.js text.js repair.js
-                         modules.js)
+set(TELMCKSUM_PAGE_FILES index.html page.css page.js worker.js checker.js picking.js report.js
+                         transcripts.js picture.js text.js repair.js modules.js)
 set(TELMCKSUM_PAGE_BUILD ${PROJECT_BINARY_DIR}/page)
 
 # What the page's build needs: clang for wasm32 and WASI, lld's wasm-ld,

@@ -14,8 +14,13 @@ import sys
 import tarfile
 import tempfile
 
-PAGE_FILES = ["index.html", "page.css", "page.js", "worker.js", "picture.js", "text.js",
-              "repair.js", "modules.js"]
+# The page's files as the packer lists them, and what it makes.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web",
+                                "page"))
+sys.dont_write_bytecode = True
+from pack import PAGE_FILES  # noqa: E402
+
+PAGE_FILES = PAGE_FILES + ["modules.js"]
 
 
 def main():

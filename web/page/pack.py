@@ -17,8 +17,8 @@ import shutil
 import sys
 import zipfile
 
-PAGE_FILES = ["index.html", "page.css", "page.js", "worker.js", "picture.js", "text.js",
-              "repair.js"]
+PAGE_FILES = ["index.html", "page.css", "page.js", "worker.js", "checker.js", "picking.js",
+              "report.js", "transcripts.js", "picture.js", "text.js", "repair.js"]
 # Each runner of the package as the function that gives its exports.
 RUNNERS = {"telmcksumRunModule": "module.js", "telmcksumRunWasi": "wasi.js"}
 

@@ -1,9 +1,10 @@
-// Names and rows as the page shows them. The invisible format characters
-// that steer the direction of text (and the line and paragraph separators)
-// are shown as \u202e and so on, never obeyed, so that a file name or a
-// row cannot turn a verdict around or hide part of it; the companion's
-// JSON keeps them as they are. A U+FEFF at a text's start is a byte order
-// mark, which shows nothing and moves nothing.
+// Names and rows as the page shows them, and the name the tool reads a map
+// by. The invisible format characters that steer the direction of text
+// (and the line and paragraph separators) are shown as \u202e and so on,
+// never obeyed, so that a file name or a row cannot turn a verdict around
+// or hide part of it; the companion's JSON keeps them as they are. A
+// U+FEFF at a text's start is a byte order mark, which shows nothing and
+// moves nothing.
 'use strict';
 
 const TELMCKSUM_FORMAT_CHARACTERS =
@@ -12,4 +13,11 @@ const TELMCKSUM_FORMAT_CHARACTERS =
 function telmcksumShown(text) {
   return String(text).replace(TELMCKSUM_FORMAT_CHARACTERS,
     (character) => `\\u${character.charCodeAt(0).toString(16).padStart(4, '0')}`);
+}
+
+// MAIN.MAP in any ASCII letter case, as the tool folds a name (a name with
+// any other character never counts). The worker's lookup (mapPathFor in
+// worker.js), which ranks such names, still spells the rule itself.
+function telmcksumIsMapName(name) {
+  return name.toLowerCase() === 'main.map' && /^[\x00-\x7f]*$/.test(name);
 }
