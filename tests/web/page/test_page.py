@@ -1056,7 +1056,8 @@ class Faults(Browser):
         verdict on the copy; the copy, byte for byte the map mended by
         hand. A guess (the blank after "wfo") is made only behind a button
         that says so, and told as a guess once made. A map with nothing to
-        mend gets no offer."""
+        mend gets no offer. A folder named like --fix's printed lines
+        changes nothing: the page reads the JSON."""
         lines = example().split(b"\r\n")
         sloppy = b"\r\n".join([lines[0], b"3 2 W H", lines[2], b"wfo "] + lines[4:])[:-2]
         mended = example().replace(b"Notes", b"Notes W H")
@@ -1066,7 +1067,8 @@ class Faults(Browser):
                                         # A guess alone: no copy until it is asked for.
                                         ("guess_only", example().replace(b"wfo\r", b"wfo \r"),
                                          example(), WIDTHS["desktop"]),
-                                        ("clean", example(), None, WIDTHS["desktop"])):
+                                        ("clean", example(), None, WIDTHS["desktop"]),
+                                        (".repaired.map: x", sloppy, mended, WIDTHS["desktop"])):
             with self.subTest(map=name):
                 path = self.write(os.path.join(self.work, "repair", name, "MAIN.MAP"), data)
                 self.open(width)
@@ -1079,7 +1081,7 @@ class Faults(Browser):
                                      ("nothing", False))
                     continue
                 self.assertEqual(box.get_attribute("data-state"), "shown")
-                guess = name in ("sloppy", "guess_only")
+                guess = data == sloppy or name == "guess_only"
                 if guess:
                     self.assertIn("Not made, as each is a guess", box.text)
                     button = box.find_element(By.ID, "make-guess")
@@ -1101,13 +1103,14 @@ class Faults(Browser):
                             capture_output=True).stdout.decode().splitlines()
                     self.assertEqual(items, [re.sub(r"^MAIN\.MAP:(\d+): ", r"Line \1: ", line)
                                              for line in told[:-1]])
-                self.assertEqual(len(items), 3 if name == "sloppy" else 1)
+                self.assertEqual(len(items), 3 if data == sloppy else 1)
                 self.assertIn(("The repaired map, after a guess: " if guess
                                else "The repaired map: ") + "passes, checksum 364, return code 108",
                               box.text)
                 self.driver.execute_script("arguments[0].scrollIntoView();", box)
-                self.screenshot("repair-%s-%s-file.png" % (name, "phone" if width < 400
-                                                          else "desktop"), width)
+                if name.isidentifier():
+                    self.screenshot("repair-%s-%s-file.png" % (name, "phone" if width < 400
+                                                              else "desktop"), width)
                 self.assertEqual(Checks.downloaded(self, "save-repaired", "MAIN.MAP", binary=True), copy)
 
     def test_rows_as_they_are(self):
