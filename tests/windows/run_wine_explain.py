@@ -37,7 +37,9 @@ ELEVATION_ERROR = (True, "Elevation map error!", None, 255, [5, 16], (6, "elevat
 MAPS = {
     "coast": (run_cases.EXAMPLE, PASSES),
     "river": (run_cases.example(l6=b"12"), ELEVATION_ERROR),
-    "shore": (run_cases.example(l4=b"wfo "),
+    # Two blanks: one may be a letter typed too many, which --fix only
+    # guesses.
+    "shore": (run_cases.example(l4=b"wfo  "),
               (True, "Hex terrain map error!", None, 255, [5], (4, "terrain", 1),
                ["trailing_blank"])),
     "marked": (run_cases.join(run_cases.EXAMPLE_LINES[:6]) + b"\x1a" + b"junk\r\n",
