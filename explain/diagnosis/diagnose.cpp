@@ -153,10 +153,13 @@ Failure Diagnosis::describe_failure() {
             describe_row(failure);
     }
     // Read one line early, the blocks fail at the first row of the hex
-    // terrain map, or, where that line holds W characters, at a flag or
-    // the end of the data: a row failing past the first is its own.
-    const bool early =
-        !failure.has_row || (failure.section == MapPart::kTerrain && failure.row == 0);
+    // terrain map, or, where that line holds W characters, at the first
+    // flag or the end of the data within them: a row failing past the
+    // first is its own, and so is a later layer's failure, as the blocks
+    // were read in step up to there.
+    const bool later_layer = failure.section >= MapPart::kFlag && failure.layer > 0;
+    const bool early = (!failure.has_row && !later_layer) ||
+                       (failure.section == MapPart::kTerrain && failure.row == 0);
     if (failure.section >= MapPart::kTerrain && early)
         if (auto hint = text_after_dimensions_hint())
             failure.hints.insert(failure.hints.begin(), *hint);

@@ -564,6 +564,53 @@ class CertainOrAGuess(unittest.TestCase):
                                      len(told["guesses"]))
 
 
+def text_after_numbers(*rows, dimensions=b"3 2 Notes"):
+    return join([b"Header", dimensions] + list(rows))
+
+
+# Text after the numbers, and one thing more each: the first hint moves
+# the text where --fix does, or neither does.
+NINE = [
+    ("no skipped line, a blank after an elevation row",
+     text_after_numbers(b"wfo", b"wfo", b"123", b"456 ", *[b"0"] * 10), False),
+    ("a skipped line", text_after_numbers(b"skipped", b"wfo", b"wfo", b"123", b"456",
+                                          *[b"0"] * 10), True),
+    ("an empty skipped line", text_after_numbers(b"", b"wfo", b"wfo", b"123", b"456",
+                                                 *[b"0"] * 10), True),
+    ("no skipped line, a short terrain row",
+     text_after_numbers(b"wfo", b"wf", b"123", b"456", *[b"0"] * 10), False),
+    ("a skipped line, a blank after terrain row 1",
+     text_after_numbers(b"skipped", b"wfo ", b"wfo", b"123", b"456", *[b"0"] * 10), True),
+    ("a skipped line, a blank after terrain row 2",
+     text_after_numbers(b"skipped", b"wfo", b"wfo ", b"123", b"456", *[b"0"] * 10), True),
+    ("no skipped line, the last flag cut",
+     text_after_numbers(b"wfo", b"wfo", b"123", b"456", *[b"0"] * 9), False),
+    ("W and H swapped, a skipped line",
+     text_after_numbers(b"skipped", b"wf", b"wf", b"wf", b"12", b"34", b"56", *[b"0"] * 10,
+                        dimensions=b"2 3 Notes"), True),
+    ("a skipped line, a short elevation row",
+     text_after_numbers(b"skipped", b"wfo", b"wfo", b"12", b"456", *[b"0"] * 10), True),
+]
+
+
+class HintAndRepairAgree(unittest.TestCase):
+    def test_text_after_the_numbers(self):
+        for name, data, moved in NINE:
+            with self.subTest(name):
+                with tempfile.TemporaryDirectory() as root:
+                    run_cases.populate(root, {"MAIN.MAP": data})
+                    report = json.loads(run(["--format=json", root])[0])[0]
+                    first = report["failure"]["hints"][0]["kind"]
+                    told = json.loads(run(["--fix", os.path.join(root, "copy.map"), "--json",
+                                           root])[0])
+                    moves = [change for change in told["changes"]
+                             if "moved to the skipped line" in change["what"]]
+                    self.assertEqual((first == "text_after_dimensions", bool(moves)),
+                                     (moved, moved), (first, told["changes"]))
+                    if moved:
+                        self.assertEqual(moves[0]["line"], 2)
+
+
 class Readme(unittest.TestCase):
     def test_shipped_map(self):
         """The README's sloppy map, in a copy of its folder, and the copy
