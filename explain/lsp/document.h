@@ -80,8 +80,8 @@ class Text {
     // in the order of their places, either way, as editors send them)
     // and the lines its positions count in, not a copy and a rescan of the
     // whole text a change (10,000 edits of a 2.5 MB map took 9.1 s so).
-    // Once the gap has crossed the text a few times, as changes at random
-    // places make it, the rest of the batch is made in chunks.
+    // Once the gap has crossed the text many times, as changes at random
+    // places make it, the rest of the batch is made in chunks (Batching).
     void apply(const std::vector<Change>& changes, Encoding encoding,
                const Batching& batching = {});
     // The plain twin of one change, which the tests compare apply with:
