@@ -213,8 +213,8 @@ uint64_t count_line_ends(std::string_view bytes) {
 // the end. No CR LF is cut between chunks, so that each counts its line
 // ends alone (a CR at a chunk's end is then one). 10,000 edits at random
 // places of a 2.5 MB map took 110 ms by the gap, 9.2x one change of the
-// whole text, and take 34 ms so, 3.1x (by the gap in the order of their
-// places, 30 ms, 2.7x).
+// whole text, and take 30 ms so, 2.9x (in the order of their places, by
+// the gap, 23 ms, 2.2x).
 class Text::Chunks {
   public:
     Chunks(Text& text, std::size_t chunk_bytes)

@@ -121,8 +121,8 @@ TEST(Changes, ChunksMakeWhatEachChangeInTurnMakes) {
     }
 }
 
-// Batches long enough for the gap to cross texts of some chunks four
-// times, as apply makes them for the server.
+// Batches long enough for the gap to cross texts of many chunks thirty
+// times before the chunks take the rest, as apply makes them for the server.
 TEST(Changes, LongBatchesAtRandomPlaces) {
     expect_random_batches_as_plain({20, 6000, 400, true, {}});
 }
