@@ -7,9 +7,9 @@
   the server waits for a further change. Printed, not tested.
 - --batches: a message of 10,000 edits on a 2.5 MB map (in the order of
   their places from the end, as VS Code sends its cursors' edits, and at
-  random places), and 1,000 messages of one edit each on a 51 MB map, each
-  followed by a save, as a ratio to one change of the whole text of the
-  same map and its save.
+  random places), and on a 51 MB map 1,000 messages of one edit each and
+  a message of the same edits at random places, each followed by a save,
+  as a ratio to one change of the whole text of the same map and its save.
 - --saved: the check of a 1M-line map (W = 20) after a one-character
   change and a save, the file on disk the buffer, so that no wait for a
   further change counts, as a ratio to the tool on the same file.
@@ -93,6 +93,7 @@ def batches(options):
         forms = {"whole text": lambda: [[{"text": whole}]]}
         if in_messages:
             forms["messages, one edit each"] = lambda: [[change] for change in changes]
+            forms["one message, random places"] = lambda: [shuffled]
         else:
             forms["edits, from the end"] = lambda: [changes]
             forms["edits, at random places"] = lambda: [shuffled]
@@ -105,8 +106,8 @@ def batches(options):
         bench.close()
         print()
         print("%d lines, %.1f MB, %d edits%s" % (text.count("\n"), len(text) / 1e6, edits,
-                                                 " in as many messages" if in_messages else
-                                                 " in one message"))
+                                                 " in as many messages, or one" if in_messages
+                                                 else " in one message"))
         whole_time = statistics.median(times["whole text"])
         for name, values in times.items():
             median = statistics.median(values)

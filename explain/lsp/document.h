@@ -35,6 +35,21 @@ struct Change {
     std::string_view text;
 };
 
+// How Text::apply makes a batch; the tests make both small, to reach every
+// case of the chunks with small texts.
+struct Batching {
+    // The gap's travel, in lengths of the text, after which the rest of the
+    // batch is made in chunks: about what making and joining the chunks
+    // costs (the gap crossing a 2.5 MB map 42 times, a 51 MB one 27), so
+    // that a batch costs at most about twice what the better way would.
+    // An ordered batch crosses the text once or twice.
+    uint64_t gap_travels = 30;
+    // A chunk's length as cut; it is cut again past twice that. 10,000
+    // edits of a 2.5 MB map in chunks of 128 bytes took 5.4 ms, of 256 5.5,
+    // of 512 6.2, of 2 KiB 13.0 (each change scans a chunk or two).
+    std::size_t chunk_bytes = 256;
+};
+
 class Text {
   public:
     Text() = default;
@@ -65,7 +80,10 @@ class Text {
     // in the order of their places, either way, as editors send them)
     // and the lines its positions count in, not a copy and a rescan of the
     // whole text a change (10,000 edits of a 2.5 MB map took 9.1 s so).
-    void apply(const std::vector<Change>& changes, Encoding encoding);
+    // Once the gap has crossed the text many times, as changes at random
+    // places make it, the rest of the batch is made in chunks (Batching).
+    void apply(const std::vector<Change>& changes, Encoding encoding,
+               const Batching& batching = {});
     // The plain twin of one change, which the tests compare apply with:
     // the bytes replaced and every line start found again.
     void replace(const std::optional<Range>& range, std::string_view with, Encoding encoding);
@@ -87,6 +105,7 @@ class Text {
 
   private:
     class Gap;
+    class Chunks;
     void index();
     void change_one(const Range& range, std::string_view with, Encoding encoding);
 

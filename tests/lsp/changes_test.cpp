@@ -1,8 +1,9 @@
-// A message's changes made in one pass (Text::apply) against its plain twin,
-// each change made by replacing the bytes and indexing every line again
-// (Text::replace): random batches over texts of LF, CR LF, lone CRs and
-// multi-byte characters, with positions past a line's end or the last
-// line, ranges given end first, and whole texts among the changes.
+// A message's changes made in one pass (Text::apply, by a gap or in chunks)
+// against its plain twin, each change made by replacing the bytes and
+// indexing every line again (Text::replace): random batches over texts of
+// LF, CR LF, lone CRs and multi-byte characters, with positions past a
+// line's end or the last line, ranges given end first, and whole texts
+// among the changes.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -44,24 +45,44 @@ void expect_same(const Text& fast, const Text& plain, const std::string& what) {
     ASSERT_EQ(fast.uncertain_line_end(), plain.uncertain_line_end()) << what;
 }
 
-TEST(Changes, OnePassMakesWhatEachChangeInTurnMakes) {
+// How large the random batches are, and how apply makes them.
+struct Batches {
+    int rounds;
+    std::size_t text_pieces;
+    int changes;
+    // Whether a range mostly ends near its start, as an edit's does, so
+    // that a long batch does not delete the text in a few changes.
+    bool near_ends;
+    Batching batching;
+};
+
+void expect_random_batches_as_plain(const Batches& batches) {
     std::mt19937 random(20270104);
     for (const Encoding encoding : {Encoding::kUtf16, Encoding::kUtf8, Encoding::kUtf32}) {
-        for (int round = 0; round < 3000; ++round) {
-            const std::string start = random_text(random, random() % 40);
+        for (int round = 0; round < batches.rounds; ++round) {
+            const std::string start = random_text(random, random() % batches.text_pieces);
             Text fast(start);
             Text plain(start);
             // The texts the changes bring, kept while the batch is made.
             std::vector<std::string> texts;
             std::vector<std::optional<Range>> ranges;
-            const int count = static_cast<int>(random() % 12);
+            const int count = static_cast<int>(random() % batches.changes);
             Text walk(start);
             for (int i = 0; i < count; ++i) {
-                texts.push_back(random_text(random, random() % 4));
-                if (random() % 25 == 0) {
+                // Now and then a text longer than a chunk.
+                const bool long_text = batches.near_ends && random() % 20 == 0;
+                texts.push_back(random_text(random, random() % (long_text ? 3000 : 4)));
+                // A whole text now and then, rarely in a long batch, which it
+                // would cut short.
+                if (random() % (batches.near_ends ? 400 : 25) == 0) {
                     ranges.push_back(std::nullopt);
                 } else {
                     Range range = {random_position(random, walk), random_position(random, walk)};
+                    if (batches.near_ends && random() % 8 != 0) {
+                        range.end = range.start;
+                        range.end.line += random() % 3;
+                        range.end.character = random() % 12;
+                    }
                     ranges.push_back(range);
                 }
                 walk.replace(ranges.back(), texts.back(), encoding);
@@ -71,16 +92,39 @@ TEST(Changes, OnePassMakesWhatEachChangeInTurnMakes) {
                 changes.push_back({ranges[i], texts[i]});
                 plain.replace(ranges[i], texts[i], encoding);
             }
-            fast.apply(changes, encoding);
+            fast.apply(changes, encoding, batches.batching);
             expect_same(fast, plain, "round " + std::to_string(round));
             // A second batch on the text the first one left.
             const Range again = {random_position(random, plain), random_position(random, plain)};
             const std::string with = random_text(random, 3);
             plain.replace(again, with, encoding);
-            fast.apply({{again, with}}, encoding);
+            fast.apply({{again, with}}, encoding, batches.batching);
             expect_same(fast, plain, "again, round " + std::to_string(round));
         }
     }
+}
+
+TEST(Changes, OnePassMakesWhatEachChangeInTurnMakes) {
+    expect_random_batches_as_plain({3000, 40, 12, false, {}});
+}
+
+// The chunks that a batch at random places goes to, made from the first
+// change on and a byte or a few long, so that a CR LF at a chunk's edge,
+// a chunk left empty, a line over many chunks and a chunk cut again come
+// in every round; and after the gap has crossed the text once.
+TEST(Changes, ChunksMakeWhatEachChangeInTurnMakes) {
+    for (const std::size_t chunk_bytes : {1, 3, 16}) {
+        SCOPED_TRACE("chunks of " + std::to_string(chunk_bytes));
+        expect_random_batches_as_plain({500, 40, 12, false, {0, chunk_bytes}});
+        expect_random_batches_as_plain({100, 200, 40, true, {0, chunk_bytes}});
+        expect_random_batches_as_plain({100, 200, 40, true, {1, chunk_bytes}});
+    }
+}
+
+// Batches long enough for the gap to cross texts of many chunks thirty
+// times before the chunks take the rest, as apply makes them for the server.
+TEST(Changes, LongBatchesAtRandomPlaces) {
+    expect_random_batches_as_plain({20, 6000, 400, true, {}});
 }
 
 // The plain twin itself, on the protocol's rules: a position past its
