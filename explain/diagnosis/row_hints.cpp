@@ -8,6 +8,7 @@
 
 #include "checksum/TelmCkSum.h"
 #include "explain/diagnosis/diagnosis.h"
+#include "explain/diagnosis/slips.h"
 #include "explain/reports/names.h"
 #include "explain/reports/text.h"
 #include "rows/rows.h"
@@ -226,11 +227,15 @@ void Diagnosis::row_hints(const Read& read, Failure& failure) const {
     }
     if (!explained && ends && visible.size() > width &&
         visible.find_first_not_of(kWhiteSpace, width) == std::string::npos) {
+        // The one blank may be a letter typed too many elsewhere: so said.
+        const std::string guess = blank_may_be_insert_slip(visible, width, read.section)
+                                      ? std::string(" (a guess, ") + kInsertSlip + ")"
+                                      : std::string();
         hints.push_back({HintKind::kTrailingBlank,
                          say("the row ends in {} after its {}: white space at the end of a "
-                             "row makes it too long, and an editor does not show it",
+                             "row makes it too long, and an editor does not show it{}",
                              white_space_names(visible.substr(width)),
-                             count_of(width, "character", "characters"))});
+                             count_of(width, "character", "characters"), guess)});
         explained = true;
     }
     if (!explained && ends && !non_ascii_told) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "checksum/TelmCkSum.h"
+#include "explain/diagnosis/slips.h"
 #include "explain/fix/mend.h"
 #include "explain/reports/names.h"
 #include "explain/reports/text.h"
@@ -57,9 +58,6 @@ enum class Role { kOutside, kStructure, kRow };
 enum class TextMove { kKept, kNextLine, kPastBlankLines };
 
 // The other readings that a guess names.
-constexpr char kInsertSlip[] =
-    "or a character too many stands elsewhere in the row; the picture shows the row against "
-    "its neighbours";
 constexpr char kEmptiedRow[] =
     "or the line is a row whose characters were deleted, and the map reads to its end with it "
     "as well";
@@ -340,12 +338,7 @@ class Walk {
         Change change = {at + 1, say("{} at the end of row {} of {} removed: the row holds W = "
                                      "{} characters",
                                      what, row + 1, block, width_)};
-        // One blank too many is as well a character typed too many before
-        // it, which shifts the hexagons after it; that reading adds another
-        // checksum unless every hexagon it shifts is a blank (or the block
-        // adds nothing).
-        change.certain = !(extra == " " && part != MapPart::kElevation &&
-                           text.substr(0, width).find_first_not_of(' ') != std::string_view::npos);
+        change.certain = !blank_may_be_insert_slip(text, width, part);
         if (!change.certain) change.other = kInsertSlip;
         follow_layout(change);
         if (!change.certain && !options_.guesses) {

@@ -173,7 +173,9 @@ TRANSCRIPTS = [
           "message": "Hex terrain map error! (failure 2): row 2 of 2 of the hex terrain map, "
                      "4 expected (W = 3 and the line end), 5 found\nthe row ends in 1 blank "
                      "after its 3 characters: white space at the end of a row makes it too "
-                     "long, and an editor does not show it",
+                     "long, and an editor does not show it (a guess, or a character too many "
+                     "stands elsewhere in the row; the picture shows the row against its "
+                     "neighbours)",
           "relatedInformation": [{"location": {"uri": URI, "range": span(4, 0, 4, 4)}}]}])]
      + BYE, 0),
     ("further failures of other kinds: a short elevation row, the last line end missing",
