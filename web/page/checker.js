@@ -7,8 +7,8 @@
 'use strict';
 
 function telmcksumChecker({ progress, progressText }) {
-  const source = `'use strict';\n${[telmcksumRunModule, telmcksumRunWasi, telmcksumWorker]
-    .map(String).join('\n')}\ntelmcksumWorker();\n`;
+  const source = `'use strict';\n${[telmcksumRunModule, telmcksumRunWasi, telmcksumIsMapName,
+    telmcksumWorker].map(String).join('\n')}\ntelmcksumWorker();\n`;
   const sourceUrl = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
   let worker = null;
   let started = null;

@@ -16,8 +16,8 @@ function telmcksumShown(text) {
 }
 
 // MAIN.MAP in any ASCII letter case, as the tool folds a name (a name with
-// any other character never counts). The worker's lookup (mapPathFor in
-// worker.js), which ranks such names, still spells the rule itself.
+// any other character never counts): the page's, and the worker's lookup
+// (mapPathFor in worker.js, whose source the worker is started with).
 function telmcksumIsMapName(name) {
   return name.toLowerCase() === 'main.map' && /^[\x00-\x7f]*$/.test(name);
 }

@@ -1,8 +1,8 @@
 // The worker that runs the companion (and the tool, where it is built in)
 // over the maps it is given. This file is a classic script that only
 // defines telmcksumWorker: the page starts it from a blob: URL made of its
-// source and of the runners in modules.js (telmcksumRunModule,
-// telmcksumRunWasi), since a page opened from disk may not start a worker
+// source, of the runners in modules.js (telmcksumRunModule,
+// telmcksumRunWasi) and of the map-name rule in text.js, since a page opened from disk may not start a worker
 // from a file. The page hands over each map as its File, read here, so
 // that no copy of a large map is made on the page's thread. Each run gets a
 // file system of its own in memory: the folder "." holds the maps'
@@ -99,7 +99,7 @@ function telmcksumWorker() {
     const names = files.map((file) => file.path)
       .filter((name) => name.startsWith(prefix) && !name.slice(prefix.length).includes('/'))
       .map((name) => name.slice(prefix.length))
-      .filter((name) => /^[\x00-\x7f]*$/.test(name) && name.toLowerCase() === 'main.map')
+      .filter(telmcksumIsMapName)
       .sort((a, b) => rank(a) - rank(b) || (a < b ? -1 : a > b ? 1 : 0));
     return names.length === 0 ? null : prefix + names[0];
   }
