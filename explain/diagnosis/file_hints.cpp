@@ -227,7 +227,7 @@ void Diagnosis::text_after_map_warning() {
             first_line_of(after.substr(row_at + 1)).size() == static_cast<uint64_t>(record_.width);
         if (rows) row_at = after.find('\n', row_at + 1);
     }
-    std::string looks = "text, such as a comment";
+    std::string looks = say("text, such as a comment");
     if (rows)
         looks =
             say("a flag of 1 and its H = {} rows, as an eleventh layer (or layers numbered "

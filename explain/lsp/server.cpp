@@ -332,7 +332,7 @@ class Server {
         }
         const auto found = documents_.find(params["textDocument"]["uri"].text());
         if (found == documents_.end()) {
-            send_error(id, kInvalidParams, "the document is not open");
+            send_error(id, kInvalidParams, say("the document is not open"));
             return;
         }
         Document& document = found->second;
