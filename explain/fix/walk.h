@@ -246,6 +246,7 @@ class Walk {
                              width_, height, height, width_, width_, height)};
         change.certain = options_.swap_other.empty();
         change.other = options_.swap_other;
+        change.swaps_numbers = true;
         if (!change.certain && !options_.guesses) {
             withheld_.push_back(std::move(change));
             return false;
