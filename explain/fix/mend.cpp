@@ -214,8 +214,8 @@ void mend(std::string_view map, bool passes, bool guesses, Mended& mended) {
     // one with W and H swapped does, they are swapped, the text after them
     // going where it reads so. Certain where no other reading passes with
     // another checksum, nor reads to its end with only rows a character
-    // too long or emptied; a blank line removed in the swapped reading may
-    // be a row emptied, which makes the swap a guess too.
+    // too long or emptied; where a blank line removed in the swapped
+    // reading may be a row emptied, the swap is a guess too.
     const auto swap_where_it_reads = [](WalkOptions& options,
                                         const std::vector<const Trial*>& as_written,
                                         bool text_after, bool blank_after, const auto& try_on) {
@@ -254,7 +254,21 @@ void mend(std::string_view map, bool passes, bool guesses, Mended& mended) {
                 other =
                     "or W and H swapped and the text after them read in another place, "
                     "which passes with another checksum";
-        if (other.empty() && !taken->second.removed.empty())
+        // Each blank line removed alone, then all, read as a row.
+        const auto emptied_row_reads = [&try_on, &taken](std::vector<std::size_t> kept_lines,
+                                                         bool remove) {
+            WalkOptions swapping;
+            swapping.move = taken->first;
+            swapping.swapped = true;
+            swapping.blank_lines_kept = std::move(kept_lines);
+            swapping.remove_blank_lines = remove;
+            return try_on(swapping).passes_but_for_emptied_rows;
+        };
+        const std::vector<std::size_t>& removed = taken->second.removed;
+        bool emptied = !removed.empty() && emptied_row_reads({}, false);
+        for (std::size_t tried = 0; tried < removed.size() && !emptied; ++tried)
+            emptied = tried >= 64 || emptied_row_reads({removed[tried]}, true);
+        if (other.empty() && emptied)
             other =
                 "or W and H swapped and a blank line removed is a row whose characters "
                 "were deleted";

@@ -240,10 +240,13 @@ class Walk {
             line(width_line).text.substr(width_begin, width_end - width_begin));
         const std::string height_text(
             line(height_line).text.substr(height_begin, height_end - height_begin));
-        Change change = {width_line + 1,
-                         say("W and H swapped on the dimension line: {} and {} written as {} "
-                             "and {}, as every block holds {} rows of {} characters",
-                             width_, height, height, width_, width_, height)};
+        Change change = {
+            width_line + 1,
+            say("W and H swapped on the dimension line: {} and {} written as {} and {}, as "
+                "every block holds {} of {}",
+                width_, height, height, width_,
+                count_of(static_cast<uint64_t>(width_), "row", "rows"),
+                count_of(static_cast<uint64_t>(height), "character", "characters"))};
         change.certain = options_.swap_other.empty();
         change.other = options_.swap_other;
         change.swaps_numbers = true;

@@ -537,6 +537,15 @@ READINGS = [
      b"h\n1 1 N\nw\nf\n" + W1_END, False),
     ("text_behind_the_numbers_and_a_blank_after_a_row",
      TEXT_BEHIND.replace(b"\r\n1\r\n", b"\r\n1 \r\n"), TEXT_BEHIND, True),
+    # W and H swapped: no reading as written passes.
+    ("width_and_height_swapped", example(l2=b"2 3"), EXAMPLE, True),
+    ("width_and_height_swapped_lf", example(b"\n", l2=b"2 3"), example(b"\n"), True),
+    ("width_and_height_swapped_text_after", example(l2=b"2 3 W H"),
+     example(l3=b"Notes W H"), True),
+    # Swapped, the blank line is one too many before the elevation map, or
+    # the elevation row emptied (and "01" the flag of layer 1).
+    ("width_and_height_swapped_or_a_row_emptied", b"h\n1 2\ns\nww\n\n01\n0 \n" + b"0\n" * 9,
+     b"h\n2 1\ns\nww\n01\n0 \n" + b"0\n" * 9, False),
 ]
 
 
