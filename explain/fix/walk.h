@@ -226,16 +226,19 @@ class Walk {
     // that is a guess not made, and the walk stops.
     bool swap_numbers(std::size_t width_line, std::size_t width_end, std::size_t height_line,
                       std::size_t& height_end, int32_t& height) {
-        const auto start = [this](std::size_t at, std::size_t end) {
-            std::size_t begin = end;
+        // Each number begins past the white space before it, as the scan
+        // reads it: W from the line's start, H after W or from its line's.
+        const auto start = [this](std::size_t at, std::size_t from) {
             const std::string_view text = line(at).text;
-            while (begin > 0 && (text[begin - 1] == '+' || text[begin - 1] == '-' ||
-                                 (text[begin - 1] >= '0' && text[begin - 1] <= '9')))
-                --begin;
-            return begin;
+            while (from < text.size() && is_space(text[from]))
+                ++from;
+            return from;
         };
-        const std::size_t width_begin = start(width_line, width_end);
-        const std::size_t height_begin = start(height_line, height_end);
+        const std::size_t width_begin = start(width_line, 0);
+        const std::size_t height_begin =
+            start(height_line, height_line == width_line ? width_end : 0);
+        // "2+3" swapped would read as one number: not swapped.
+        if (height_line == width_line && height_begin == width_end) return false;
         const std::string width_text(
             line(width_line).text.substr(width_begin, width_end - width_begin));
         const std::string height_text(

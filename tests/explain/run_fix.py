@@ -144,6 +144,8 @@ NOTHING_TO_MEND = [
     ("text_after_the_last_layer", EXAMPLE + b"notes without a line end"),
     ("text_after_an_end_of_file_mark", EXAMPLE + b"\x1anotes"),
     # W = H: a swap reads as the map does.
+    # "+32" would read as one number.
+    ("width_and_height_swapped_without_a_blank_between", example(l2=b"2+3")),
     ("width_and_height_equal", b"h\n2 2\ns\nwf\nos\n12\n3\n" + no_layers()),
     # Read with W and H swapped, a row is still too long.
     ("width_and_height_swapped_and_a_row_too_long", example(l2=b"2 3", l4=b"wfoo")),
