@@ -218,7 +218,8 @@ void mend(std::string_view map, bool passes, bool guesses, Mended& mended) {
     // reading may be a row emptied, the swap is a guess too.
     const auto swap_where_it_reads = [](WalkOptions& options,
                                         const std::vector<const Trial*>& as_written,
-                                        bool text_after, bool blank_after, const auto& try_on) {
+                                        bool text_after, bool blank_after, bool written_rows,
+                                        const auto& try_on) {
         std::vector<Trial> written_readings;
         if (as_written.empty()) written_readings.push_back(try_on(options));
         std::vector<const Trial*> unswapped = as_written;
@@ -243,32 +244,36 @@ void mend(std::string_view map, bool passes, bool guesses, Mended& mended) {
         if (taken == swapped.end() || taken->second.square) return;
         std::string other;
         for (const Trial* reading : unswapped)
-            if (reading->passes_but_for_slips_or_emptied_rows)
+            if (reading->passes_but_for_slips_or_emptied_rows || written_rows)
                 other =
                     "or W and H stand as meant, and rows hold a character too many or were "
                     "emptied";
+        // Where a blank line removed in a swapped reading may be a row
+        // emptied: each kept alone, then all, read as rows.
+        const auto emptied_rows_read = [&try_on](TextMove move, const Trial& reading) {
+            const auto reads = [&try_on, move](std::vector<std::size_t> kept_lines, bool remove) {
+                WalkOptions swapping;
+                swapping.move = move;
+                swapping.swapped = true;
+                swapping.blank_lines_kept = std::move(kept_lines);
+                swapping.remove_blank_lines = remove;
+                return try_on(swapping).passes_but_for_emptied_rows;
+            };
+            const std::vector<std::size_t>& removed = reading.removed;
+            bool emptied = !removed.empty() && reads({}, false);
+            for (std::size_t tried = 0; tried < removed.size() && !emptied; ++tried)
+                emptied = tried >= 64 || reads({removed[tried]}, true);
+            return emptied;
+        };
         for (const auto& [move, reading] : swapped)
             if (&reading != &taken->second &&
-                !(reading.passes && reading.checksum == taken->second.checksum) &&
-                (reading.passes || reading.passes_but_for_slips_or_emptied_rows))
+                ((!(reading.passes && reading.checksum == taken->second.checksum) &&
+                  (reading.passes || reading.passes_but_for_slips_or_emptied_rows)) ||
+                 emptied_rows_read(move, reading)))
                 other =
                     "or W and H swapped and the text after them read in another place, "
-                    "which passes with another checksum";
-        // Each blank line removed alone, then all, read as a row.
-        const auto emptied_row_reads = [&try_on, &taken](std::vector<std::size_t> kept_lines,
-                                                         bool remove) {
-            WalkOptions swapping;
-            swapping.move = taken->first;
-            swapping.swapped = true;
-            swapping.blank_lines_kept = std::move(kept_lines);
-            swapping.remove_blank_lines = remove;
-            return try_on(swapping).passes_but_for_emptied_rows;
-        };
-        const std::vector<std::size_t>& removed = taken->second.removed;
-        bool emptied = !removed.empty() && emptied_row_reads({}, false);
-        for (std::size_t tried = 0; tried < removed.size() && !emptied; ++tried)
-            emptied = tried >= 64 || emptied_row_reads({removed[tried]}, true);
-        if (other.empty() && emptied)
+                    "which reads to its end too";
+        if (other.empty() && emptied_rows_read(taken->first, taken->second))
             other =
                 "or W and H swapped and a blank line removed is a row whose characters "
                 "were deleted";
@@ -334,7 +339,7 @@ void mend(std::string_view map, bool passes, bool guesses, Mended& mended) {
         swap_where_it_reads(
             options,
             weighed ? std::vector<const Trial*>{&kept, &next, &past} : std::vector<const Trial*>{},
-            next.text_after, next.blank_after, trial);
+            next.text_after, next.blank_after, kept_rows || next_rows || past_rows, trial);
     mended.changes.in_line_order();
     Walk walk(mended, options);
     walk.run();
