@@ -117,6 +117,8 @@ void mend(std::string_view map, bool passes, bool guesses, Mended& mended) {
         bool passes_but_for_slips_or_emptied_rows;
         bool passes_but_for_emptied_rows;
         uint32_t checksum;
+        // W = H: a swap changes nothing.
+        bool square;
         // The lines that the walk removes.
         std::vector<std::size_t> removed;
     };
@@ -136,6 +138,7 @@ void mend(std::string_view map, bool passes, bool guesses, Mended& mended) {
                        walk.passes_but_for_slips_or_emptied_rows(),
                        walk.passes_but_for_emptied_rows(),
                        walk.checksum(),
+                       walk.square(),
                        {}};
         for (std::size_t at = 0; at < after.size(); ++at)
             if (!after[at]) trial.removed.push_back(at);
@@ -148,7 +151,23 @@ void mend(std::string_view map, bool passes, bool guesses, Mended& mended) {
     };
     // The trials hold a copy of the lines each, so only where there is
     // text to move or a blank line to weigh: most maps are walked once.
-    const bool text_after = Walk(mended, moving(TextMove::kKept)).text_after_numbers();
+    Walk numbers(mended, moving(TextMove::kKept));
+    const bool text_after = numbers.text_after_numbers();
+    // A swap is tried, a copy of the lines each time, only where a line
+    // near the numbers holds H characters, as the first row of a swapped
+    // map does, and H is a W that a line read takes whole.
+    const auto holds_height = [&numbers, &lines](std::size_t at) {
+        if (at >= lines.size()) return false;
+        std::string_view text = lines[at].text;
+        text = text.substr(0, text.find_last_not_of(" \t\v\f\r") + 1);
+        return text.size() == static_cast<std::size_t>(numbers.height());
+    };
+    const std::size_t after_numbers = numbers.height_line() + 1;
+    const bool swap_may_read = numbers.width() > 0 && numbers.height() > 0 &&
+                               numbers.width() != numbers.height() &&
+                               static_cast<std::size_t>(numbers.height()) <= kLongestLine &&
+                               (holds_height(after_numbers) || holds_height(after_numbers + 1) ||
+                                holds_height(after_numbers + 2));
     bool empty_line = false;
     for (std::size_t at = 1; at < lines.size() && !empty_line; ++at)
         empty_line = lines[at].text.empty();
@@ -191,6 +210,80 @@ void mend(std::string_view map, bool passes, bool guesses, Mended& mended) {
     const bool past_rows =
         next.text_after && next.blank_after && emptied_rows_read(TextMove::kPastBlankLines, past);
     std::sort(guessed.begin(), guessed.end());
+    // W and H swapped: where no reading of the map as written passes and
+    // one with W and H swapped does, they are swapped, the text after them
+    // going where it reads so. Certain where no other reading passes with
+    // another checksum, nor reads to its end with only rows a character
+    // too long or emptied; where a blank line removed in the swapped
+    // reading may be a row emptied, the swap is a guess too.
+    const auto swap_where_it_reads = [](WalkOptions& options,
+                                        const std::vector<const Trial*>& as_written,
+                                        bool text_after, bool blank_after, bool written_rows,
+                                        const auto& try_on) {
+        std::vector<Trial> written_readings;
+        if (as_written.empty()) written_readings.push_back(try_on(options));
+        std::vector<const Trial*> unswapped = as_written;
+        for (const Trial& reading : written_readings)
+            unswapped.push_back(&reading);
+        for (const Trial* reading : unswapped)
+            if (reading->passes) return;
+        std::vector<std::pair<TextMove, Trial>> swapped;
+        for (const TextMove move :
+             {TextMove::kKept, TextMove::kNextLine, TextMove::kPastBlankLines}) {
+            if (move != TextMove::kKept && !text_after) break;
+            if (move == TextMove::kPastBlankLines && !blank_after) break;
+            WalkOptions swapping;
+            swapping.move = move;
+            swapping.swapped = true;
+            swapped.emplace_back(move, try_on(swapping));
+        }
+        const auto taken =
+            std::find_if(swapped.begin(), swapped.end(),
+                         [](const std::pair<TextMove, Trial>& one) { return one.second.passes; });
+        // The swap reads as the map does where W = H: nothing to mend.
+        if (taken == swapped.end() || taken->second.square) return;
+        std::string other;
+        for (const Trial* reading : unswapped)
+            if (reading->passes_but_for_slips_or_emptied_rows || written_rows)
+                other =
+                    "or W and H stand as meant, and rows hold a character too many or were "
+                    "emptied";
+        // Where a blank line removed in a swapped reading may be a row
+        // emptied: each kept alone, then all, read as rows.
+        const auto emptied_rows_read = [&try_on](TextMove move, const Trial& reading) {
+            const auto reads = [&try_on, move](std::vector<std::size_t> kept_lines, bool remove) {
+                WalkOptions swapping;
+                swapping.move = move;
+                swapping.swapped = true;
+                swapping.blank_lines_kept = std::move(kept_lines);
+                swapping.remove_blank_lines = remove;
+                return try_on(swapping).passes_but_for_emptied_rows;
+            };
+            const std::vector<std::size_t>& removed = reading.removed;
+            bool emptied = !removed.empty() && reads({}, false);
+            for (std::size_t tried = 0; tried < removed.size() && !emptied; ++tried)
+                emptied = tried >= 64 || reads({removed[tried]}, true);
+            return emptied;
+        };
+        for (const auto& [move, reading] : swapped)
+            if (&reading != &taken->second &&
+                ((!(reading.passes && reading.checksum == taken->second.checksum) &&
+                  (reading.passes || reading.passes_but_for_slips_or_emptied_rows)) ||
+                 emptied_rows_read(move, reading)))
+                other =
+                    "or W and H swapped and the text after them read in another place, "
+                    "which reads to its end too";
+        if (other.empty() && emptied_rows_read(taken->first, taken->second))
+            other =
+                "or W and H swapped and a blank line removed is a row whose characters "
+                "were deleted";
+        options.move = taken->first;
+        options.swapped = true;
+        options.swap_other = std::move(other);
+        options.keep_other.clear();
+        options.move_other.clear();
+        options.blank_lines_guessed.clear();
+    };
     WalkOptions options;
     options.guesses = guesses;
     if (next.text_after) {
@@ -242,6 +335,11 @@ void mend(std::string_view map, bool passes, bool guesses, Mended& mended) {
         options.move = chosen;
     }
     options.blank_lines_guessed = std::move(guessed);
+    if (swap_may_read)
+        swap_where_it_reads(
+            options,
+            weighed ? std::vector<const Trial*>{&kept, &next, &past} : std::vector<const Trial*>{},
+            next.text_after, next.blank_after, kept_rows || next_rows || past_rows, trial);
     mended.changes.in_line_order();
     Walk walk(mended, options);
     walk.run();

@@ -28,6 +28,8 @@ struct Change {
     // A guess: the reading that the map may as well have been meant with.
     bool certain = true;
     std::string other;
+    // W and H swapped on their line, or on the two lines that hold them.
+    bool swaps_numbers = false;
 };
 
 // How a line ends, in one byte, so that the lines of a large map are held

@@ -78,6 +78,10 @@ struct WalkOptions {
     // The text kept as the skipped line is a guess, as a move passes too
     // with another checksum, and the other reading.
     std::string keep_other;
+    // W and H read swapped, and their numbers swapped on their line; the
+    // other reading where that is a guess.
+    bool swapped = false;
+    std::string swap_other;
 };
 
 // Walks the lines as the tool reads them, row by row and block by block,
@@ -109,6 +113,11 @@ class Walk {
     // mended, and its checksum as the tool would add it up.
     bool passes() const { return done_ && misfits_ == 0; }
     uint32_t checksum() const { return checksum_; }
+    bool square() const { return width_ == height_; }
+    // W and H as read, and the line of H: once the numbers are.
+    int32_t width() const { return width_; }
+    int32_t height() const { return height_; }
+    std::size_t height_line() const { return height_line_; }
     // Read to its end, every row W long but some one longer or empty: a
     // character typed too many in each, or each emptied, would let it pass.
     bool passes_but_for_slips_or_emptied_rows() const {
@@ -186,6 +195,7 @@ class Walk {
     // `at` becomes the line of H, which the skipped line follows.
     bool dimensions(std::size_t& at) {
         int32_t height = 0;
+        const std::size_t first_line = at;
         const std::optional<std::size_t> first = number_in(line(at).text, 0, width_);
         if (!first) return false;
         roles_[at] = Role::kStructure;
@@ -198,14 +208,71 @@ class Walk {
             at = next;
         }
         if (!second) return false;
+        if (options_.swapped && !swap_numbers(first_line, *first, at, *second, height))
+            return false;
         Line& dimensions = line(at);
         roles_[at] = Role::kStructure;
         height_ = height;
+        height_line_ = at;
         checksum_ = static_cast<uint32_t>(width_) + static_cast<uint32_t>(height_);
         const std::string_view rest = dimensions.text.substr(*second);
         if (!all_space(rest)) text_after_ = std::string(rest);
         blank_after_numbers_ = at + 1 < lines_.size() && all_space(lines_[at + 1].text);
         return width_ >= 0 && static_cast<std::size_t>(width_) <= kLongestLine && height_ >= 0;
+    }
+
+    // W and H swapped, read so and written so, each number's sign and
+    // digits in the other's place, the bytes around them kept; false where
+    // that is a guess not made, and the walk stops.
+    bool swap_numbers(std::size_t width_line, std::size_t width_end, std::size_t height_line,
+                      std::size_t& height_end, int32_t& height) {
+        // Each number begins past the white space before it, as the scan
+        // reads it: W from the line's start, H after W or from its line's.
+        const auto start = [this](std::size_t at, std::size_t from) {
+            const std::string_view text = line(at).text;
+            while (from < text.size() && is_space(text[from]))
+                ++from;
+            return from;
+        };
+        const std::size_t width_begin = start(width_line, 0);
+        const std::size_t height_begin =
+            start(height_line, height_line == width_line ? width_end : 0);
+        // "2+3" swapped would read as one number: not swapped.
+        if (height_line == width_line && height_begin == width_end) return false;
+        const std::string width_text(
+            line(width_line).text.substr(width_begin, width_end - width_begin));
+        const std::string height_text(
+            line(height_line).text.substr(height_begin, height_end - height_begin));
+        Change change = {
+            width_line + 1,
+            say("W and H swapped on the dimension line: {} and {} written as {} and {}, as "
+                "every block holds {} of {}",
+                width_, height, height, width_,
+                count_of(static_cast<uint64_t>(width_), "row", "rows"),
+                count_of(static_cast<uint64_t>(height), "character", "characters"))};
+        change.certain = options_.swap_other.empty();
+        change.other = options_.swap_other;
+        change.swaps_numbers = true;
+        if (!change.certain && !options_.guesses) {
+            withheld_.push_back(std::move(change));
+            return false;
+        }
+        if (!change.certain) layout_guessed_ = width_line + 1;
+        changes_.push_back(std::move(change));
+        std::swap(width_, height);
+        const auto replaced = [](std::string_view text, std::size_t begin, std::size_t end,
+                                 const std::string& by) {
+            return std::string(text.substr(0, begin)) + by + std::string(text.substr(end));
+        };
+        Line& height_numbers = line(height_line);
+        height_numbers.text = written_.emplace_back(
+            replaced(height_numbers.text, height_begin, height_end, width_text));
+        Line& width_numbers = line(width_line);
+        width_numbers.text = written_.emplace_back(
+            replaced(width_numbers.text, width_begin, width_end, height_text));
+        height_end += width_text.size() - (height_end - height_begin) +
+                      (width_line == height_line ? height_text.size() - width_text.size() : 0);
+        return true;
     }
 
     // The skipped line, where the text after the numbers goes: the line
@@ -250,6 +317,7 @@ class Walk {
         Change change = {dimensions + 1, say("the text after W and H (\"{}\") moved to the "
                                              "skipped line, line {}",
                                              shown(moved), at + 1)};
+        follow_layout(change);
         if (!options_.move_other.empty()) {
             change.certain = false;
             change.other = options_.move_other;
@@ -377,6 +445,7 @@ class Walk {
     std::vector<Role> roles_;
     int32_t width_ = -1;
     int32_t height_ = 0;
+    std::size_t height_line_ = 0;
     std::optional<std::string> text_after_;
     WalkOptions options_;
     bool blank_after_numbers_ = false;

@@ -1,9 +1,14 @@
 #include "explain/lsp/edits.h"
 
 #include <algorithm>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 #include "explain/fix/line_ends.h"
 #include "explain/fix/mend.h"
+#include "explain/fix/walk.h"
 #include "explain/reports/text.h"
 #include "rows/rows.h"
 
@@ -35,7 +40,10 @@ class Mends {
             if (at >= lines_) continue;
             const uint64_t line = change.line;
             const std::size_t offered = out.size();
-            add_one(at, line, out);
+            if (change.swaps_numbers)
+                add_swap(at, line, out);
+            else
+                add_one(at, line, out);
             // A guess: offered, not preferred, and said to be one.
             if (!change.certain)
                 for (std::size_t made = offered; made < out.size(); ++made) {
@@ -46,6 +54,59 @@ class Mends {
     }
 
   private:
+    // The sign and digits of a number from `at` on, past white space, in
+    // the line as the map holds it; none where none stands there.
+    std::optional<std::pair<std::size_t, std::size_t>> number_in(std::size_t line,
+                                                                 std::size_t at) const {
+        const std::string_view text = mended_.before[line].text;
+        int32_t value = 0;
+        const std::optional<std::size_t> end = fix::walking::number_in(text, at, value);
+        if (!end) return std::nullopt;
+        while (at < *end && fix::walking::is_space(text[at]))
+            ++at;
+        return std::pair{at, *end};
+    }
+
+    // W and H swapped: each number's bytes replaced by the other's, and
+    // the lines' other changes (text moved after them) measured against
+    // the lines with the numbers swapped.
+    void add_swap(std::size_t at, uint64_t line, std::vector<Repair>& out) {
+        const auto width = number_in(at, 0);
+        if (!width) return;
+        std::size_t height_line = at;
+        auto height = number_in(at, width->second);
+        while (!height && ++height_line < lines_)
+            height = number_in(height_line, 0);
+        if (!height) return;
+        const auto bytes_of = [this](std::size_t of, std::pair<std::size_t, std::size_t> place) {
+            return std::string(
+                mended_.before[of].text.substr(place.first, place.second - place.first));
+        };
+        const std::string width_text = bytes_of(at, *width);
+        const std::string height_text = bytes_of(height_line, *height);
+        Repair repair = {
+            say("Swap W and H on the dimension line: {} for {}", height_text, width_text),
+            true,
+            {{start(at) + width->first, start(at) + width->second, height_text},
+             {start(height_line) + height->first, start(height_line) + height->second, width_text}},
+            line,
+            height_line + 1};
+        out.push_back(std::move(repair));
+        std::string& was_width = swapped_[at];
+        if (was_width.empty()) was_width = mended_.before[at].text;
+        std::string& was_height = swapped_[height_line];
+        if (was_height.empty()) was_height = mended_.before[height_line].text;
+        was_height.replace(height->first, height->second - height->first, width_text);
+        swapped_[at].replace(width->first, width->second - width->first, height_text);
+    }
+
+    // The line as the map holds it, with W and H swapped where a repair
+    // swaps them.
+    std::string_view was(std::size_t at) const {
+        const auto found = swapped_.find(at);
+        return found == swapped_.end() ? mended_.before[at].text : std::string_view(found->second);
+    }
+
     // The repair of one change, where no earlier one took its lines.
     void add_one(std::size_t at, uint64_t line, std::vector<Repair>& out) {
         {
@@ -71,7 +132,7 @@ class Mends {
                     to < lines_ && text_changed(to) && !text_taken_[to] && !names_line(to + 1);
                 if (moved) {
                     text_taken_[to] = true;
-                    std::string text(mended_.before[at].text.substr(after(at).text.size()));
+                    std::string text(was(at).substr(after(at).text.size()));
                     text.erase(0, text.find_first_not_of(" \t\v\f\r"));
                     text.erase(text.find_last_not_of(" \t\v\f\r") + 1);
                     out.push_back({say("Move \"{}\" from the dimension line to the skipped line",
@@ -128,12 +189,12 @@ class Mends {
         return static_cast<uint64_t>(mended_.before[at].text.data() - bytes_.data());
     }
     bool text_changed(std::size_t at) const {
-        return mended_.after[at] && after(at).text != mended_.before[at].text;
+        return mended_.after[at] && after(at).text != was(at);
     }
     // The line's text as the copy holds it: what lies between the bytes
     // that both share at its start and at its end.
     ByteEdit text_edit(std::size_t at) const {
-        const std::string_view was = mended_.before[at].text;
+        const std::string_view was = this->was(at);
         const std::string_view is = after(at).text;
         std::size_t same_start = 0;
         while (same_start < was.size() && same_start < is.size() &&
@@ -143,7 +204,10 @@ class Mends {
         while (same_end < was.size() - same_start && same_end < is.size() - same_start &&
                was[was.size() - 1 - same_end] == is[is.size() - 1 - same_end])
             ++same_end;
-        return {start(at) + same_start, start(at) + was.size() - same_end,
+        // Counted from the line's end, as the numbers swapped before the
+        // change may hold another count of bytes than the map's.
+        const uint64_t end = start(at) + mended_.before[at].text.size();
+        return {end - (was.size() - same_start), end - same_end,
                 std::string(is.substr(same_start, is.size() - same_start - same_end))};
     }
 
@@ -152,6 +216,8 @@ class Mends {
     std::size_t lines_;
     std::vector<bool> text_taken_;
     std::vector<bool> end_taken_;
+    // The lines whose numbers a repair swaps, so swapped.
+    std::map<std::size_t, std::string> swapped_;
 };
 
 // Every character of the hex terrain map's rows that `change` turns into

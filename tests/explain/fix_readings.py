@@ -3,7 +3,7 @@
 mends and by those that look the same (an insert slip before a blank
 hexagon, an emptied row, text typed after the numbers where the skipped
 text legitimately stands behind them, a blank line after the dimension
-line, lines after the last layer), with and without --guess: no run exits
+line, lines after the last layer, W and H swapped), with and without --guess: no run exits
 0 with a copy that passes with another checksum than the undamaged map's;
 nor does taking every preferred quick fix of the language server.
 A fixed seed and count, some twenty-five seconds.
@@ -96,7 +96,7 @@ def damaged(good, rng):
                     if role in ("terrain", "elevation", "layer")]
     touched = set()
     for _ in range(rng.randint(1, 3)):
-        kind = rng.randrange(7)
+        kind = rng.randrange(8)
         # A row is damaged once: two damages of one row may make another
         # row that passes (a row emptied, then a letter typed in it).
         untouched = [i for i in rows() if lines[i][0] not in touched]
@@ -123,8 +123,12 @@ def damaged(good, rng):
             touched.add("")
         elif kind == 5:  # a line more after the last layer
             lines.append((rng.choice(["0", "x"]), "after"))
-        else:  # the blank line after the numbers taken out or put in
+        elif kind == 6:  # the blank line after the numbers taken out or put in
             lines.insert(2, ("", "blank"))
+        else:  # W and H swapped, whatever stands after them
+            dimensions = next(i for i, (_, r) in enumerate(lines) if r == "dimensions")
+            lines[dimensions] = (re.sub(r"^(\d+) (\d+)", r"\2 \1", lines[dimensions][0]),
+                                 "dimensions")
     data = joined(lines, good.end)
     whole = rng.randrange(6)
     if whole == 0:

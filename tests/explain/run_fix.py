@@ -104,6 +104,18 @@ MECHANICAL = [
     ("several_with_cr_only_line_ends",
      example(l6=b"123 ", l2=b"3 2 x").replace(b"\r\n", b"\r")[:-1], example(l3=b"Notes x"),
      [1, 2, 6, 21]),
+    # "2 3" where every block holds 2 rows of 3 characters: the numbers
+    # swapped in their places, whatever stands around them.
+    ("width_and_height_swapped", example(l2=b"2 3"), EXAMPLE, [2]),
+    ("width_and_height_swapped_lf", example(b"\n", l2=b"2 3"), example(b"\n"), [2]),
+    ("width_and_height_swapped_text_after", example(l2=b" 2  3 W H"),
+     example(l2=b" 3  2", l3=b"Notes W H"), [2, 2]),
+    ("width_and_height_swapped_text_behind", b"h\n2 3 Notes\nwfo\nW t\n123\n456\n" + no_layers(),
+     b"h\n3 2 Notes\nwfo\nW t\n123\n456\n" + no_layers(), [2]),
+    ("width_and_height_swapped_on_two_lines", example(l2=b"+2\r\n3"), example(l2=b"3\r\n+2"),
+     [2]),
+    ("width_and_height_swapped_and_a_blank_after_a_row", example(l2=b"2 3", l6=b"123 "), EXAMPLE,
+     [2, 6]),
 ]
 
 # The cases above whose mend is a guess: one blank after a row of the hex
@@ -131,6 +143,12 @@ NOTHING_TO_MEND = [
     ("blank_rows_of_width_0", b"h\n0 2\ns\n\n\n\n\n" + no_layers()),
     ("text_after_the_last_layer", EXAMPLE + b"notes without a line end"),
     ("text_after_an_end_of_file_mark", EXAMPLE + b"\x1anotes"),
+    # W = H: a swap reads as the map does.
+    # "+32" would read as one number.
+    ("width_and_height_swapped_without_a_blank_between", example(l2=b"2+3")),
+    ("width_and_height_equal", b"h\n2 2\ns\nwf\nos\n12\n3\n" + no_layers()),
+    # Read with W and H swapped, a row is still too long.
+    ("width_and_height_swapped_and_a_row_too_long", example(l2=b"2 3", l4=b"wfoo")),
 ]
 
 
@@ -521,6 +539,15 @@ READINGS = [
      b"h\n1 1 N\nw\nf\n" + W1_END, False),
     ("text_behind_the_numbers_and_a_blank_after_a_row",
      TEXT_BEHIND.replace(b"\r\n1\r\n", b"\r\n1 \r\n"), TEXT_BEHIND, True),
+    # W and H swapped: no reading as written passes.
+    ("width_and_height_swapped", example(l2=b"2 3"), EXAMPLE, True),
+    ("width_and_height_swapped_lf", example(b"\n", l2=b"2 3"), example(b"\n"), True),
+    ("width_and_height_swapped_text_after", example(l2=b"2 3 W H"),
+     example(l3=b"Notes W H"), True),
+    # Swapped, the blank line is one too many before the elevation map, or
+    # the elevation row emptied (and "01" the flag of layer 1).
+    ("width_and_height_swapped_or_a_row_emptied", b"h\n1 2\ns\nww\n\n01\n0 \n" + b"0\n" * 9,
+     b"h\n2 1\ns\nww\n01\n0 \n" + b"0\n" * 9, False),
 ]
 
 

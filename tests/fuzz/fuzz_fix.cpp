@@ -3,7 +3,8 @@
 // changes only what its kind names: each line keeps the characters that are
 // not white space, in their order, but for text moved from the dimension
 // line to the line after it; the copy keeps every such character (moved,
-// never added or lost), and a map that passes keeps its checksum; where
+// never added or lost), and W and H swapped in their places on their
+// line or lines; a map that passes keeps its checksum; where
 // nothing is mended the copy is the map, byte for byte; the diff holds no
 // raw control byte.
 //
@@ -12,8 +13,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "checksum/TelmCkSum.h"
 #include "explain/fix/mend.h"
@@ -66,8 +70,68 @@ std::string kept_in(std::string_view text) {
     return kept;
 }
 
+// Where a number (its sign and digits) begins and ends in `text`, from
+// `at` on past white space; nothing where none stands there.
+std::optional<std::pair<std::size_t, std::size_t>> number_at(std::string_view text,
+                                                             std::size_t at) {
+    while (at < text.size() &&
+           std::string_view(" \t\r\n\v\f").find(text[at]) != std::string_view::npos)
+        ++at;
+    const std::size_t begin = at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    const std::size_t digits = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+        ++at;
+    if (at == digits) return std::nullopt;
+    return std::pair{begin, at};
+}
+
+// The lines before, with W and H swapped where a change says so: on the
+// first line with text after the header, or on it and the next with text.
+std::vector<std::string> swapped_where_told(const explain::fix::Mended& mended) {
+    std::vector<std::string> lines;
+    for (const explain::fix::Line line : mended.before)
+        lines.emplace_back(line.text);
+    const bool told = std::any_of(mended.changes.begin(), mended.changes.end(),
+                                  [](const explain::fix::Change& change) {
+                                      return change.what.rfind("W and H swapped", 0) == 0;
+                                  });
+    const auto blank = [](const std::string& text) {
+        return text.find_first_not_of(" \t\r\n\v\f") == std::string::npos;
+    };
+    std::size_t width_line = 1;
+    while (told && width_line < lines.size() && blank(lines[width_line]))
+        ++width_line;
+    if (!told || width_line >= lines.size()) return lines;
+    const auto width = number_at(lines[width_line], 0);
+    check(width.has_value(), "W and H swapped where no W stands", lines[width_line]);
+    std::size_t height_line = width_line;
+    auto height = number_at(lines[width_line], width->second);
+    if (!height) {
+        ++height_line;
+        while (height_line < lines.size() && blank(lines[height_line]))
+            ++height_line;
+        check(height_line < lines.size(), "W and H swapped where no H stands");
+        height = number_at(lines[height_line], 0);
+    }
+    check(height.has_value(), "W and H swapped where no H stands", lines[height_line]);
+    const std::string width_text =
+        lines[width_line].substr(width->first, width->second - width->first);
+    const std::string height_text =
+        lines[height_line].substr(height->first, height->second - height->first);
+    lines[height_line].replace(height->first, height->second - height->first, width_text);
+    lines[width_line].replace(width->first, width->second - width->first, height_text);
+    return lines;
+}
+
 void check_lines(const explain::fix::Mended& mended) {
-    const auto& before = mended.before;
+    const std::vector<std::string> before_texts = swapped_where_told(mended);
+    struct Before {
+        const std::vector<std::string>& texts;
+        std::size_t size() const { return texts.size(); }
+        explain::fix::Line operator[](std::size_t at) const { return {texts[at], {}}; }
+    };
+    const Before before = {before_texts};
     const auto& after = mended.after;
     for (std::size_t at = 0; at < before.size(); ++at) {
         if (!after[at]) {

@@ -27,6 +27,9 @@ CASES = [
     ("blanks after two rows, a blank line before the elevation map, no last line end, a "
      "UTF-8 mark", b"\xef\xbb\xbf" + EXAMPLE.replace(b"wfo\r\nW t\r\n", b"wfo  \r\nW t\t\r\n\r\n")
      [:-2]),
+    # Every block holds 2 rows of 3 characters: the numbers swapped.
+    ("W and H swapped, a blank after a row", EXAMPLE.replace(b"\r\n3 2\r\n", b"\r\n2 3\r\n")
+     .replace(b"456\r\n", b"456 \r\n")),
 ]
 URI = "file:///nowhere/MAIN.MAP"
 
