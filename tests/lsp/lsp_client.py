@@ -4,6 +4,7 @@ byte the server wrote, so that a test can see that nothing else came."""
 import json
 import os
 import subprocess
+import sys
 import threading
 import time
 
@@ -14,8 +15,18 @@ def frame(message):
 
 
 class Server:
+    # Under Wine a program started through cmd at times ends before its
+    # first byte (seen once in CI, never here in many runs): where this is
+    # set, initialize starts such a server once more and says so.
+    restart_dead_start = False
+
     def __init__(self, companion, cwd=None, env=None):
-        self.process = subprocess.Popen([companion, "--lsp"], stdin=subprocess.PIPE,
+        self.start = ([companion, "--lsp"], cwd, env)
+        self._launch()
+
+    def _launch(self):
+        arguments, cwd, env = self.start
+        self.process = subprocess.Popen(arguments, stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                         cwd=cwd, env=env)
         self.messages = []
@@ -98,8 +109,17 @@ class Server:
         capabilities = {}
         if encodings is not None:
             capabilities["general"] = {"positionEncodings": encodings}
-        answer = self.request("initialize", {"processId": os.getpid(), "rootUri": None,
-                                             "capabilities": capabilities})
+        params = {"processId": os.getpid(), "rootUri": None, "capabilities": capabilities}
+        try:
+            answer = self.request("initialize", params)
+        except TimeoutError:
+            ended = self.process.poll()
+            if not self.restart_dead_start or ended is None or self.stray or self.messages:
+                raise
+            sys.stderr.write("the server ended before its first byte (status %s); started "
+                             "once more\n" % ended)
+            self._launch()
+            answer = self.request("initialize", params)
         self.notify("initialized", {})
         return answer
 

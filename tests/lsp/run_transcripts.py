@@ -23,6 +23,7 @@ import lsp_client  # noqa: E402
 
 COMPANION = sys.argv[1]
 WINDOWS = sys.argv[2:] == ["--windows"]
+lsp_client.Server.restart_dead_start = WINDOWS
 URI = "file:///nowhere/MAIN.MAP"
 FLAGS = "0\n" * 10
 # W = 3, H = 2: the README's example map with LF line ends.
