@@ -262,9 +262,14 @@ class NoPreferredQuickFixToAWrongChecksum(unittest.TestCase):
 
 
 def main():
-    global EXPLAIN, TOOL, WITH_SERVER
+    global EXPLAIN, TOOL, WITH_SERVER, COUNT
     EXPLAIN, TOOL = (os.path.abspath(path) for path in sys.argv[1:3])
     WITH_SERVER = sys.argv[3:] == ["--lsp"]
+    # A cross build's programs are scripts that start the emulator, where a
+    # run costs some ten times as much: a tenth of the maps, the same seed.
+    with open(EXPLAIN, "rb") as f:
+        if f.read(2) == b"#!":
+            COUNT //= 10
     unittest.main(argv=sys.argv[:1], verbosity=1)
 
 
