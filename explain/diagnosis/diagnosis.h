@@ -84,6 +84,9 @@ class Diagnosis {
     // What the file is where it is no text map (file_hints.cpp).
     std::optional<Hint> file_format_hint() const;
     std::optional<Hint> dimension_form_hint(const Failure& failure) const;
+    // A dimension line without both numbers, in no form that gives them:
+    // the W and H that the lines after it show, a guess.
+    std::optional<Hint> dimensions_from_rows_hint(const Failure& failure) const;
     // Line 2 is text and line 3 holds the two numbers.
     std::optional<Hint> two_line_header_hint() const;
     static bool looks_like_comment(const std::string& visible);

@@ -553,6 +553,11 @@ MISTAKES = [
     ("dimensions_36x24", lower_example(l2=b"3x2"), "dimension_form", 2, lower_example()),
     ("dimensions_w_equals", lower_example(l2=b"W=3 H=2"), "dimension_form", 2, lower_example()),
     ("dimensions_with_a_comma", lower_example(l2=b"3,2"), "dimension_form", 2, lower_example()),
+    # A dimension line without both numbers: the rows show W and H, a
+    # guess that the rest is read on with.
+    ("dimensions_missing", lower_example(l2=b"size"), "dimensions_from_rows", 2,
+     lower_example()),
+    ("dimensions_without_a_row_count", lower_example(l2=b"3 x"), "dimensions_from_rows", 2, lower_example()),
     # Warnings on maps that pass.
     ("eleventh_layer", lower_example() + b"1\r\n+-+\r\n+-+\r\n", "text_after_map", 22,
      lower_example()),
@@ -628,14 +633,18 @@ class MistakesNamedFirst(unittest.TestCase):
                                   for f in report["more_failures"]],
                                  [(failure_line, "row_shorter")])
 
-    def test_reading_on_after_a_dimension_line_of_another_form(self):
+    def test_reading_on_after_a_dimension_error(self):
         """Every mistake in one round: the rows after "3x2" are read with
-        W = 3 and H = 2."""
-        report = explain_one(lower_example(l2=b"3x2", l13=b"+-"))
-        self.assertEqual(report["failure"]["hints"][0]["kind"], "dimension_form")
-        self.assertEqual([(f["line"], f["where"], f["hints"][0]["kind"])
-                          for f in report["more_failures"]],
-                         [(13, "row 1 of 2 of layer 3", "row_shorter")])
+        W = 3 and H = 2, and so are those after a line without both
+        numbers, with the W and H that the rows show."""
+        for line, kind in [(b"3x2", "dimension_form"), (b"size", "dimensions_from_rows"),
+                           (b"3 by 2", "dimensions_from_rows")]:
+            with self.subTest(line):
+                report = explain_one(lower_example(l2=line, l13=b"+-"))
+                self.assertEqual(report["failure"]["hints"][0]["kind"], kind)
+                self.assertEqual([(f["line"], f["where"], f["hints"][0]["kind"])
+                                  for f in report["more_failures"]],
+                                 [(13, "row 1 of 2 of layer 3", "row_shorter")])
 
 
 def example_blocks():
