@@ -27,6 +27,11 @@ class Diagnosis {
     // dimension line gives `written`: every row, or the first two.
     Hint width_from_rows_hint(int32_t written, bool every) const;
 
+    // After reading on: where every failure is a row too short, in step,
+    // none ending in white space, two or more of them, an editor may have
+    // trimmed their trailing blanks; each short row is told so first.
+    void trimmed_rows_hints();
+
   private:
     void odd_character_warnings();
 

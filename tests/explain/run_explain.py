@@ -509,6 +509,8 @@ def layer_map(rows, height=None, width=None):
 # and 12).
 TRIMMED = [b"h", b"3 2", b"s", b"wfo", b"w t", b"123", b"456", b"1", b"+-+", b"", b"1", b"",
            b"x=x"] + [b"0"] * 8
+# The same with the row "+  " trimmed to "+" (line 10).
+PARTLY_TRIMMED = TRIMMED[:9] + [b"+"] + TRIMMED[10:]
 
 # The mistakes that a map maker makes, each with the first hint's kind (a
 # warning's, for a map that passes), the line that --format=gnu points at,
@@ -543,6 +545,11 @@ MISTAKES = [
     # with its own row, the second as the row it is.
     ("trimmed_blanks", join(TRIMMED, b"\n"), "trimmed_blanks", 10,
      join([b"   " if line == b"" else line for line in TRIMMED], b"\n")),
+    # Rows that ended in blanks, trimmed too: shorter than W, every failing
+    # row so, each told with its own row as a guess.
+    ("partly_trimmed_blanks", join(PARTLY_TRIMMED, b"\n"), "trimmed_blanks", 10,
+     join([b"   " if line == b"" else b"+  " if line == b"+" else line
+           for line in PARTLY_TRIMMED], b"\n")),
     ("missing_skipped_line_before_a_blank",
      with_example_lines(3, [b" wf"], removed=2), "missing_skipped_line", 3,
      with_example_lines(4, [b" wf"], removed=1)),
