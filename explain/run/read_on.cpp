@@ -41,7 +41,8 @@ class ReadOn {
             record_.flag_like_row.reset();
             if (dimensions) {
                 // The line after the dimension line is the skipped line.
-                if (read_line(MapPart::kSkipped, 0, 0).delivered) go_on(MapPart::kTerrain, 0, 0);
+                if (skipped_read_ || read_line(MapPart::kSkipped, 0, 0).delivered)
+                    go_on(MapPart::kTerrain, 0, 0);
             } else if (*record_.failure == Message::kFlag) {
                 // A row where a flag line belongs, taken out: the flag is
                 // read from the next line.
@@ -98,7 +99,10 @@ class ReadOn {
         if (failure.hints[0].kind == HintKind::kDimensionsFromRows) {
             // A guess, which the rows of further failures are told against;
             // the JSON gives only the numbers that the dimension line holds.
-            const auto shown = dimensions_of_rows(record_.bytes_after);
+            // Where the dimension line held only white space, its hint
+            // points before the failure, and the skipped line is read.
+            skipped_read_ = failure.hints[0].line < failure.line;
+            const auto shown = dimensions_of_rows(record_.bytes_after, !skipped_read_);
             if (!shown) return false;
             record_.width = shown->first;
             if (report_.dimension_numbers == 0) report_.width = shown->first;
@@ -328,6 +332,7 @@ class ReadOn {
     std::optional<uint32_t> rows_length_;
     bool next_to_first_ = true;
     bool dimensions_taken_ = false;
+    bool skipped_read_ = false;
     std::optional<int32_t> written_width_;
 };
 
@@ -364,7 +369,8 @@ std::optional<std::pair<int32_t, int32_t>> written_dimensions(const std::string&
                                        static_cast<int32_t>(numbers[1]));
 }
 
-std::optional<std::pair<int32_t, int32_t>> dimensions_of_rows(std::string_view after) {
+std::optional<std::pair<int32_t, int32_t>> dimensions_of_rows(std::string_view after,
+                                                              bool skipped_first) {
     // Each line as a line read delivers it: a CR before its line feed
     // dropped.
     std::vector<std::string_view> lines;
@@ -380,9 +386,10 @@ std::optional<std::pair<int32_t, int32_t>> dimensions_of_rows(std::string_view a
     // map up to the first flag line.
     std::size_t rows = 0;
     std::map<std::size_t, std::size_t> lengths;
-    for (std::size_t k = 1; k < lines.size(); ++k) {
+    const std::size_t first = skipped_first ? 1 : 0;
+    for (std::size_t k = first; k < lines.size(); ++k) {
         if (looks_like_flag_line(lines[k])) {
-            rows = k - 1;
+            rows = k - first;
             break;
         }
         ++lengths[lines[k].size()];

@@ -564,7 +564,12 @@ MISTAKES = [
     # guess that the rest is read on with.
     ("dimensions_missing", lower_example(l2=b"size"), "dimensions_from_rows", 2,
      lower_example()),
-    ("dimensions_without_a_row_count", lower_example(l2=b"3 x"), "dimensions_from_rows", 2, lower_example()),
+    ("dimensions_without_a_row_count", lower_example(l2=b"3 x"), "dimensions_from_rows", 2,
+     lower_example()),
+    # An emptied dimension line: the read passes over it and fails on the
+    # skipped line, but the line to change is line 2.
+    ("dimension_line_emptied", lower_example(l2=b""), "dimensions_from_rows", 2,
+     lower_example()),
     # Warnings on maps that pass.
     ("eleventh_layer", lower_example() + b"1\r\n+-+\r\n+-+\r\n", "text_after_map", 22,
      lower_example()),
@@ -645,7 +650,7 @@ class MistakesNamedFirst(unittest.TestCase):
         W = 3 and H = 2, and so are those after a line without both
         numbers, with the W and H that the rows show."""
         for line, kind in [(b"3x2", "dimension_form"), (b"size", "dimensions_from_rows"),
-                           (b"3 by 2", "dimensions_from_rows")]:
+                           (b"3 by 2", "dimensions_from_rows"), (b"", "dimensions_from_rows")]:
             with self.subTest(line):
                 report = explain_one(lower_example(l2=line, l13=b"+-"))
                 self.assertEqual(report["failure"]["hints"][0]["kind"], kind)
