@@ -261,7 +261,8 @@ void Diagnosis::row_hints(const Read& read, Failure& failure) const {
                              count_of(visible.size(), "character", "characters"), by,
                              longer ? "more" : "fewer", record_.width)});
     }
-    if (!looks_like_flag_line(text)) return;
+    // A line that goes on after a NUL looks like a flag line only as cut.
+    if (!looks_like_flag_line(text) || read.has_nul()) return;
     // The blanks that the scan passed over on the skipped line's line are
     // part of what stands there: a first row may begin with a blank.
     const std::string& scanned = record_.dimensions.bytes;

@@ -570,6 +570,9 @@ MISTAKES = [
     # skipped line, but the line to change is line 2.
     ("dimension_line_emptied", lower_example(l2=b""), "dimensions_from_rows", 2,
      lower_example()),
+    # A NUL that cuts a layer's first row to "0": no flag line, whatever
+    # the cut row looks like.
+    ("nul_cuts_a_row_to_a_flag", lower_example(l9=b"0\0 2"), "nul", 9, lower_example()),
     # Warnings on maps that pass.
     ("eleventh_layer", lower_example() + b"1\r\n+-+\r\n+-+\r\n", "text_after_map", 22,
      lower_example()),
