@@ -270,6 +270,9 @@ void Diagnosis::describe_dimensions(Failure& failure) {
                                  "the header line is longer than 255 characters: the line "
                                  "read took 255 of them, and the rest was read as the "
                                  "dimension line"});
+    // Where nothing else is why, the rows may show the numbers.
+    if (failure.hints.empty())
+        if (auto hint = dimensions_from_rows_hint(failure)) failure.hints.push_back(*hint);
     const std::string found = shown(record_.skipped.visible());
     failure.hints.push_back(
         {HintKind::kNumberMissing,

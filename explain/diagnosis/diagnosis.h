@@ -27,6 +27,11 @@ class Diagnosis {
     // dimension line gives `written`: every row, or the first two.
     Hint width_from_rows_hint(int32_t written, bool every) const;
 
+    // After reading on: where every failure is a row too short, in step,
+    // none ending in white space, two or more of them, an editor may have
+    // trimmed their trailing blanks; each short row is told so first.
+    void trimmed_rows_hints();
+
   private:
     void odd_character_warnings();
 
@@ -84,6 +89,9 @@ class Diagnosis {
     // What the file is where it is no text map (file_hints.cpp).
     std::optional<Hint> file_format_hint() const;
     std::optional<Hint> dimension_form_hint(const Failure& failure) const;
+    // A dimension line without both numbers, in no form that gives them:
+    // the W and H that the lines after it show, a guess.
+    std::optional<Hint> dimensions_from_rows_hint(const Failure& failure) const;
     // Line 2 is text and line 3 holds the two numbers.
     std::optional<Hint> two_line_header_hint() const;
     static bool looks_like_comment(const std::string& visible);

@@ -107,6 +107,31 @@ std::optional<Hint> Diagnosis::dimension_form_hint(const Failure& failure) const
                 failure.line, 1};
 }
 
+std::optional<Hint> Diagnosis::dimensions_from_rows_hint(const Failure& failure) const {
+    // The numbers belong on the line after the header. Where that line
+    // holds only white space, the read passed over it and took the skipped
+    // line for its rest: the rows follow at once.
+    const uint64_t line = record_.header.line() + 1;
+    const bool emptied = failure.line != line;
+    if (emptied &&
+        (failure.numbers != 0 ||
+         record_.dimensions.bytes.find_first_not_of(" \t\v\f\r\n") != std::string::npos ||
+         failure.line != record_.dimensions.line() + 1))
+        return std::nullopt;
+    const auto shown = dimensions_of_rows(record_.bytes_after, !emptied);
+    if (!shown) return std::nullopt;
+    const auto [width, height] = *shown;
+    return Hint{
+        HintKind::kDimensionsFromRows,
+        say("line {} gives no W and H that the read takes, and the lines after the "
+            "skipped line show W = {} and H = {}: {} of {} before the first flag line "
+            "(a guess from the rows); write \"{} {}\" on line {} (what follows is read "
+            "on with them)",
+            line, width, height, count_of(2u * static_cast<uint64_t>(height), "line", "lines"),
+            count_of(static_cast<uint64_t>(width), "character", "characters"), width, height, line),
+        line, 1};
+}
+
 bool Diagnosis::looks_like_comment(const std::string& visible) {
     const std::size_t begin = visible.find_first_not_of(" \t");
     if (begin == std::string::npos) return false;

@@ -261,7 +261,8 @@ void Diagnosis::row_hints(const Read& read, Failure& failure) const {
                              count_of(visible.size(), "character", "characters"), by,
                              longer ? "more" : "fewer", record_.width)});
     }
-    if (!looks_like_flag_line(text)) return;
+    // A line that goes on after a NUL looks like a flag line only as cut.
+    if (!looks_like_flag_line(text) || read.has_nul()) return;
     // The blanks that the scan passed over on the skipped line's line are
     // part of what stands there: a first row may begin with a blank.
     const std::string& scanned = record_.dimensions.bytes;
@@ -333,6 +334,47 @@ void Diagnosis::row_hints(const Read& read, Failure& failure) const {
                      say("this line looks like a flag line: the blocks may hold fewer rows "
                          "than H = {}",
                          record_.height)});
+}
+
+void Diagnosis::trimmed_rows_hints() {
+    if (!report_.failure) return;
+    std::vector<Failure*> failures = {&*report_.failure};
+    for (FurtherFailure& further : report_.more_failures) {
+        if (further.shift) return;
+        failures.push_back(&further.failure);
+    }
+    // A row that an editor trimmed: shorter than W, ended by its line end,
+    // and no white space left at its end; an emptied row is told as such.
+    uint64_t emptied = 0;
+    const auto trimmed = [&](const Failure& failure) {
+        if (failure.hints.empty() || !failure.text || !failure.expected_length ||
+            !failure.found_length || failure.text->empty() || failure.text->back() != '\n')
+            return false;
+        if (failure.hints[0].kind == HintKind::kTrimmedBlanks) return ++emptied, true;
+        const std::string& text = *failure.text;
+        return failure.hints[0].kind == HintKind::kRowShorter && text.size() >= 2 &&
+               text[text.size() - 2] != ' ' && text[text.size() - 2] != '\t';
+    };
+    if (failures.size() < 2 || !std::all_of(failures.begin(), failures.end(),
+                                            [&](const Failure* f) { return trimmed(*f); }))
+        return;
+    for (Failure* failure : failures) {
+        if (failure->hints[0].kind == HintKind::kTrimmedBlanks) continue;
+        const uint64_t width = *failure->expected_length - 1u;
+        const uint64_t held = *failure->found_length - 1u;
+        failure->hints.insert(
+            failure->hints.begin(),
+            {HintKind::kTrimmedBlanks,
+             say("line {} holds {} where W = {} are expected, and every row that fails in this "
+                 "map is shorter than W{}, none ending in a blank: an editor that trims trailing "
+                 "blanks may have taken {} from its end (a guess: characters may be missing "
+                 "elsewhere in the row; the picture shows the row against its neighbours); if "
+                 "so, write them back and turn the trimming off",
+                 failure->line, count_of(held, "character", "characters"), width,
+                 emptied != 0 ? std::string(" or empty") : std::string(),
+                 count_of(width - held, "blank", "blanks")),
+             failure->line, 1});
+    }
 }
 
 }  // namespace explain

@@ -41,6 +41,9 @@ void explain_open(textin::MapStream* stream, uint64_t most_cells, Explained& exp
     const int32_t result = reading.run(keeper ? &*keeper : nullptr);
     diagnose(reading.record(), result, report);
     reading.read_on([&] { return Diagnosis(reading.record(), report).describe_failure(); });
+    // Rows measured against a W taken from the rows are not told as
+    // trimmed: the W they fail by is a guess already.
+    if (!reading.record().written_width) Diagnosis(reading.record(), report).trimmed_rows_hints();
     // Where the reading on took W from the rows, that is the first hint.
     if (const std::optional<int32_t> written = reading.record().written_width;
         written && report.failure)

@@ -15,6 +15,7 @@ constexpr KindKey kKeys[] = {
     {HintKind::kCommentLine, "comment_line"},
     {HintKind::kCrCrLf, "cr_cr_lf"},
     {HintKind::kDimensionForm, "dimension_form"},
+    {HintKind::kDimensionsFromRows, "dimensions_from_rows"},
     {HintKind::kEmptySkippedLine, "empty_skipped_line"},
     {HintKind::kEndOfFileMark, "end_of_file_mark"},
     {HintKind::kFileEndsEarly, "file_ends_early"},

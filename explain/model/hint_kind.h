@@ -11,6 +11,7 @@ enum class HintKind {
     kCommentLine,
     kCrCrLf,
     kDimensionForm,
+    kDimensionsFromRows,
     kEmptySkippedLine,
     kEndOfFileMark,
     kFileEndsEarly,

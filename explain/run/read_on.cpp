@@ -9,6 +9,7 @@
 #include "explain/run/read_on.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -40,7 +41,8 @@ class ReadOn {
             record_.flag_like_row.reset();
             if (dimensions) {
                 // The line after the dimension line is the skipped line.
-                if (read_line(MapPart::kSkipped, 0, 0).delivered) go_on(MapPart::kTerrain, 0, 0);
+                if (skipped_read_ || read_line(MapPart::kSkipped, 0, 0).delivered)
+                    go_on(MapPart::kTerrain, 0, 0);
             } else if (*record_.failure == Message::kFlag) {
                 // A row where a flag line belongs, taken out: the flag is
                 // read from the next line.
@@ -87,14 +89,28 @@ class ReadOn {
     }
 
     // A dimension line of another form than the read takes ("36x24"):
-    // the reading goes on with the W and H it gives.
+    // the reading goes on with the W and H it gives; one without both
+    // numbers, with those that the rows show.
     bool take_written_dimensions() {
         if (!record_.failure || *record_.failure != Message::kDimensions || !report_.failure)
             return false;
         const Failure& failure = *report_.failure;
-        if (!failure.file_line || failure.hints.empty() ||
-            failure.hints[0].kind != HintKind::kDimensionForm)
-            return false;
+        if (!failure.file_line || failure.hints.empty()) return false;
+        if (failure.hints[0].kind == HintKind::kDimensionsFromRows) {
+            // A guess, which the rows of further failures are told against;
+            // the JSON gives only the numbers that the dimension line holds.
+            // Where the dimension line held only white space, its hint
+            // points before the failure, and the skipped line is read.
+            skipped_read_ = failure.hints[0].line < failure.line;
+            const auto shown = dimensions_of_rows(record_.bytes_after, !skipped_read_);
+            if (!shown) return false;
+            record_.width = shown->first;
+            if (report_.dimension_numbers == 0) report_.width = shown->first;
+            record_.height = report_.height = shown->second;
+            dimensions_taken_ = true;
+            return true;
+        }
+        if (failure.hints[0].kind != HintKind::kDimensionForm) return false;
         const auto written = written_dimensions(*failure.file_line);
         if (!written) return false;
         record_.width = report_.width = written->first;
@@ -162,8 +178,8 @@ class ReadOn {
             // Two terrain rows of one block: two blocks' first rows of one
             // length may be two mistakes alone (H = 1).
             if (read.text.size() != row_length && next_to_first && rows_length_ &&
-                block.part == MapPart::kTerrain && row == 1 &&
-                read.text.size() == *rows_length_ && read.ends_line()) {
+                block.part == MapPart::kTerrain && row == 1 && read.text.size() == *rows_length_ &&
+                read.ends_line()) {
                 // Read on with the W that the rows show, so that what else
                 // fails is told, not every row.
                 written_width_ = record_.width;
@@ -316,6 +332,7 @@ class ReadOn {
     std::optional<uint32_t> rows_length_;
     bool next_to_first_ = true;
     bool dimensions_taken_ = false;
+    bool skipped_read_ = false;
     std::optional<int32_t> written_width_;
 };
 
@@ -350,6 +367,42 @@ std::optional<std::pair<int32_t, int32_t>> written_dimensions(const std::string&
     if (found != 2) return std::nullopt;
     return std::pair<int32_t, int32_t>(static_cast<int32_t>(numbers[0]),
                                        static_cast<int32_t>(numbers[1]));
+}
+
+std::optional<std::pair<int32_t, int32_t>> dimensions_of_rows(std::string_view after,
+                                                              bool skipped_first) {
+    // Each line as a line read delivers it: a CR before its line feed
+    // dropped.
+    std::vector<std::string_view> lines;
+    for (std::size_t at = 0; at < after.size();) {
+        const std::size_t end = after.find('\n', at);
+        if (end == std::string_view::npos) break;
+        std::string_view line = after.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
+        at = end + 1;
+    }
+    // The skipped line first, then the hex terrain map and the elevation
+    // map up to the first flag line.
+    std::size_t rows = 0;
+    std::map<std::size_t, std::size_t> lengths;
+    const std::size_t first = skipped_first ? 1 : 0;
+    for (std::size_t k = first; k < lines.size(); ++k) {
+        if (looks_like_flag_line(lines[k])) {
+            rows = k - first;
+            break;
+        }
+        ++lengths[lines[k].size()];
+    }
+    if (rows < 2 || rows % 2 != 0) return std::nullopt;
+    const auto most = std::max_element(lengths.begin(), lengths.end(),
+                                       [](auto one, auto two) { return one.second < two.second; });
+    // Most rows of one length, and a row is no empty line: a block, not
+    // lines of text.
+    if (most->first == 0 || most->first > rows::kMaxRowWidth || 2 * most->second <= rows)
+        return std::nullopt;
+    return std::pair<int32_t, int32_t>(static_cast<int32_t>(most->first),
+                                       static_cast<int32_t>(rows / 2));
 }
 
 }  // namespace explain

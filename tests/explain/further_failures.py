@@ -62,6 +62,10 @@ CASES = [
     ("rest_of_a_long_line_taken_out", join([b"h", b"254 2", b"s", b"w" * 254 + b" ", b"w" * 254,
                                             b"1" * 254, b"1" * 253] + [b"0"] * 10),
      4, [(7, "row_shorter", None)], False),
+    # A NUL cuts row 1 of layer 1 to "0": no flag of 1 without its rows,
+    # so the reading stays in step.
+    ("nul_cuts_a_row_to_a_flag", example(l9=b"0\0 2", l13=b"+-"), 9,
+     [(13, "row_shorter", None)], False),
     ("one_failure", example(l6=b"12"), 6, [], False),
     ("bound_reached", TALL, 4, [(line, "trailing_blank", None) for line in range(5, 55)], True),
 ]

@@ -509,6 +509,8 @@ def layer_map(rows, height=None, width=None):
 # and 12).
 TRIMMED = [b"h", b"3 2", b"s", b"wfo", b"w t", b"123", b"456", b"1", b"+-+", b"", b"1", b"",
            b"x=x"] + [b"0"] * 8
+# The same with the row "+  " trimmed to "+" (line 10).
+PARTLY_TRIMMED = TRIMMED[:9] + [b"+"] + TRIMMED[10:]
 
 # The mistakes that a map maker makes, each with the first hint's kind (a
 # warning's, for a map that passes), the line that --format=gnu points at,
@@ -543,6 +545,11 @@ MISTAKES = [
     # with its own row, the second as the row it is.
     ("trimmed_blanks", join(TRIMMED, b"\n"), "trimmed_blanks", 10,
      join([b"   " if line == b"" else line for line in TRIMMED], b"\n")),
+    # Rows that ended in blanks, trimmed too: shorter than W, every failing
+    # row so, each told with its own row as a guess.
+    ("partly_trimmed_blanks", join(PARTLY_TRIMMED, b"\n"), "trimmed_blanks", 10,
+     join([b"   " if line == b"" else b"+  " if line == b"+" else line
+           for line in PARTLY_TRIMMED], b"\n")),
     ("missing_skipped_line_before_a_blank",
      with_example_lines(3, [b" wf"], removed=2), "missing_skipped_line", 3,
      with_example_lines(4, [b" wf"], removed=1)),
@@ -553,6 +560,19 @@ MISTAKES = [
     ("dimensions_36x24", lower_example(l2=b"3x2"), "dimension_form", 2, lower_example()),
     ("dimensions_w_equals", lower_example(l2=b"W=3 H=2"), "dimension_form", 2, lower_example()),
     ("dimensions_with_a_comma", lower_example(l2=b"3,2"), "dimension_form", 2, lower_example()),
+    # A dimension line without both numbers: the rows show W and H, a
+    # guess that the rest is read on with.
+    ("dimensions_missing", lower_example(l2=b"size"), "dimensions_from_rows", 2,
+     lower_example()),
+    ("dimensions_without_a_row_count", lower_example(l2=b"3 x"), "dimensions_from_rows", 2,
+     lower_example()),
+    # An emptied dimension line: the read passes over it and fails on the
+    # skipped line, but the line to change is line 2.
+    ("dimension_line_emptied", lower_example(l2=b""), "dimensions_from_rows", 2,
+     lower_example()),
+    # A NUL that cuts a layer's first row to "0": no flag line, whatever
+    # the cut row looks like.
+    ("nul_cuts_a_row_to_a_flag", lower_example(l9=b"0\0 2"), "nul", 9, lower_example()),
     # Warnings on maps that pass.
     ("eleventh_layer", lower_example() + b"1\r\n+-+\r\n+-+\r\n", "text_after_map", 22,
      lower_example()),
@@ -628,14 +648,18 @@ class MistakesNamedFirst(unittest.TestCase):
                                   for f in report["more_failures"]],
                                  [(failure_line, "row_shorter")])
 
-    def test_reading_on_after_a_dimension_line_of_another_form(self):
+    def test_reading_on_after_a_dimension_error(self):
         """Every mistake in one round: the rows after "3x2" are read with
-        W = 3 and H = 2."""
-        report = explain_one(lower_example(l2=b"3x2", l13=b"+-"))
-        self.assertEqual(report["failure"]["hints"][0]["kind"], "dimension_form")
-        self.assertEqual([(f["line"], f["where"], f["hints"][0]["kind"])
-                          for f in report["more_failures"]],
-                         [(13, "row 1 of 2 of layer 3", "row_shorter")])
+        W = 3 and H = 2, and so are those after a line without both
+        numbers, with the W and H that the rows show."""
+        for line, kind in [(b"3x2", "dimension_form"), (b"size", "dimensions_from_rows"),
+                           (b"3 by 2", "dimensions_from_rows"), (b"", "dimensions_from_rows")]:
+            with self.subTest(line):
+                report = explain_one(lower_example(l2=line, l13=b"+-"))
+                self.assertEqual(report["failure"]["hints"][0]["kind"], kind)
+                self.assertEqual([(f["line"], f["where"], f["hints"][0]["kind"])
+                                  for f in report["more_failures"]],
+                                 [(13, "row 1 of 2 of layer 3", "row_shorter")])
 
 
 def example_blocks():
