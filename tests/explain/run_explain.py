@@ -855,6 +855,13 @@ class JsonAndPicture(unittest.TestCase):
                                                                     re.escape(block["title"])),
                                                   text, re.M), (block, text))
 
+    def test_worded_maps_give_every_kind(self):
+        """The maps on which the server and the page are held to the JSON's
+        words give every kind the code can give, but a read error."""
+        import worded_maps
+        given = {kind for _, _, kinds in worded_maps.worded_maps(EXPLAIN) for kind in kinds}
+        self.assertEqual(sorted(code_hint_kinds() - given), sorted(worded_maps.NOT_FROM_A_MAP))
+
     def test_hint_kinds_are_documented(self):
         """Every kind that the code can give is in the man page, and the man
         page lists no kind that the code never gives."""
