@@ -127,7 +127,7 @@ std::string failure_object(const Report& report, const Failure& failure, int dep
         .number("data_end", optional_number(failure.data_end))
         .raw("hints", hints(failure.hints, depth + 1, true));
     if (further) {
-        object.number("number", further->number);
+        object.number("number", further->number).raw("message", json_string(further->message));
         if (const auto& shift = further->shift)
             object.raw("shift", Object(depth + 1, true)
                                     .number("line", static_cast<int64_t>(shift->line))

@@ -186,6 +186,11 @@ export interface FurtherFailure extends Failure {
     /** 2, 3, ...: the first failure is number 1. */
     number: number;
     /**
+     * The tool's message for this failure, as it would print it were each
+     * failure before it mended.
+     */
+    message: string;
+    /**
      * Null, or for an entry that stands for everything after it (a row
      * missing, a flag of 1 without its rows, W and H swapped), where and why
      * the reading goes out of step; nothing after it is told.
