@@ -825,9 +825,12 @@ class JsonAndPicture(unittest.TestCase):
     def test_sentences_are_the_same_everywhere(self):
         """The JSON carries the sentences a person reads, and the text
         report and the picture say the same; each hint of a failure, the
-        advice where no map is found among them, stands in the text, the
-        GNU line and (the first) the picture's caption."""
-        maps = [data for _, data, *_ in FAULTY_MAPS + PASSING_MAPS + MISTAKES] + [{}]
+        advice where no map is found among them (a misnamed map, a folder
+        named as the map), stands in the text, the GNU line and (the first)
+        the picture's caption."""
+        import worded_maps
+        maps = [data for _, data, *_ in FAULTY_MAPS + PASSING_MAPS + MISTAKES] + \
+            [files for _, files in worded_maps.MISNAMED]
         with tempfile.TemporaryDirectory() as root:
             folders = in_folders(root, maps)
             for folder in folders:

@@ -645,6 +645,29 @@ def run_same_words(failures):
                             % (name, ", ".join(kinds), got, expected))
 
 
+def run_misnamed_words(failures):
+    """A document named as a map the tool would not read is told the
+    folder's words on it (the JSON's map_misnamed hint), and one named as
+    the map, or as no map, nothing of its name."""
+    for name in ["MAIN.MAP.txt", "main", "main.txt", "Main.Map.bak", "main.map.map", "MAIN.MAP",
+                 "mAiN.mAp", "notes.txt", "domain.map"]:
+        with tempfile.TemporaryDirectory() as folder:
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(GOOD.encode())
+            report = json.loads(subprocess.run([COMPANION, "--json", folder],
+                                               capture_output=True).stdout)[0]
+        hints = report["failure"]["hints"] if not report["found"] else []
+        expected = [hint["text"] for hint in hints if hint["kind"] == "map_misnamed"]
+        uri = "file:///nowhere/" + name
+        server = lsp_client.Server(COMPANION)
+        server.initialize()
+        server.open(uri, GOOD)
+        got = [d["message"] for d in server.diagnostics(uri) if d.get("code") == "map_misnamed"]
+        server.close()
+        if got != expected:
+            failures.append("misnamed, %s: the server says %r, the JSON %r" % (name, got, expected))
+
+
 def run_cr_cr_lf(failures):
     """A file whose lines end in CR CR LF, as the editors hold it: Emacs as
     a CR shown before each line end, VS Code as two line ends (a blank line
@@ -870,6 +893,7 @@ def main():
     run_cr_cr_lf(failures)
     run_not_files(failures)
     run_same_words(failures)
+    run_misnamed_words(failures)
     # The signals that end the server are POSIX's.
     if not WINDOWS:
         run_scratch(failures)
