@@ -70,7 +70,8 @@ std::string block_object(const Report& report, const BlockSum& block, int depth)
                                                            : std::optional<int64_t>(block.rows))
         .number("adds", block.adds)
         .number("sum_after", block.sum_after)
-        .flag("wraps", block.wraps);
+        .flag("wraps", block.wraps)
+        .raw("wraps_words", block.wraps ? json_string(*wraps_words(block)) : "null");
     if (block.part == MapPart::kTerrain) object.raw("characters", characters(report, depth + 1));
     return object.str();
 }

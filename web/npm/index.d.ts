@@ -114,6 +114,8 @@ export interface Block {
     sum_after: number;
     /** Whether the 32-bit sum wraps around in it. */
     wraps: boolean;
+    /** That in words, as every face tells it; null where it does not wrap. */
+    wraps_words: string | null;
     /** For "terrain": each character that occurs. */
     characters?: TerrainCharacter[];
 }

@@ -256,7 +256,7 @@ function telmcksumReport({ picture, transcripts, say }) {
       const row = document.createElement('tr');
       // The companion's words for the block, as its text report gives them.
       cell(row, block.lines);
-      cell(row, block.title + (block.wraps ? ' (the 32-bit sum wraps around)' : ''));
+      cell(row, block.title + (block.wraps_words ? ` (${block.wraps_words})` : ''));
       cell(row, String(block.adds), 'number');
       cell(row, String(block.sum_after), 'number');
       table.append(row);

@@ -1526,8 +1526,10 @@ class NativeWords(Browser):
             "const items = {}; for (const dt of document.querySelectorAll('#failure dt'))"
             "  items[dt.textContent] = dt.nextElementSibling.childNodes[0].textContent;"
             "const intro = document.querySelector('#further-heading + p');"
+            "const blocks = [...document.querySelectorAll('#blocks tr')].slice(1)"
+            "  .map((row) => [...row.cells].slice(0, 2).map((c) => c.textContent));"
             "return {verdict: document.querySelector('#verdict strong').textContent, items,"
-            "  hints: texts('#failure > ul.notes li'), warnings: texts('#warnings li'),"
+            "  blocks, hints: texts('#failure > ul.notes li'), warnings: texts('#warnings li'),"
             "  further_words: intro && intro.textContent,"
             "  further: [...document.querySelectorAll('#further-failures li')].map((item) =>"
             "    [item.childNodes[0].textContent, (item.querySelector('.aside') || {}).textContent"
@@ -1552,7 +1554,10 @@ class NativeWords(Browser):
                    if entry["shift"] else (entry["hints"][:1] or [{"text": None}])[0]["text"])
             further.append(["line %d, %s: %s%s" % (entry["line"], entry["message"],
                                                   entry["where"], lengths), why])
-        return {"verdict": name + ": " + report["verdict"], "items": items,
+        blocks = [[block["lines"], block["title"] + (" (%s)" % block["wraps_words"]
+                                                    if block["wraps_words"] else "")]
+                  for block in report["blocks"]]
+        return {"verdict": name + ": " + report["verdict"], "items": items, "blocks": blocks,
                 "hints": [hint["text"] for hint in failure["hints"]] if failure else [],
                 "warnings": [warning["text"] for warning in report["warnings"]],
                 "further_words": report["more_failures_words"] if further else None,
@@ -1562,7 +1567,8 @@ class NativeWords(Browser):
         """On a map of each kind of hint and warning (tests/explain's
         worded_maps), the page shows the native companion's JSON words:
         where, the lengths and each hint, the reading on and each further
-        failure with its message and first hint, the warnings; a misnamed
+        failure with its message and first hint, the warnings, each block's
+        lines and words (and that the sum wraps in it); a misnamed
         map picked alone, the hint to rename it. (A folder named MAIN.MAP
         needs a folder picked: test_names_the_tool_does_not_take.)"""
         import worded_maps
