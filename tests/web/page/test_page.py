@@ -1044,11 +1044,21 @@ class Faults(Browser):
             ["named/cave", "—", missing], ["named/cave/MAIN.MAP", "—", missing],
             ["named/coast", "MAIN.MAP", "passes, checksum 364, return code 108"],
             ["named/river", "—", missing]])
-        for row, said in ((1, '"MAIN.MAP" is a folder'), (4, hint % "MAIN.MAP.txt")):
+        for row, said, folder in ((1, '"MAIN.MAP" is a folder', "cave"),
+                                  (4, hint % "MAIN.MAP.txt", "river")):
             self.driver.find_element(
                 By.CSS_SELECTOR, "#folder-rows tr:nth-child(%d) button" % row).click()
             WebDriverWait(self.driver, 30).until(lambda d: shows(d, "map"))
             self.assertIn(said, self.driver.find_element(By.ID, "failure").text)
+            # The hints whole, in the native companion's words.
+            if NATIVE:
+                report, = json.loads(subprocess.run(
+                    [os.path.join(NATIVE, "telmcksum-explain"), "--json"],
+                    cwd=os.path.join(tree, folder), capture_output=True).stdout)
+                self.assertEqual(self.driver.execute_script(
+                    "return [...document.querySelectorAll('#failure li')]"
+                    ".map((e) => e.textContent);"),
+                    [hint["text"] for hint in report["failure"]["hints"]])
             self.driver.execute_script("document.getElementById('map').hidden = true;")
 
     def test_download_a_repaired_map(self):
