@@ -6,6 +6,7 @@
 #include "explain/host/host.h"
 #include "explain/reports/names.h"
 #include "explain/reports/text.h"
+#include "explain/run/paths.h"
 
 namespace explain {
 
@@ -41,10 +42,6 @@ std::optional<std::string> misnamed_words(std::string_view file_name) {
         "\"{}\" is not named MAIN.MAP, so the tool does not read it: rename it to "
         "MAIN.MAP{}",
         shown_name(file_name), editor);
-}
-
-bool is_map_name(std::string_view name) {
-    return lowered(name) == "main.map";
 }
 
 std::vector<Hint> not_found_hints(const char* folder, bool looked_up) {

@@ -10,9 +10,6 @@
 
 namespace explain {
 
-// MAIN.MAP in any letter case: the name the tool's lookup takes.
-bool is_map_name(std::string_view name);
-
 // Where a file of this name was plainly meant for the map (main, main.txt,
 // MAIN.MAP.txt), but the tool does not read it: why, and how to rename it.
 std::optional<std::string> misnamed_words(std::string_view file_name);

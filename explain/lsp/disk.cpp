@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "explain/diagnosis/not_found.h"
 #include "explain/fix/line_ends.h"
 #include "explain/lsp/edits.h"
+#include "explain/run/paths.h"
 
 namespace explain::lsp {
 

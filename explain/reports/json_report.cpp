@@ -70,7 +70,8 @@ std::string block_object(const Report& report, const BlockSum& block, int depth)
                                                            : std::optional<int64_t>(block.rows))
         .number("adds", block.adds)
         .number("sum_after", block.sum_after)
-        .flag("wraps", block.wraps);
+        .flag("wraps", block.wraps)
+        .raw("wraps_words", block.wraps ? json_string(*wraps_words(block)) : "null");
     if (block.part == MapPart::kTerrain) object.raw("characters", characters(report, depth + 1));
     return object.str();
 }
@@ -127,7 +128,7 @@ std::string failure_object(const Report& report, const Failure& failure, int dep
         .number("data_end", optional_number(failure.data_end))
         .raw("hints", hints(failure.hints, depth + 1, true));
     if (further) {
-        object.number("number", further->number);
+        object.number("number", further->number).raw("message", json_string(further->message));
         if (const auto& shift = further->shift)
             object.raw("shift", Object(depth + 1, true)
                                     .number("line", static_cast<int64_t>(shift->line))

@@ -105,6 +105,11 @@ std::string block_words(const Report& report, const BlockSum& block) {
                count_of(block.rows, "row", "rows"));
 }
 
+std::optional<std::string> wraps_words(const BlockSum& block) {
+    if (!block.wraps) return std::nullopt;
+    return "the 32-bit sum wraps around";
+}
+
 std::string more_failures_words(const Report& report) {
     const std::size_t count = report.more_failures.size();
     if (report.more_failures_cut)

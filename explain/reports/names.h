@@ -37,6 +37,9 @@ std::string verdict_words(const Report& report);
 // and what it is, "hex terrain map, 2 rows", "layer 2: absent".
 std::string block_lines(const BlockSum& block);
 std::string block_words(const Report& report, const BlockSum& block);
+
+// "the 32-bit sum wraps around", where it does in `block`.
+std::optional<std::string> wraps_words(const BlockSum& block);
 // Above the failures after the first: how they were found, how many there
 // are and how many are told at most.
 std::string more_failures_words(const Report& report);

@@ -47,7 +47,8 @@ void write_blocks(std::FILE* out, const Report& report) {
         const bool layer = block.part == MapPart::kHexside;
         Row row = {block_lines(block), block_words(report, block), "", ""};
         if (!layer || block.present) row.adds = std::to_string(block.adds);
-        if (block.wraps) row.note = "  (the 32-bit sum wraps around)";
+        if (const std::optional<std::string> wraps = wraps_words(block))
+            row.note = "  (" + *wraps + ")";
         rows.push_back(row);
         if (block.part == MapPart::kTerrain && block.rows != 0)
             rows.push_back({"", "  " + character_counts(report), "", ""});

@@ -158,7 +158,7 @@ class FurtherFailures(unittest.TestCase):
                                        f["shift"] and f["shift"]["line"]) for f in more], further)
                     self.assertEqual([f["number"] for f in more], list(range(2, len(more) + 2)))
                     self.assertEqual(set(more[0]) if more else set(),
-                                     set(report["failure"]) | {"number", "shift"} if more else
+                                     set(report["failure"]) | {"number", "message", "shift"} if more else
                                      set())
                     self.assertEqual((report["more_failures_bound"], report["more_failures_cut"]),
                                      (50, cut))

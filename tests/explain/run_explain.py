@@ -849,9 +849,12 @@ class JsonAndPicture(unittest.TestCase):
     def test_sentences_are_the_same_everywhere(self):
         """The JSON carries the sentences a person reads, and the text
         report and the picture say the same; each hint of a failure, the
-        advice where no map is found among them, stands in the text, the
-        GNU line and (the first) the picture's caption."""
-        maps = [data for _, data, *_ in FAULTY_MAPS + PASSING_MAPS + MISTAKES] + [{}]
+        advice where no map is found among them (a misnamed map, a folder
+        named as the map), stands in the text, the GNU line and (the first)
+        the picture's caption."""
+        import worded_maps
+        maps = [data for _, data, *_ in FAULTY_MAPS + PASSING_MAPS + MISTAKES] + \
+            [files for _, files in worded_maps.MISNAMED]
         with tempfile.TemporaryDirectory() as root:
             folders = in_folders(root, maps)
             for folder in folders:
@@ -878,6 +881,13 @@ class JsonAndPicture(unittest.TestCase):
                         self.assertTrue(re.search(r"^  %s +%s\b" % (re.escape(block["lines"]),
                                                                     re.escape(block["title"])),
                                                   text, re.M), (block, text))
+
+    def test_worded_maps_give_every_kind(self):
+        """The maps on which the server and the page are held to the JSON's
+        words give every kind the code can give, but a read error."""
+        import worded_maps
+        given = {kind for _, _, kinds in worded_maps.worded_maps(EXPLAIN) for kind in kinds}
+        self.assertEqual(sorted(code_hint_kinds() - given), sorted(worded_maps.NOT_FROM_A_MAP))
 
     def test_hint_kinds_are_documented(self):
         """Every kind that the code can give is in the man page, and the man

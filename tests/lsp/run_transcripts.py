@@ -21,6 +21,9 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import lsp_client  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "explain"))
+import worded_maps  # noqa: E402
+
 COMPANION = sys.argv[1]
 WINDOWS = sys.argv[2:] == ["--windows"]
 lsp_client.Server.restart_dead_start = WINDOWS
@@ -556,23 +559,113 @@ def run_disk(failures):
             server.close()
 
 
+def told_in_json(report):
+    """The diagnostics that the JSON report's words make, as (severity,
+    code, message): each failure with its tool's message, where, the lengths
+    and each hint; the line a hint names where it is another; the reading
+    out of step, the bound reached; each warning."""
+    told = []
+    failures = [(report["failure"], report["message"], "")] if report["failure"] else []
+    failures += [(f, f["message"], " (failure %d)" % f["number"]) for f in report["more_failures"]]
+    for failure, message, number in failures:
+        if failure.get("shift"):
+            told.append((1, "out_of_step", "out of step%s: %s" % (number, failure["shift"]["text"])))
+            continue
+        words = message + number + ": " + failure["where"]
+        if failure["lengths"]:
+            words += ", " + failure["lengths"]
+        hints = failure["hints"]
+        told.append((1, hints[0]["kind"] if hints else None,
+                     "\n".join([words] + [hint["text"] for hint in hints])))
+        told += [(3, hint["kind"], "the line to change%s: %s" % (number, hint["text"]))
+                 for hint in hints if hint["line"] not in (None, failure["line"])]
+    if report["more_failures_cut"]:
+        told.append((3, "more_failures_cut", report["more_failures_words"]))
+    told += [(2, warning["kind"], warning["text"]) for warning in report["warnings"]]
+    return told
+
+
 def run_same_words(failures):
-    """The server's diagnostics tell the lengths and the hints in the JSON
-    report's own words, which the page shows too."""
-    with tempfile.TemporaryDirectory() as folder:
-        with open(os.path.join(folder, "MAIN.MAP"), "wb") as f:
-            f.write(TWO_BLANKS.encode())
-        report = json.loads(subprocess.run([COMPANION, "--json", folder],
-                                           capture_output=True).stdout)[0]
-    server = lsp_client.Server(COMPANION)
-    server.initialize()
-    server.open(URI, TWO_BLANKS)
-    errors = [d["message"] for d in server.diagnostics(URI) if d["severity"] == 1]
-    server.close()
-    for message, failure in zip(errors, [report["failure"]] + report["more_failures"]):
-        for words in [failure["lengths"]] + [hint["text"] for hint in failure["hints"]]:
-            if words not in message:
-                failures.append("same words: %r is not in the diagnostic %r" % (words, message))
+    """On a map of each kind of hint and warning, the server's diagnostics
+    say the JSON report's words, which the page shows too: every diagnostic
+    one that the JSON makes, and each of those told, but where a line end
+    that editors count otherwise stands before it (one diagnostic then
+    stands for the rest, with the verdict's words). A map whose bytes are
+    not UTF-8 is no editor's buffer; a folder without a map is no document,
+    but a document named as a misnamed map is told the folder's words."""
+    for name, files, kinds in worded_maps.worded_maps(COMPANION):
+        with tempfile.TemporaryDirectory() as folder:
+            for file_name, data in files.items():
+                path = os.path.join(folder, file_name)
+                if data is None:
+                    os.mkdir(path)
+                else:
+                    with open(path, "wb") as f:
+                        f.write(data)
+            report = json.loads(subprocess.run([COMPANION, "--json", folder],
+                                               capture_output=True).stdout)[0]
+        data = files.get("MAIN.MAP")
+        if not report["found"]:
+            misnamed = [(file_name, hint["text"]) for hint in report["failure"]["hints"]
+                        if hint["kind"] == "map_misnamed" for file_name in files
+                        if '"%s"' % file_name in hint["text"]]
+            for file_name, text in misnamed:
+                uri = "file:///nowhere/" + file_name
+                server = lsp_client.Server(COMPANION)
+                server.initialize()
+                server.open(uri, files[file_name].decode())
+                got = [d["message"] for d in server.diagnostics(uri)
+                       if d.get("code") == "map_misnamed"]
+                server.close()
+                if got != [text]:
+                    failures.append("same words, %s: the server says %r, the JSON %r"
+                                    % (name, got, text))
+            continue
+        try:
+            text = data.decode()
+        except UnicodeDecodeError:
+            continue
+        server = lsp_client.Server(COMPANION)
+        server.initialize()
+        server.open(URI, text)
+        got = [(d["severity"], d.get("code"), d["message"]) for d in server.diagnostics(URI)]
+        server.close()
+        expected = told_in_json(report)
+        uncertain = [message for _, code, message in got if code == "uncertain_line_ends"]
+        got = [d for d in got if d[1] != "uncertain_line_ends"]
+        if uncertain:
+            if not uncertain[0].endswith("\n" + report["verdict"]):
+                failures.append("same words, %s: %r ends in no verdict" % (name, uncertain[0]))
+            unknown = [d for d in got if d not in expected]
+        else:
+            unknown = [d for d in got if d not in expected] + \
+                [d for d in expected if d not in got]
+        if unknown or len(got) != len(set(got)):
+            failures.append("same words, %s (%s):\n  the server %r\n  the JSON   %r"
+                            % (name, ", ".join(kinds), got, expected))
+
+
+def run_misnamed_words(failures):
+    """A document named as a map the tool would not read is told the
+    folder's words on it (the JSON's map_misnamed hint), and one named as
+    the map, or as no map, nothing of its name."""
+    for name in ["MAIN.MAP.txt", "main", "main.txt", "Main.Map.bak", "main.map.map", "MAIN.MAP",
+                 "mAiN.mAp", "notes.txt", "domain.map"]:
+        with tempfile.TemporaryDirectory() as folder:
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(GOOD.encode())
+            report = json.loads(subprocess.run([COMPANION, "--json", folder],
+                                               capture_output=True).stdout)[0]
+        hints = report["failure"]["hints"] if not report["found"] else []
+        expected = [hint["text"] for hint in hints if hint["kind"] == "map_misnamed"]
+        uri = "file:///nowhere/" + name
+        server = lsp_client.Server(COMPANION)
+        server.initialize()
+        server.open(uri, GOOD)
+        got = [d["message"] for d in server.diagnostics(uri) if d.get("code") == "map_misnamed"]
+        server.close()
+        if got != expected:
+            failures.append("misnamed, %s: the server says %r, the JSON %r" % (name, got, expected))
 
 
 def run_cr_cr_lf(failures):
@@ -800,6 +893,7 @@ def main():
     run_cr_cr_lf(failures)
     run_not_files(failures)
     run_same_words(failures)
+    run_misnamed_words(failures)
     # The signals that end the server are POSIX's.
     if not WINDOWS:
         run_scratch(failures)

@@ -6,7 +6,10 @@ folders that can be entered but not listed, symbolic links, a folder and a
 FIFO named as the map. Each candidate holds a map of its own checksum, so
 the tool's output tells which one was read; the name the lookup opened is
 compared with the native companion's map_file. Run as root, every program
-runs as nobody, so that file modes count.
+runs as nobody, so that file modes count. Then the page's name rule
+(telmcksumIsMapName in web/page/text.js, which its folder lookup and its
+worker take) against the native lookup, on a table of names each alone in a
+folder: the rule takes a name where the native tool reads the file.
 
 Usage: run_lookup.py NATIVE NATIVE_COMPANION COMMAND PACKAGE NODE
 """
@@ -70,6 +73,42 @@ CASES = [
     ("link_to_fifo_beside_mixed", [("pipe", FIFO), ("main.map", ("->", "pipe")), "mAIN.MAP"],
      0o755, {}),
 ]
+
+
+# Names a map maker's system may give the map: letter cases, what editors
+# add, and letters outside ASCII that Unicode folds or lowercases near those
+# of main.map (U+0130, U+0131, a fullwidth and a Roman numeral M, a
+# combining accent): a rule that folds them would take a file the tool never
+# reads.
+NAMES = ["MAIN.MAP", "main.map", "Main.Map", "mAiN.mAp", "MAIN.MAP.txt", "MAIN.MAP ",
+         " MAIN.MAP", "MAIN.MAP.", "MAINMAP", "main", "main.txt", "MAIN.MAP~",
+         "MA\u0130N.MAP", "ma\u0131n.map", "\uff2dAIN.MAP", "MAIN.\u216fAP", "MAIN.MAP\u200b",
+         "M\u0041\u0301IN.MAP"]
+
+# The page's rule, from its own source, on each name of argv[2] (JSON).
+PAGE_RULE = (
+    "const vm = require('vm'); const context = {}; vm.createContext(context);"
+    "vm.runInContext(require('fs').readFileSync(process.argv[1], 'utf8'), context);"
+    "const names = JSON.parse(process.argv[2]);"
+    "process.stdout.write(JSON.stringify(names.map((name) =>"
+    "  vm.runInContext('telmcksumIsMapName', context)(name))));")
+
+
+def names_against_native(root, native, node, failures):
+    text_js = os.path.join(HERE, "..", "..", "web", "page", "text.js")
+    taken = json.loads(subprocess.run([node, "-e", PAGE_RULE, text_js, json.dumps(NAMES)],
+                                      capture_output=True, check=True).stdout)
+    for index, (name, page_takes) in enumerate(zip(NAMES, taken)):
+        folder = os.path.join(root, "name%02d" % index)
+        os.mkdir(folder)
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(map_of(1000))
+        tool_reads = b"Checksum:" in run_in(folder, [native])[0]
+        if page_takes != tool_reads:
+            failures.append("the name %r: the page's rule %s it, the native tool %s it" % (
+                name, "takes" if page_takes else "refuses",
+                "reads" if tool_reads else "does not read"))
+        print("%-42s %s" % (ascii(name), "read" if tool_reads else "not read"))
 
 
 def make(folder, entries, folder_mode, modes):
@@ -141,10 +180,12 @@ def main():
                 failures.append("%s: the native tool read %r, its companion names %r" %
                                 (name, read, taken))
             print("%-42s %s" % (name, taken))
+        names_against_native(root, native, node, failures)
     for failure in failures:
         print("FAIL " + failure)
-    print("%d folders: %s" % (len(CASES), "%d differences" % len(failures) if failures else
-                              "files.js takes the file that the native lookup takes"))
+    print("%d folders and %d names: %s" % (
+        len(CASES), len(NAMES), "%d differences" % len(failures) if failures else
+        "files.js and the page's rule take the file that the native lookup takes"))
     return 1 if failures else 0
 
 

@@ -114,6 +114,8 @@ export interface Block {
     sum_after: number;
     /** Whether the 32-bit sum wraps around in it. */
     wraps: boolean;
+    /** That in words, as every face tells it; null where it does not wrap. */
+    wraps_words: string | null;
     /** For "terrain": each character that occurs. */
     characters?: TerrainCharacter[];
 }
@@ -185,6 +187,11 @@ export interface Shift {
 export interface FurtherFailure extends Failure {
     /** 2, 3, ...: the first failure is number 1. */
     number: number;
+    /**
+     * The tool's message for this failure, as it would print it were each
+     * failure before it mended.
+     */
+    message: string;
     /**
      * Null, or for an entry that stands for everything after it (a row
      * missing, a flag of 1 without its rows, W and H swapped), where and why

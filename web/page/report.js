@@ -130,7 +130,8 @@ function telmcksumReport({ picture, transcripts, say }) {
     };
     add('Where', `line ${failure.line}, offset ${failure.offset}: ${failure.where}`);
     add('Length', failure.lengths);
-    const read = add('Line read', `"${failure.shown}"`);
+    // Nothing was read where the data end first.
+    const read = add('Line read', failure.shown === null ? null : `"${failure.shown}"`);
     if (read) {
       read.className = 'line-read';
       if (failure.row !== null && failure.expected_length !== null)
@@ -180,7 +181,8 @@ function telmcksumReport({ picture, transcripts, say }) {
   }
 
   // The failures after the first, which the companion finds reading on as
-  // if each one before were mended: each with its line and first hint, and
+  // if each one before were mended: each with its line, the tool's message
+  // and first hint, and
   // a way to it in the picture where the picture outlines it. One that
   // shifts every row after it stands for them all.
   function showFurther(report) {
@@ -200,7 +202,7 @@ function telmcksumReport({ picture, transcripts, say }) {
       const lengths = entry.lengths ? `; length ${entry.lengths}` : '';
       const why = entry.shift ? `from line ${entry.shift.line}: ${entry.shift.text}`
         : (entry.hints[0] || {}).text;
-      item.append(telmcksumShown(`line ${entry.line}: ${entry.where}${lengths}`));
+      item.append(telmcksumShown(`line ${entry.line}, ${entry.message}: ${entry.where}${lengths}`));
       if (why) {
         item.append(document.createElement('br'), Object.assign(document.createElement('span'),
           { className: 'aside', textContent: telmcksumShown(why) }));
@@ -254,7 +256,7 @@ function telmcksumReport({ picture, transcripts, say }) {
       const row = document.createElement('tr');
       // The companion's words for the block, as its text report gives them.
       cell(row, block.lines);
-      cell(row, block.title + (block.wraps ? ' (the 32-bit sum wraps around)' : ''));
+      cell(row, block.title + (block.wraps_words ? ` (${block.wraps_words})` : ''));
       cell(row, String(block.adds), 'number');
       cell(row, String(block.sum_after), 'number');
       table.append(row);

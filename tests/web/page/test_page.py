@@ -34,6 +34,7 @@ import threading
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "explain"))
 from selenium import webdriver
 from selenium.common.exceptions import NoSuchElementException, TimeoutException
 from selenium.webdriver.chrome.service import Service
@@ -884,7 +885,7 @@ function furtherFixture(run, rows) {
   const [report] = reports;
   if (!report.failure || (report.more_failures || []).length || !run.svg) return run;
   report.more_failures = rows.map(([line, row], i) => ({ ...report.failure, line, row,
-    number: i + 2, shift: null, where: `row ${row + 1} of ${report.height} of the hex terrain map` }));
+    number: i + 2, message: report.message, shift: null, where: `row ${row + 1} of ${report.height} of the hex terrain map` }));
   report.more_failures_bound = 100;
   report.more_failures_cut = false;
   const outlines = rows.map(([, row], i) => `<g id="failure-${i + 2}" class="further-failure" `
@@ -1043,11 +1044,21 @@ class Faults(Browser):
             ["named/cave", "—", missing], ["named/cave/MAIN.MAP", "—", missing],
             ["named/coast", "MAIN.MAP", "passes, checksum 364, return code 108"],
             ["named/river", "—", missing]])
-        for row, said in ((1, '"MAIN.MAP" is a folder'), (4, hint % "MAIN.MAP.txt")):
+        for row, said, folder in ((1, '"MAIN.MAP" is a folder', "cave"),
+                                  (4, hint % "MAIN.MAP.txt", "river")):
             self.driver.find_element(
                 By.CSS_SELECTOR, "#folder-rows tr:nth-child(%d) button" % row).click()
             WebDriverWait(self.driver, 30).until(lambda d: shows(d, "map"))
             self.assertIn(said, self.driver.find_element(By.ID, "failure").text)
+            # The hints whole, in the native companion's words.
+            if NATIVE:
+                report, = json.loads(subprocess.run(
+                    [os.path.join(NATIVE, "telmcksum-explain"), "--json"],
+                    cwd=os.path.join(tree, folder), capture_output=True).stdout)
+                self.assertEqual(self.driver.execute_script(
+                    "return [...document.querySelectorAll('#failure li')]"
+                    ".map((e) => e.textContent);"),
+                    [hint["text"] for hint in report["failure"]["hints"]])
             self.driver.execute_script("document.getElementById('map').hidden = true;")
 
     def test_download_a_repaired_map(self):
@@ -1515,6 +1526,79 @@ class NativeWords(Browser):
                 if words["items"]:
                     page["rows"] = []
                 self.assertEqual(page, words, text)
+
+    def json_words(self):
+        """What the page shows of the failure, the further failures and the
+        warnings, as lists of its words."""
+        return self.driver.execute_script(
+            "const texts = (selector) => [...document.querySelectorAll(selector)]"
+            "  .map((e) => e.textContent);"
+            "const items = {}; for (const dt of document.querySelectorAll('#failure dt'))"
+            "  items[dt.textContent] = dt.nextElementSibling.childNodes[0].textContent;"
+            "const intro = document.querySelector('#further-heading + p');"
+            "const blocks = [...document.querySelectorAll('#blocks tr')].slice(1)"
+            "  .map((row) => [...row.cells].slice(0, 2).map((c) => c.textContent));"
+            "return {verdict: document.querySelector('#verdict strong').textContent, items,"
+            "  blocks, hints: texts('#failure > ul.notes li'), warnings: texts('#warnings li'),"
+            "  further_words: intro && intro.textContent,"
+            "  further: [...document.querySelectorAll('#further-failures li')].map((item) =>"
+            "    [item.childNodes[0].textContent, (item.querySelector('.aside') || {}).textContent"
+            "     || null])};")
+
+    @staticmethod
+    def words_of(report, name):
+        """The same lists made of the companion's JSON report."""
+        failure = report["failure"]
+        items = {}
+        if report["found"] and failure:
+            items["Where"] = "line %d, offset %d: %s" % (failure["line"], failure["offset"],
+                                                         failure["where"])
+            if failure["lengths"] is not None:
+                items["Length"] = failure["lengths"]
+            if failure["shown"] is not None:
+                items["Line read"] = '"%s"' % failure["shown"]
+        further = []
+        for entry in report["more_failures"] if report["found"] and failure else []:
+            lengths = "; length " + entry["lengths"] if entry["lengths"] else ""
+            why = ("from line %d: %s" % (entry["shift"]["line"], entry["shift"]["text"])
+                   if entry["shift"] else (entry["hints"][:1] or [{"text": None}])[0]["text"])
+            further.append(["line %d, %s: %s%s" % (entry["line"], entry["message"],
+                                                  entry["where"], lengths), why])
+        blocks = [[block["lines"], block["title"] + (" (%s)" % block["wraps_words"]
+                                                    if block["wraps_words"] else "")]
+                  for block in report["blocks"]]
+        return {"verdict": name + ": " + report["verdict"], "items": items, "blocks": blocks,
+                "hints": [hint["text"] for hint in failure["hints"]] if failure else [],
+                "warnings": [warning["text"] for warning in report["warnings"]],
+                "further_words": report["more_failures_words"] if further else None,
+                "further": further}
+
+    def test_the_page_says_the_json_words(self):
+        """On a map of each kind of hint and warning (tests/explain's
+        worded_maps), the page shows the native companion's JSON words:
+        where, the lengths and each hint, the reading on and each further
+        failure with its message and first hint, the warnings, each block's
+        lines and words (and that the sum wraps in it); a misnamed
+        map picked alone, the hint to rename it. (A folder named MAIN.MAP
+        needs a folder picked: test_names_the_tool_does_not_take.)"""
+        import worded_maps
+        for name, files, kinds in worded_maps.worded_maps(
+                os.path.join(NATIVE, "telmcksum-explain")):
+            picked = [file_name for file_name, data in files.items()
+                      if data is not None and "/" not in file_name]
+            if len(picked) != 1:
+                continue
+            with self.subTest(map=name, kinds=kinds):
+                folder = os.path.join(self.work, "json-words", name)
+                for file_name, data in files.items():
+                    if data is None:
+                        os.makedirs(os.path.join(folder, file_name))
+                    else:
+                        self.write(os.path.join(folder, file_name), data)
+                report, = json.loads(self.native(folder, "telmcksum-explain", "--json").stdout)
+                self.open(WIDTHS["desktop"])
+                self.pick("pick-file", os.path.join(folder, picked[0]), "map")
+                self.assertEqual(self.json_words(), self.words_of(report, picked[0]))
 
     def test_the_tools_map_is_the_native_tools_choice(self):
         tree = os.path.join(self.work, "lookup")
