@@ -108,6 +108,13 @@ class Text {
     class Chunks;
     void index();
     void change_one(const Range& range, std::string_view with, Encoding encoding);
+    // The changes from `first` by the gap (room: their new texts' length),
+    // until it has travelled `enough` bytes; where they stopped.
+    std::size_t apply_by_gap(const std::vector<Change>& changes, std::size_t first,
+                             std::size_t room, uint64_t enough, Encoding encoding);
+    // The changes from `first` on in chunks.
+    void apply_in_chunks(const std::vector<Change>& changes, std::size_t first,
+                         std::size_t chunk_bytes, Encoding encoding);
 
     std::string bytes_;
     std::vector<uint64_t> line_starts_ = {0};
