@@ -29,36 +29,44 @@ void Text::apply(const std::vector<Change>& changes, Encoding encoding, const Ba
     if (stopped < changes.size()) apply_in_chunks(changes, stopped, batching.chunk_bytes, encoding);
 }
 
+namespace {
+
+// The values of `sorted` from `low` up to `high` replaced with `found`,
+// the values past them moved by `moved` (which may wrap).
+void splice(std::vector<uint64_t>& sorted, uint64_t low, uint64_t high,
+            const std::vector<uint64_t>& found, uint64_t moved) {
+    const auto first = std::lower_bound(sorted.begin(), sorted.end(), low);
+    const auto after = std::lower_bound(first, sorted.end(), high);
+    for (auto value = after; value != sorted.end(); ++value)
+        *value += moved;
+    const auto at = sorted.erase(first, after);
+    sorted.insert(at, found.begin(), found.end());
+}
+
+}  // namespace
+
 // The change replaces its bytes in place and finds again only the line
-// starts that its bytes and the byte before them end: those after it move
-// by its length. A gap moved out to a 21 MB map's middle and back, with
-// half its line starts, cost 1.5 ms of a 9 ms check after typing.
+// starts (and lone CRs) that its bytes and the byte before them end: those
+// after it move by its length. A gap moved out to a 21 MB map's middle and
+// back, with half its line starts, cost 1.5 ms of a 9 ms check after typing.
 void Text::change_one(const Range& range, std::string_view with, Encoding encoding) {
     const uint64_t start = offset(range.start, encoding);
     const uint64_t end = std::max(start, offset(range.end, encoding));
     bytes_.replace(start, end - start, with);
     // The byte before the change ends a line or not by the byte after it.
     const uint64_t from = start == 0 ? 0 : start - 1;
-    const auto first = std::upper_bound(line_starts_.begin(), line_starts_.end(), from);
-    const auto after = std::upper_bound(first, line_starts_.end(), end);
-    std::vector<uint64_t> found;
+    std::vector<uint64_t> starts;
+    std::vector<uint64_t> lone;
     const uint64_t changed_end = start + with.size();
     for (uint64_t byte = from; byte < changed_end; ++byte) {
-        const char c = bytes_[byte];
-        if (c == '\n' || (c == '\r' && fix::is_lone_cr(bytes_, byte))) found.push_back(byte + 1);
+        const bool lone_cr = fix::is_lone_cr(bytes_, byte);
+        if (lone_cr) lone.push_back(byte);
+        if (lone_cr || bytes_[byte] == '\n') starts.push_back(byte + 1);
     }
-    const std::size_t at = static_cast<std::size_t>(first - line_starts_.begin());
-    for (auto moved = after; moved != line_starts_.end(); ++moved)
-        *moved = *moved - (end - start) + with.size();
-    line_starts_.erase(first, after);
-    line_starts_.insert(line_starts_.begin() + static_cast<std::ptrdiff_t>(at), found.begin(),
-                        found.end());
-    // The bytes before the change are as they were, but for the status of
-    // a CR just before it.
-    if (uncertain_line_end_ && *uncertain_line_end_ + 1 < start) return;
-    uncertain_line_end_.reset();
-    const std::size_t lone = fix::find_lone_cr(bytes_, from);
-    if (lone != std::string::npos) uncertain_line_end_ = lone;
+    const uint64_t moved = with.size() - (end - start);
+    // A line starts after the byte that ends it.
+    splice(line_starts_, from + 1, end + 1, starts, moved);
+    splice(lone_crs_, from, end, lone, moved);
 }
 
 void Document::add(std::optional<Range> range, std::string with) {

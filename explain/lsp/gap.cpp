@@ -37,13 +37,14 @@ class Text::Gap {
         buffer_.resize(gap_start_);
         text_.bytes_ = std::move(buffer_);
         // The bytes before the lowest change are as they were, but for
-        // the status of a CR just before it.
-        std::optional<uint64_t>& uncertain = text_.uncertain_line_end_;
-        if (uncertain && *uncertain + 1 < lowest_change_) return;
-        uncertain.reset();
-        const std::size_t found =
-            fix::find_lone_cr(text_.bytes_, lowest_change_ == 0 ? 0 : lowest_change_ - 1);
-        if (found != std::string::npos) uncertain = found;
+        // the status of a CR just before it: the lone CRs from there on
+        // found again.
+        std::vector<uint64_t>& lone = text_.lone_crs_;
+        const uint64_t from = lowest_change_ == 0 ? 0 : lowest_change_ - 1;
+        lone.erase(std::lower_bound(lone.begin(), lone.end(), from), lone.end());
+        for (std::size_t found = fix::find_lone_cr(text_.bytes_, from); found != std::string::npos;
+             found = fix::find_lone_cr(text_.bytes_, found + 1))
+            lone.push_back(found);
     }
 
     // The bytes the gap has moved over.

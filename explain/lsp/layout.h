@@ -59,16 +59,8 @@ class Layout {
     }
 
   private:
-    // Where each line that ends in LF starts: the text's line index, or
-    // where a CR stands alone (a line end to the protocol, not to the
-    // tool), one of the layout's own.
-    const std::vector<uint64_t>& lf_starts() const {
-        return lf_starts_.empty() ? text_->line_starts() : lf_starts_;
-    }
-
     const Text* text_;
     Report report_;
-    std::vector<uint64_t> lf_starts_;
     std::vector<Part> parts_;
 };
 
