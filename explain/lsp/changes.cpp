@@ -3,8 +3,8 @@
 // place.
 #include <algorithm>
 
-#include "explain/fix/line_ends.h"
 #include "explain/lsp/document.h"
+#include "explain/lsp/line_ends.h"
 
 namespace explain::lsp {
 
@@ -58,11 +58,7 @@ void Text::change_one(const Range& range, std::string_view with, Encoding encodi
     std::vector<uint64_t> starts;
     std::vector<uint64_t> lone;
     const uint64_t changed_end = start + with.size();
-    for (uint64_t byte = from; byte < changed_end; ++byte) {
-        const bool lone_cr = fix::is_lone_cr(bytes_, byte);
-        if (lone_cr) lone.push_back(byte);
-        if (lone_cr || bytes_[byte] == '\n') starts.push_back(byte + 1);
-    }
+    find_line_ends(bytes_, from, changed_end, starts, lone);
     const uint64_t moved = with.size() - (end - start);
     // A line starts after the byte that ends it.
     splice(line_starts_, from + 1, end + 1, starts, moved);

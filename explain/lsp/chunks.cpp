@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <iterator>
 
-#include "explain/fix/line_ends.h"
 #include "explain/lsp/document.h"
+#include "explain/lsp/line_ends.h"
 #include "explain/lsp/sums.h"
 
 namespace explain::lsp {
@@ -13,7 +13,7 @@ namespace {
 uint64_t count_line_ends(std::string_view bytes) {
     uint64_t count = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i)
-        count += bytes[i] == '\n' || fix::is_lone_cr(bytes, i);
+        count += ends_line(bytes, i);
     return count;
 }
 
@@ -183,7 +183,7 @@ class Text::Chunks {
         uint64_t wanted = line - before;
         std::size_t in = 0;
         for (; wanted > 0; ++in)
-            wanted -= bytes[in] == '\n' || fix::is_lone_cr(bytes, in);
+            wanted -= ends_line(bytes, in);
         return {sizes_.before(chunk) + in, chunk, in};
     }
     // At most `count` bytes of the line's text from `start`, which the

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "explain/fix/line_ends.h"
+#include "explain/lsp/line_ends.h"
 #include "explain/reports/text.h"
 
 namespace explain::lsp {
@@ -68,19 +68,7 @@ std::size_t bytes_before(std::string_view line, uint64_t character, Encoding enc
 void Text::index() {
     line_starts_.assign(1, 0);
     lone_crs_.clear();
-    const std::size_t size = bytes_.size();
-    for (std::size_t i = 0; i < size; ++i) {
-        const char c = bytes_[i];
-        if (c == '\n') {
-            line_starts_.push_back(i + 1);
-        } else if (c == '\r') {
-            if (!fix::is_lone_cr(bytes_, i))
-                ++i;
-            else
-                lone_crs_.push_back(i);
-            line_starts_.push_back(i + 1);
-        }
-    }
+    find_line_ends(bytes_, 0, bytes_.size(), line_starts_, lone_crs_);
 }
 
 uint64_t Text::line_start(uint64_t line) const {
@@ -89,10 +77,8 @@ uint64_t Text::line_start(uint64_t line) const {
 
 uint64_t Text::line_end(uint64_t line) const {
     if (line + 1 >= line_starts_.size()) return bytes_.size();
-    uint64_t end = line_starts_[line + 1];
-    if (end > line_starts_[line] && bytes_[end - 1] == '\n') --end;
-    if (end > line_starts_[line] && bytes_[end - 1] == '\r') --end;
-    return end;
+    return line_text_end(line_starts_[line], line_starts_[line + 1],
+                         [this](uint64_t at) { return bytes_[at]; });
 }
 
 uint64_t Text::lf_line_start(uint64_t line) const {

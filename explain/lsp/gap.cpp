@@ -9,6 +9,7 @@
 
 #include "explain/fix/line_ends.h"
 #include "explain/lsp/document.h"
+#include "explain/lsp/line_ends.h"
 
 namespace explain::lsp {
 
@@ -67,11 +68,8 @@ class Text::Gap {
     // Where the line's text ends, before its line end.
     uint64_t line_end(uint64_t line) const {
         if (line + 1 >= lines()) return size();
-        const uint64_t start = line_start(line);
-        uint64_t end = line_start(line + 1);
-        if (end > start && at(end - 1) == '\n') --end;
-        if (end > start && at(end - 1) == '\r') --end;
-        return end;
+        return line_text_end(line_start(line), line_start(line + 1),
+                             [this](uint64_t offset) { return at(offset); });
     }
 
     uint64_t offset(const Position& position, Encoding encoding) {
@@ -130,13 +128,11 @@ class Text::Gap {
         std::memcpy(&buffer_[gap_start_], with.data(), with.size());
         gap_start_ += with.size();
         for (uint64_t byte = from; byte < gap_start_; ++byte) {
-            const char c = buffer_[byte];
-            if (c == '\n') {
-                starts.push_back(byte + 1);
-            } else if (c == '\r') {
+            const auto lf_follows = [&] {
                 const uint64_t next = byte + 1 < gap_start_ ? byte + 1 : gap_end_;
-                if (next == buffer_.size() || buffer_[next] != '\n') starts.push_back(byte + 1);
-            }
+                return next < buffer_.size() && buffer_[next] == '\n';
+            };
+            if (ends_line(buffer_[byte], lf_follows)) starts.push_back(byte + 1);
         }
     }
 
