@@ -1,6 +1,6 @@
 #include "explain/lsp/layout.h"
 
-#include <algorithm>
+#include "explain/lsp/line_ends.h"
 
 namespace explain::lsp {
 
@@ -65,10 +65,10 @@ uint64_t Layout::tool_line_start(uint64_t line) const {
 
 uint64_t Layout::tool_line_end(uint64_t line) const {
     const std::string& bytes = text_->bytes();
-    const uint64_t start = tool_line_start(line);
-    uint64_t end = line < text_->lf_line_count() ? text_->lf_line_start(line) - 1 : bytes.size();
-    if (end > start && bytes[end - 1] == '\r') --end;
-    return end;
+    const uint64_t next_start =
+        line < text_->lf_line_count() ? text_->lf_line_start(line) : bytes.size();
+    return line_text_end(tool_line_start(line), next_start,
+                         [&bytes](uint64_t at) { return bytes[at]; });
 }
 
 uint64_t Layout::tool_line_of(uint64_t offset) const {

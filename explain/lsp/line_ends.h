@@ -1,6 +1,7 @@
 // Where the protocol's lines end, one rule for the text whole (Text), split
 // at a gap (Text::Gap) and in chunks (Text::Chunks): at an LF, or at a CR
-// that no LF follows; CR LF ends at its LF.
+// that no LF follows; CR LF ends at its LF. And where a line's text ends
+// before its line end, for those lines and for the tool's (Layout).
 #pragma once
 
 #include <cstddef>
