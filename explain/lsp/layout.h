@@ -53,9 +53,10 @@ class Layout {
     Range range(uint64_t start, uint64_t end, Encoding encoding) const {
         return {text_->position(start, encoding), text_->position(end, encoding)};
     }
-    // The tool's whole line.
-    Range line_range(uint64_t line, Encoding encoding) const {
-        return range(tool_line_start(line), tool_line_end(line), encoding);
+    // The tool's lines from `first` to `last` whole, without the last one's
+    // line end.
+    Range lines_range(uint64_t first, uint64_t last, Encoding encoding) const {
+        return range(tool_line_start(first), tool_line_end(last), encoding);
     }
 
   private:
