@@ -20,9 +20,7 @@ std::vector<std::string> code_actions(const Layout& layout, const std::string& u
         return actions;
     const std::optional<Range> asked = range_of(params["range"]);
     for (const Repair& repair : repairs(layout, cr_cr_lf)) {
-        const Range lines = {
-            layout.text().position(layout.tool_line_start(repair.first_line), encoding),
-            layout.text().position(layout.tool_line_end(repair.last_line), encoding)};
+        const Range lines = layout.lines_range(repair.first_line, repair.last_line, encoding);
         // Offered on its lines, or for the whole map where the repair is
         // the maker's choice of every such character.
         if (asked && repair.mechanical &&

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "explain/fix/line_ends.h"
+#include "explain/lsp/line_ends.h"
 #include "explain/reports/text.h"
 
 namespace explain::lsp {
@@ -67,20 +67,8 @@ std::size_t bytes_before(std::string_view line, uint64_t character, Encoding enc
 
 void Text::index() {
     line_starts_.assign(1, 0);
-    uncertain_line_end_.reset();
-    const std::size_t size = bytes_.size();
-    for (std::size_t i = 0; i < size; ++i) {
-        const char c = bytes_[i];
-        if (c == '\n') {
-            line_starts_.push_back(i + 1);
-        } else if (c == '\r') {
-            if (!fix::is_lone_cr(bytes_, i))
-                ++i;
-            else if (!uncertain_line_end_)
-                uncertain_line_end_ = i;
-            line_starts_.push_back(i + 1);
-        }
-    }
+    lone_crs_.clear();
+    find_line_ends(bytes_, 0, bytes_.size(), line_starts_, lone_crs_);
 }
 
 uint64_t Text::line_start(uint64_t line) const {
@@ -89,10 +77,37 @@ uint64_t Text::line_start(uint64_t line) const {
 
 uint64_t Text::line_end(uint64_t line) const {
     if (line + 1 >= line_starts_.size()) return bytes_.size();
-    uint64_t end = line_starts_[line + 1];
-    if (end > line_starts_[line] && bytes_[end - 1] == '\n') --end;
-    if (end > line_starts_[line] && bytes_[end - 1] == '\r') --end;
-    return end;
+    return line_text_end(line_starts_[line], line_starts_[line + 1],
+                         [this](uint64_t at) { return bytes_[at]; });
+}
+
+uint64_t Text::lf_line_start(uint64_t line) const {
+    if (lone_crs_.empty()) return line_start(line);
+    if (line >= lf_line_count()) return bytes_.size();
+    // The first line start with `line` + 1 of the tool's lines up to it:
+    // a line start of the index, `line` or more lines of it on.
+    const auto lf_lines_to = [this](std::size_t at) {
+        const uint64_t start = line_starts_[at];
+        const auto lone_before = std::lower_bound(lone_crs_.begin(), lone_crs_.end(), start);
+        return at + 1 - static_cast<uint64_t>(lone_before - lone_crs_.begin());
+    };
+    std::size_t low = line;
+    std::size_t high = std::min<std::size_t>(line + lone_crs_.size(), line_starts_.size() - 1);
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (lf_lines_to(middle) < line + 1)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return line_starts_[low];
+}
+
+uint64_t Text::lf_line_of(uint64_t offset) const {
+    const auto after = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset);
+    const auto lone_before = std::lower_bound(lone_crs_.begin(), lone_crs_.end(), offset);
+    return static_cast<uint64_t>(after - line_starts_.begin()) -
+           static_cast<uint64_t>(lone_before - lone_crs_.begin()) - 1;
 }
 
 std::string_view Text::line_text(uint64_t line) const {

@@ -63,11 +63,25 @@ class Text {
     // Where the line's text ends, before its line end.
     uint64_t line_end(uint64_t line) const;
     std::string_view line_text(uint64_t line) const;
-    // The first CR that no LF follows (a CR alone, the first of CR CR LF,
-    // a CR before an end-of-file mark), or nothing. Clients count lines
-    // differently from there on: some take such a CR for a line end, as
-    // the protocol does, others for a character of the line.
-    std::optional<uint64_t> uncertain_line_end() const { return uncertain_line_end_; }
+    // The CRs that no LF follows (a CR alone, the first of CR CR LF, a CR
+    // before an end-of-file mark), in order. Clients count lines
+    // differently from the first on: some take such a CR for a line end,
+    // as the protocol does, others for a character of the line.
+    const std::vector<uint64_t>& lone_crs() const { return lone_crs_; }
+    std::optional<uint64_t> uncertain_line_end() const {
+        if (lone_crs_.empty()) return std::nullopt;
+        return lone_crs_.front();
+    }
+
+    // Lines as the tool counts them, ended by LF only (a CR alone is a
+    // character of its line), from 0: the line index above without the
+    // lines that a lone CR starts, so that where a line begins is decided
+    // once. Where no CR stands alone they are the same lines.
+    uint64_t lf_line_count() const { return line_starts_.size() - lone_crs_.size(); }
+    // Where the line starts; a line past the last at the end of the text.
+    uint64_t lf_line_start(uint64_t line) const;
+    // The line that holds the byte at `offset`.
+    uint64_t lf_line_of(uint64_t offset) const;
 
     // A byte offset as a position, and back; a position past its line's
     // end stands at that end, a line past the last at the end of the text.
@@ -108,10 +122,17 @@ class Text {
     class Chunks;
     void index();
     void change_one(const Range& range, std::string_view with, Encoding encoding);
+    // The changes from `first` by the gap (room: their new texts' length),
+    // until it has travelled `enough` bytes; where they stopped.
+    std::size_t apply_by_gap(const std::vector<Change>& changes, std::size_t first,
+                             std::size_t room, uint64_t enough, Encoding encoding);
+    // The changes from `first` on in chunks.
+    void apply_in_chunks(const std::vector<Change>& changes, std::size_t first,
+                         std::size_t chunk_bytes, Encoding encoding);
 
     std::string bytes_;
     std::vector<uint64_t> line_starts_ = {0};
-    std::optional<uint64_t> uncertain_line_end_;
+    std::vector<uint64_t> lone_crs_;
 };
 
 struct Document {

@@ -155,61 +155,50 @@ class Parser {
         }
     }
 
-    bool object(Value& value, int depth) {
-        auto& members = value.object_members();
+    // Whether the next byte is `c`, taken if so.
+    bool take(char c) {
+        if (at_ == text_.size() || text_[at_] != c) return false;
+        ++at_;
+        return true;
+    }
+
+    // The items of an object or array, from its opening brace or bracket
+    // to `close`, each read by `item`, commas between them.
+    template <class Item>
+    bool items(char close, const char* unclosed, Item item) {
         ++at_;
         skip_space();
-        if (at_ < text_.size() && text_[at_] == '}') {
-            ++at_;
-            return true;
-        }
+        if (take(close)) return true;
         for (;;) {
             skip_space();
+            if (!item()) return false;
+            skip_space();
+            if (take(',')) continue;
+            if (take(close)) return true;
+            return fail(unclosed);
+        }
+    }
+
+    bool object(Value& value, int depth) {
+        auto& members = value.object_members();
+        return items('}', "a comma or a brace should follow", [&] {
             if (at_ == text_.size() || text_[at_] != '"') return fail("a key should stand here");
             std::string key;
             if (!string(key)) return false;
             skip_space();
-            if (at_ == text_.size() || text_[at_] != ':') return fail("a colon should follow");
-            ++at_;
+            if (!take(':')) return fail("a colon should follow");
             skip_space();
             members.emplace_back(std::move(key), Value());
-            if (!parse(members.back().second, depth + 1)) return false;
-            skip_space();
-            if (at_ < text_.size() && text_[at_] == ',') {
-                ++at_;
-                continue;
-            }
-            if (at_ < text_.size() && text_[at_] == '}') {
-                ++at_;
-                return true;
-            }
-            return fail("a comma or a brace should follow");
-        }
+            return parse(members.back().second, depth + 1);
+        });
     }
 
     bool array(Value& value, int depth) {
-        auto& items = value.array_items();
-        ++at_;
-        skip_space();
-        if (at_ < text_.size() && text_[at_] == ']') {
-            ++at_;
-            return true;
-        }
-        for (;;) {
-            skip_space();
-            items.emplace_back();
-            if (!parse(items.back(), depth + 1)) return false;
-            skip_space();
-            if (at_ < text_.size() && text_[at_] == ',') {
-                ++at_;
-                continue;
-            }
-            if (at_ < text_.size() && text_[at_] == ']') {
-                ++at_;
-                return true;
-            }
-            return fail("a comma or a bracket should follow");
-        }
+        auto& items_read = value.array_items();
+        return items(']', "a comma or a bracket should follow", [&] {
+            items_read.emplace_back();
+            return parse(items_read.back(), depth + 1);
+        });
     }
 
     bool digits() {
@@ -221,18 +210,11 @@ class Parser {
 
     bool number(Value& value) {
         const std::size_t from = at_;
-        if (at_ < text_.size() && text_[at_] == '-') ++at_;
-        if (at_ < text_.size() && text_[at_] == '0')
-            ++at_;
-        else if (!digits())
-            return fail("an unknown character");
-        if (at_ < text_.size() && text_[at_] == '.') {
-            ++at_;
-            if (!digits()) return fail("a fraction without digits");
-        }
-        if (at_ < text_.size() && (text_[at_] == 'e' || text_[at_] == 'E')) {
-            ++at_;
-            if (at_ < text_.size() && (text_[at_] == '+' || text_[at_] == '-')) ++at_;
+        take('-');
+        if (!take('0') && !digits()) return fail("an unknown character");
+        if (take('.') && !digits()) return fail("a fraction without digits");
+        if (take('e') || take('E')) {
+            if (!take('+')) take('-');
             if (!digits()) return fail("an exponent without digits");
         }
         const std::string written(text_.substr(from, at_ - from));

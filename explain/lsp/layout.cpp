@@ -1,6 +1,6 @@
 #include "explain/lsp/layout.h"
 
-#include <algorithm>
+#include "explain/lsp/line_ends.h"
 
 namespace explain::lsp {
 
@@ -15,16 +15,6 @@ const BlockSum* block_of(const Report& report, MapPart part, int32_t layer) {
 }  // namespace
 
 Layout::Layout(const Text& text, Report report) : text_(&text), report_(std::move(report)) {
-    // The text's own line index is the tool's where no CR stands alone (a
-    // rescan of a 1M-line map took 5.5 ms of its 26 ms check).
-    if (text.uncertain_line_end()) {
-        const std::string& bytes = text.bytes();
-        lf_starts_.push_back(0);
-        for (std::size_t at = bytes.find('\n'); at != std::string::npos;
-             at = bytes.find('\n', at + 1))
-            lf_starts_.push_back(at + 1);
-    }
-
     // Each part where the run read it; a block's rows with what the block
     // added, where it was read to its end.
     uint64_t flag_line = 0;
@@ -68,25 +58,21 @@ Layout::Layout(const Text& text, Report report) : text_(&text), report_(std::mov
     }
 }
 
+// The tool's lines from 1, the text's from 0.
 uint64_t Layout::tool_line_start(uint64_t line) const {
-    if (line == 0) return 0;
-    const std::vector<uint64_t>& starts = lf_starts();
-    return line <= starts.size() ? starts[line - 1] : text_->bytes().size();
+    return line == 0 ? 0 : text_->lf_line_start(line - 1);
 }
 
 uint64_t Layout::tool_line_end(uint64_t line) const {
     const std::string& bytes = text_->bytes();
-    const uint64_t start = tool_line_start(line);
-    const std::vector<uint64_t>& starts = lf_starts();
-    uint64_t end = line < starts.size() ? starts[line] - 1 : bytes.size();
-    if (end > start && bytes[end - 1] == '\r') --end;
-    return end;
+    const uint64_t next_start =
+        line < text_->lf_line_count() ? text_->lf_line_start(line) : bytes.size();
+    return line_text_end(tool_line_start(line), next_start,
+                         [&bytes](uint64_t at) { return bytes[at]; });
 }
 
 uint64_t Layout::tool_line_of(uint64_t offset) const {
-    const std::vector<uint64_t>& starts = lf_starts();
-    const auto after = std::upper_bound(starts.begin(), starts.end(), offset);
-    return static_cast<uint64_t>(after - starts.begin());
+    return text_->lf_line_of(offset) + 1;
 }
 
 const Part* Layout::part_at(uint64_t offset) const {

@@ -53,22 +53,15 @@ class Layout {
     Range range(uint64_t start, uint64_t end, Encoding encoding) const {
         return {text_->position(start, encoding), text_->position(end, encoding)};
     }
-    // The tool's whole line.
-    Range line_range(uint64_t line, Encoding encoding) const {
-        return range(tool_line_start(line), tool_line_end(line), encoding);
+    // The tool's lines from `first` to `last` whole, without the last one's
+    // line end.
+    Range lines_range(uint64_t first, uint64_t last, Encoding encoding) const {
+        return range(tool_line_start(first), tool_line_end(last), encoding);
     }
 
   private:
-    // Where each line that ends in LF starts: the text's line index, or
-    // where a CR stands alone (a line end to the protocol, not to the
-    // tool), one of the layout's own.
-    const std::vector<uint64_t>& lf_starts() const {
-        return lf_starts_.empty() ? text_->line_starts() : lf_starts_;
-    }
-
     const Text* text_;
     Report report_;
-    std::vector<uint64_t> lf_starts_;
     std::vector<Part> parts_;
 };
 

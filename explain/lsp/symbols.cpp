@@ -30,7 +30,7 @@ std::vector<std::string> document_symbols(const Layout& layout, Encoding encodin
     const Report& report = layout.report();
     std::vector<std::string> out;
     const auto span = [&](uint64_t first, uint64_t last) {
-        return layout.range(layout.tool_line_start(first), layout.tool_line_end(last), encoding);
+        return layout.lines_range(first, last, encoding);
     };
     for (const Part& part : layout.parts()) {
         const std::string adds =

@@ -6,6 +6,7 @@
 // among the changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -43,6 +44,22 @@ void expect_same(const Text& fast, const Text& plain, const std::string& what) {
     for (uint64_t line = 0; line < plain.line_count(); ++line)
         ASSERT_EQ(fast.line_start(line), plain.line_start(line)) << what << " line " << line;
     ASSERT_EQ(fast.uncertain_line_end(), plain.uncertain_line_end()) << what;
+    ASSERT_EQ(fast.lone_crs(), plain.lone_crs()) << what;
+    // The tool's lines, found from the line index and the lone CRs, beside
+    // every LF found again.
+    std::vector<uint64_t> lf_starts = {0};
+    for (std::size_t at = 0; at < plain.bytes().size(); ++at)
+        if (plain.bytes()[at] == '\n') lf_starts.push_back(at + 1);
+    ASSERT_EQ(fast.lf_line_count(), lf_starts.size()) << what;
+    for (uint64_t line = 0; line <= lf_starts.size(); ++line) {
+        const uint64_t start = line < lf_starts.size() ? lf_starts[line] : plain.bytes().size();
+        ASSERT_EQ(fast.lf_line_start(line), start) << what << " LF line " << line;
+    }
+    for (uint64_t offset = 0; offset <= plain.bytes().size(); ++offset) {
+        const auto after = std::upper_bound(lf_starts.begin(), lf_starts.end(), offset);
+        ASSERT_EQ(fast.lf_line_of(offset), static_cast<uint64_t>(after - lf_starts.begin()) - 1)
+            << what << " offset " << offset;
+    }
 }
 
 // How large the random batches are, and how apply makes them.
