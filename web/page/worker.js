@@ -20,6 +20,9 @@ function telmcksumWorker() {
   let companion = null;
   let tool = null;
   let toolBuild = null;
+  // What a request cost, told with its reply (checker.js adds them up for
+  // the page test, which pins the runs and reads of each map).
+  let ran = null;
   const decode = (data) => new TextDecoder().decode(data);
   // Each module comes as a string whose character codes are its bytes. A
   // plain loop: Uint8Array.from with a function per character took some
@@ -81,6 +84,9 @@ function telmcksumWorker() {
       }
       read.push({ path, data });
     }
+    // Counted once read: where this worker may not read them, the page
+    // does, and asks again with their bytes.
+    ran.reads += files.length;
     return read;
   }
 
@@ -116,6 +122,8 @@ function telmcksumWorker() {
   };
   async function answer(event) {
     const { id, kind } = event.data;
+    ran = { companion: 0, tool: 0, reads: 0 };
+    const post = (message, transfer) => self.postMessage({ ...message, ran }, transfer);
     // Posted while the run goes on: the page gets it at once. A map under a
     // MiB is read before a bar could be seen.
     const tell = (stage) => (done, total) => {
@@ -146,8 +154,11 @@ function telmcksumWorker() {
       }
       const files = await readFiles(event.data.files,
         kind === 'repair' ? () => {} : tell('read'));
-      const companionRun = (args, stage) => runWasi(companion, ['telmcksum-explain', ...args],
-        files.map(({ path, data }) => [path, data]), reading(stage));
+      const companionRun = (args, stage) => {
+        ran.companion += 1;
+        return runWasi(companion, ['telmcksum-explain', ...args],
+          files.map(({ path, data }) => [path, data]), reading(stage));
+      };
       // '' stands for loose files, of which the tool takes one; where it
       // takes none, the companion looks in "." and says so.
       const path = event.data.path === '' ? mapPathFor(files, '') : event.data.path;
@@ -155,7 +166,7 @@ function telmcksumWorker() {
       if (kind === 'folders') {
         // One run over every folder: the verdict of each.
         const run = companionRun(['--json', ...event.data.paths], 'report');
-        self.postMessage({ id, ok: true, status: run.status, json: decode(run.stdout),
+        post({ id, ok: true, status: run.status, json: decode(run.stdout),
           stderr: decode(run.stderr) });
       } else if (kind === 'one') {
         // One map: the tool's own runs first, whose verdict the page shows
@@ -167,6 +178,7 @@ function telmcksumWorker() {
         const map = tool && toolMap(files, path);
         let toolRuns = null;
         if (tool) {
+          ran.tool += 2;
           const redirected = runOnMap(tool, map, reading('redirected'));
           self.postMessage({ id, early: { path, returnCode: redirected.returnCode,
             checksum: redirected.checksum, stderr: decode(redirected.stderr) } });
@@ -183,7 +195,7 @@ function telmcksumWorker() {
         const svg = own('.picture.svg');
         const cells = own('.cells.json');
         const text = json.files.has('.report.txt') ? decode(json.files.get('.report.txt')) : null;
-        self.postMessage({ id, ok: true, status: json.status, json: decode(json.stdout),
+        post({ id, ok: true, status: json.status, json: decode(json.stdout),
           stderr: decode(json.stderr), text, svg, cells, tool: toolRuns },
         [svg, cells].filter(Boolean).map((bytes) => bytes.buffer));
       } else if (kind === 'repair') {
@@ -191,18 +203,19 @@ function telmcksumWorker() {
         // read again without a bar, which belongs to the check; a guess
         // only where the page asks for one.
         const guess = event.data.guess ? ['--guess'] : [];
+        ran.companion += 1;
         const run = runWasi(companion,
           ['telmcksum-explain', '--json', '--fix', '.repaired.map', ...guess, ...given],
           files.map(({ path, data }) => [path, data]));
         const copy = run.files.has('.repaired.map') ? run.files.get('.repaired.map').slice() : null;
-        self.postMessage({ id, ok: true, status: run.status, text: decode(run.stdout),
+        post({ id, ok: true, status: run.status, text: decode(run.stdout),
           stderr: decode(run.stderr), copy }, copy ? [copy.buffer] : []);
       } else {
         throw new Error(`no request "${kind}"`);
       }
     } catch (error) {
       const refused = error instanceof Refusal;
-      self.postMessage({ id, ok: false, refused, unreadable: error instanceof Unreadable,
+      post({ id, ok: false, refused, unreadable: error instanceof Unreadable,
         error: refused ? error.message : described(error) });
     }
   }

@@ -1113,6 +1113,38 @@ class Faults(Browser):
                                                               else "desktop"), width)
                 self.assertEqual(Checks.downloaded(self, "save-repaired", "MAIN.MAP", binary=True), copy)
 
+    # What one map costs the worker: the companion's runs, the tool's and
+    # the reads of the map's files into it; after a guess asked for.
+    COSTS = {"offered": ({"companion": 2, "tool": 2, "reads": 2},
+                         {"companion": 3, "tool": 2, "reads": 3}),
+             "not offered": ({"companion": 2, "tool": 2, "reads": 2}, None)}
+
+    def test_what_one_map_costs(self):
+        """The runs and reads of a map with a repair offered, of one that
+        passes and of one that fails with nothing to mend, as the worker
+        counts them (checker.js adds them up on the document element)."""
+        lines = example().split(b"\r\n")
+        sloppy = b"\r\n".join([lines[0], b"3 2 W H", lines[2], b"wfo "] + lines[4:])[:-2]
+        costs = ("const data = document.documentElement.dataset;"
+                 "return {companion: Number(data.companionRuns), tool: Number(data.toolRuns),"
+                 "        reads: Number(data.mapReads)};")
+        for name, data, offered in (("sloppy", sloppy, True), ("clean", example(), False),
+                                    ("failing", example(b"12"), False)):
+            with self.subTest(map=name):
+                path = self.write(os.path.join(self.work, "costs", name, "MAIN.MAP"), data)
+                self.open(WIDTHS["desktop"])
+                self.pick("pick-file", path, "map")
+                WebDriverWait(self.driver, 30).until(lambda d: d.find_element(
+                    By.ID, "repair").get_attribute("data-state") != "asking")
+                shown, guessed = self.COSTS["offered" if offered else "not offered"]
+                self.assertEqual(self.driver.execute_script(costs), shown)
+                if not offered:
+                    continue
+                self.driver.find_element(By.ID, "make-guess").click()
+                WebDriverWait(self.driver, 30).until(
+                    lambda d: not d.find_elements(By.ID, "make-guess"))
+                self.assertEqual(self.driver.execute_script(costs), guessed)
+
     def test_rows_as_they_are(self):
         """The failing row a byte a cell: blanks kept, a letter that is not
         ASCII as its bytes' values, column W marked, and the cells past the
