@@ -57,7 +57,8 @@ constexpr char kMoreOptions[] =
     "  --fix OUT      write a copy of the one PATH's map to OUT with its mechanical\n"
     "                 mistakes mended (UTF-16, line ends, white space after a row,\n"
     "                 a blank line before a block, text after the numbers); tell\n"
-    "                 each change, then the verdict on the copy\n"
+    "                 each change, then the verdict on the copy; FILE outputs\n"
+    "                 (--format=NAME:FILE, --svg, --cells) are of the map itself\n"
     "  --fix-diff     with --fix, tell the changes as a unified diff\n"
     "  --guess        with --fix, make a repair that is a guess too (status 3)\n"
     "  --help         show this help and exit\n"
@@ -202,14 +203,84 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
         if (options.paths.size() > 1)
             return usage_error("--fix", "repairs one map, and " +
                                             std::to_string(options.paths.size()) + " were given");
-        if (!options.files.empty() || (options.format != &explain::formats().front() &&
-                                       options.format != explain::format_named("json")))
+        if (options.format != &explain::formats().front() &&
+            options.format != explain::format_named("json"))
             return usage_error("--fix", "writes a report of its own, or JSON, in no other format");
+        // Its changes and verdict keep standard output.
+        for (const FileOutput& output : options.files)
+            if (explain::host::descriptor_named(output.file) == 1)
+                return usage_error(output.option, "goes with --fix to a file, not standard output");
         if (options.fix_diff && options.format != &explain::formats().front())
             return usage_error("--fix-diff", "tells the changes as text, not in JSON");
     }
     return std::nullopt;
 }
+
+// The files of the one PATH's other formats: each folder held from before
+// the map is read, then each written from the map read.
+class FileOutputs {
+  public:
+    explicit FileOutputs(const std::vector<FileOutput>& outputs)
+        : outputs_(outputs), files_(outputs.size()) {}
+
+    // Why the run ends before the map is read (told already), or nothing.
+    std::optional<int> open(const explain::Target& target) {
+        for (std::size_t i = 0; i < outputs_.size(); ++i) {
+            std::optional<std::string> refusal = files_[i].open(outputs_[i].file);
+            if (!refusal) refusal = files_[i].refusal(target);
+            if (refusal) {
+                complain(outputs_[i].file, *refusal);
+                return kTrouble;
+            }
+        }
+        for (std::size_t i = 0; i < files_.size(); ++i)
+            for (std::size_t j = 0; j < i; ++j)
+                if (files_[i].same_file_as(files_[j]))
+                    return usage_error(outputs_[i].option,
+                                       "names the file of " + outputs_[j].option);
+        return std::nullopt;
+    }
+    // The same, where --fix writes `copy` too.
+    std::optional<int> open(const explain::Target& target, const explain::OutputFile& copy) {
+        if (std::optional<int> ended = open(target)) return ended;
+        for (std::size_t i = 0; i < files_.size(); ++i)
+            if (files_[i].same_file_as(copy))
+                return usage_error(outputs_[i].option, "names the file of --fix");
+        return std::nullopt;
+    }
+
+    // kTrouble where one could not be written, told; else kAllPass.
+    int write(const explain::Explained& map) {
+        int status = kAllPass;
+        for (std::size_t i = 0; i < outputs_.size(); ++i) {
+            const std::string& file = outputs_[i].file;
+            const std::unique_ptr<explain::Writer> file_writer = outputs_[i].format->make();
+            const auto write = [&file_writer, &map](std::FILE* out) {
+                file_writer->begin(out);
+                file_writer->map(out, map);
+                file_writer->end(out);
+                return true;
+            };
+            if (std::optional<std::string> error = files_[i].write(map.report, write)) {
+                complain(file, *error);
+                status = kTrouble;
+            } else if (outputs_[i].format->picture && map.picture &&
+                       map.picture->rows_left_out != 0) {
+                const explain::PictureData& picture = *map.picture;
+                complain(file,
+                         explain::say("holds the first {} rows of {}: a picture holds at "
+                                      "most {} hexagons",
+                                      picture.cell_rows, picture.cell_rows + picture.rows_left_out,
+                                      explain::kMostHexagons));
+            }
+        }
+        return status;
+    }
+
+  private:
+    const std::vector<FileOutput>& outputs_;
+    std::vector<explain::OutputFile> files_;
+};
 
 // One PATH: its report on standard output, and its picture when asked for.
 int explain_path(const Options& options, const char* path, explain::Writer& writer,
@@ -221,21 +292,8 @@ int explain_path(const Options& options, const char* path, explain::Writer& writ
     }
     const explain::Target& target = *resolved.target;
     explain::note_map_in_hand(explain::shown_name(target.shown_as));
-    // Each file's folder is held from before the map is read.
-    const std::vector<FileOutput>& outputs = options.files;
-    std::vector<explain::OutputFile> files(outputs.size());
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-        std::optional<std::string> refusal = files[i].open(outputs[i].file);
-        if (!refusal) refusal = files[i].refusal(target);
-        if (refusal) {
-            complain(outputs[i].file, *refusal);
-            return kTrouble;
-        }
-    }
-    for (std::size_t i = 0; i < files.size(); ++i)
-        for (std::size_t j = 0; j < i; ++j)
-            if (files[i].same_file_as(files[j]))
-                return usage_error(outputs[i].option, "names the file of " + outputs[j].option);
+    FileOutputs files(options.files);
+    if (std::optional<int> ended = files.open(target)) return *ended;
     const explain::MapSource source = {target.in_current_folder ? nullptr : target.folder.c_str(),
                                        target.name.c_str(), !target.is_folder};
     explain::Explained map = explain::explain_map(
@@ -248,40 +306,36 @@ int explain_path(const Options& options, const char* path, explain::Writer& writ
         complain(target.shown_as, "cannot be opened");
         return kTrouble;
     }
-    int status =
+    const int status =
         report.passes && !(options.strict && !report.warnings.empty()) ? kAllPass : kSomeFail;
     writer.map(report_out, map);
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-        const std::string& file = outputs[i].file;
-        const std::unique_ptr<explain::Writer> file_writer = outputs[i].format->make();
-        const auto write = [&file_writer, &map](std::FILE* out) {
-            file_writer->begin(out);
-            file_writer->map(out, map);
-            file_writer->end(out);
-            return true;
-        };
-        if (std::optional<std::string> error = files[i].write(map.report, write)) {
-            complain(file, *error);
-            status = kTrouble;
-        } else if (outputs[i].format->picture && map.picture && map.picture->rows_left_out != 0) {
-            const explain::PictureData& picture = *map.picture;
-            complain(file,
-                     explain::say("holds the first {} rows of {}: a picture holds at most {} "
-                                  "hexagons",
-                                  picture.cell_rows, picture.cell_rows + picture.rows_left_out,
-                                  explain::kMostHexagons));
-        }
-    }
-    return status;
+    return std::max(status, files.write(map));
+}
+
+// --fix OUT, with the other formats of the map written from its reading.
+int repair(const Options& options) {
+    std::optional<FileOutputs> files;
+    int written = kAllPass;
+    const explain::fix::AlsoWritten also = {
+        options.needs_picture() ? explain::kMostHexagons : 0,
+        [&](const explain::Target& target, const explain::OutputFile& copy) {
+            return !files.emplace(options.files).open(target, copy).has_value();
+        },
+        [&](explain::Explained& map) {
+            written = files->write(map);
+            // The mend needs no picture.
+            map.picture.reset();
+        }};
+    const int status = explain::fix::repair(
+        {*options.fix, options.paths.empty() ? nullptr : options.paths[0].c_str(), options.fix_diff,
+         options.strict, options.format == explain::format_named("json"), options.guess,
+         options.files.empty() ? nullptr : &also},
+        complain);
+    return written == kTrouble ? kTrouble : status;
 }
 
 int run(const Options& options) {
-    if (options.fix)
-        return explain::fix::repair(
-            {*options.fix, options.paths.empty() ? nullptr : options.paths[0].c_str(),
-             options.fix_diff, options.strict, options.format == explain::format_named("json"),
-             options.guess},
-            complain);
+    if (options.fix) return repair(options);
     int status = kAllPass;
     std::vector<const char*> paths;
     for (const std::string& path : options.paths)

@@ -65,10 +65,18 @@
 
   let current = null;
 
+  // The report shows as soon as the worker has it; the repair, made in the
+  // same run of the companion, is offered when the run ends.
   async function showOne(shownAs, files, path) {
     repair.clear();
     say(`Checking ${telmcksumShown(shownAs)}…`);
-    const run = await ask({ kind: 'one', path, files }, (early) => showEarly(early, shownAs));
+    let reported;
+    const made = new Promise((resolve) => { reported = resolve; });
+    const finished = ask({ kind: 'one', path, files, repair: repair.wanted(files) },
+      (early) => (early.report ? reported(early.report) : showEarly(early, shownAs)));
+    // The report comes before the run's end, in the order posted: where
+    // the run fails first, that is told.
+    const run = await Promise.race([made, finished]);
     const report = JSON.parse(run.json)[0];
     current = { report, json: run.json, svg: run.svg, name: shownAs };
     // Loose files without a map: the companion names the MAIN.MAP it
@@ -81,7 +89,7 @@
     say(verdictLine(report, name));
     status.classList.add('visually-hidden');
     $('map-heading').focus();
-    repair.offer({ files, path, report });
+    repair.offer({ files, path, report, repaired: finished.then(({ repair: made }) => made) });
   }
 
   function download(name, type, text) {

@@ -1115,9 +1115,9 @@ class Faults(Browser):
 
     # What one map costs the worker: the companion's runs, the tool's and
     # the reads of the map's files into it; after a guess asked for.
-    COSTS = {"offered": ({"companion": 2, "tool": 2, "reads": 2},
-                         {"companion": 3, "tool": 2, "reads": 3}),
-             "not offered": ({"companion": 2, "tool": 2, "reads": 2}, None)}
+    COSTS = {"offered": ({"companion": 1, "tool": 2, "reads": 1},
+                         {"companion": 2, "tool": 2, "reads": 2}),
+             "not offered": ({"companion": 1, "tool": 2, "reads": 1}, None)}
 
     def test_what_one_map_costs(self):
         """The runs and reads of a map with a repair offered, of one that
@@ -1443,11 +1443,11 @@ class PictureFits(Browser):
             shutil.copytree(PAGE, folder)
             with open(os.path.join(folder, "page.js"), encoding="utf-8") as f:
                 page = f.read()
-            asked = "const run = await ask({ kind: 'one', path, files }, (early) => showEarly(early, shownAs));"
+            asked = "const run = await Promise.race([made, finished]);"
             self.assertIn(asked, page)
             page = FURTHER_FIXTURE + page.replace(asked, asked.replace(
-                "const run = await ask(", "const run = furtherFixture(await ask(").replace(
-                "shownAs));", "shownAs)), [[43, 39], [58, 54]]);"))
+                "await Promise.race([made, finished])",
+                "furtherFixture(await Promise.race([made, finished]), [[43, 39], [58, 54]])"))
             with open(os.path.join(folder, "page.js"), "w", encoding="utf-8") as f:
                 f.write(page)
         in_frame = ("const box = document.getElementById('picture').getBoundingClientRect();"
