@@ -28,10 +28,11 @@ function telmcksumRepair({ box, ask, download }) {
   // Whether the check of `files` should make the copy too, in the same run.
   const wanted = (files) => files.reduce((sum, { file }) => sum + file.size, 0) <= MOST_BYTES;
 
-  // `repaired`: the repair that the check's run made, or null, which comes
-  // after the report, so that the verdict never waits for it; the copy with
-  // the guesses made is asked for anew. A reply for a map no longer shown is
-  // dropped.
+  // `repaired`: the end of the check's run, with the repair it made (or
+  // null) and the token of the files the worker holds, which comes after
+  // the report, so that the verdict never waits for it; the copy with the
+  // guesses made is asked for anew, of the same bytes. A reply for a map no
+  // longer shown is dropped.
   async function offer({ files, path, report, repaired }) {
     clear();
     const mine = asked;
@@ -43,11 +44,12 @@ function telmcksumRepair({ box, ask, download }) {
       }
       return null;
     };
-    const run = await told(() => repaired);
+    const ended = await told(() => repaired);
+    const run = ended && ended.repair;
     if (mine !== asked) return;
     box.dataset.state = 'nothing';
     const withGuesses = async () => {
-      const guessed = await told(() => ask({ kind: 'repair', path, files }));
+      const guessed = await told(() => ask({ kind: 'repair', path, files, held: ended.held }));
       if (mine === asked && guessed) show(guessed, null);
     };
     if (run) show(run, withGuesses);

@@ -115,6 +115,28 @@ function telmcksumWorker() {
     return found === null ? null : files.find((file) => file.path === found).data;
   }
 
+  // The files last read, for the next request that names them by `held`
+  // (the guess asked for on the map shown, the folder shown after the
+  // folders' verdicts): read once, and the guess made of the bytes the
+  // report was. Kept only up to HOLD_BYTES, past which they would sit idle
+  // in memory: they are read again.
+  const HOLD_BYTES = 64 * 2 ** 20;
+  let held = null;
+  let lastToken = 0;
+  function hold(files) {
+    const size = files.reduce((sum, { data }) => sum + data.length, 0);
+    lastToken += 1;
+    held = size <= HOLD_BYTES ? { token: lastToken, files } : null;
+  }
+  const heldToken = () => (held ? held.token : null);
+  // The files of `request`, each by its path, from those held, or null.
+  function heldFor(request) {
+    if (!held || request.held !== held.token) return null;
+    const byPath = new Map(held.files.map((file) => [file.path, file]));
+    const files = request.files.map(({ path }) => byPath.get(path));
+    return files.every(Boolean) ? files : null;
+  }
+
   // The names of the companion's outputs in the run's folder: each the
   // first of NAME, _NAME, __NAME, ... that no file given holds, nor a
   // folder, so that a map picked as .report.json is read, not refused as
@@ -164,8 +186,10 @@ function telmcksumWorker() {
         self.postMessage({ id, ok: true, toolBuild });
         return;
       }
-      const files = await readFiles(event.data.files,
+      const fromHeld = heldFor(event.data);
+      const files = fromHeld || await readFiles(event.data.files,
         kind === 'repair' ? () => {} : tell('read'));
+      if (!fromHeld) hold(files);
       const companionRun = (args, stage, more = {}) => {
         ran.companion += 1;
         return runWasi(companion, ['telmcksum-explain', ...args],
@@ -179,7 +203,7 @@ function telmcksumWorker() {
         // One run over every folder: the verdict of each.
         const run = companionRun(['--json', ...event.data.paths], 'report');
         post({ id, ok: true, status: run.status, json: decode(run.stdout),
-          stderr: decode(run.stderr) });
+          stderr: decode(run.stderr), held: heldToken() });
       } else if (kind === 'one') {
         // One map: the tool's own runs first, whose verdict the page shows
         // at once, then in one run of the companion, from one read of the
@@ -232,11 +256,13 @@ function telmcksumWorker() {
         if (!reported) throw new Error(decode(run.stderr) || 'the companion gave no report');
         const copy = fix.length && run.files.has(names.copy)
           ? run.files.get(names.copy).slice() : null;
-        post({ id, ok: true, repair: fix.length ? { status: run.status, text: decode(run.stdout),
-          stderr: decode(run.stderr), copy } : null }, copy ? [copy.buffer] : []);
+        post({ id, ok: true, held: heldToken(), repair: fix.length ? { status: run.status,
+          text: decode(run.stdout), stderr: decode(run.stderr), copy } : null },
+        copy ? [copy.buffer] : []);
       } else if (kind === 'repair') {
-        // The copy again, with the guesses made, as the page asks: read
-        // again without a bar, which belongs to the check.
+        // The copy again, with the guesses made, as the page asks: of the
+        // bytes held, or read again without a bar, which belongs to the
+        // check.
         const copyName = outputNames(files).copy;
         ran.companion += 1;
         const run = runWasi(companion,

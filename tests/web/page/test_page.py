@@ -1116,13 +1116,14 @@ class Faults(Browser):
     # What one map costs the worker: the companion's runs, the tool's and
     # the reads of the map's files into it; after a guess asked for.
     COSTS = {"offered": ({"companion": 1, "tool": 2, "reads": 1},
-                         {"companion": 2, "tool": 2, "reads": 2}),
+                         {"companion": 2, "tool": 2, "reads": 1}),
              "not offered": ({"companion": 1, "tool": 2, "reads": 1}, None)}
 
     def test_what_one_map_costs(self):
         """The runs and reads of a map with a repair offered, of one that
-        passes and of one that fails with nothing to mend, as the worker
-        counts them (checker.js adds them up on the document element)."""
+        passes and of one that fails with nothing to mend, and of folders
+        picked (Chromium), as the worker counts them (checker.js adds them
+        up on the document element)."""
         lines = example().split(b"\r\n")
         sloppy = b"\r\n".join([lines[0], b"3 2 W H", lines[2], b"wfo "] + lines[4:])[:-2]
         costs = ("const data = document.documentElement.dataset;"
@@ -1144,6 +1145,27 @@ class Faults(Browser):
                 WebDriverWait(self.driver, 30).until(
                     lambda d: not d.find_elements(By.ID, "make-guess"))
                 self.assertEqual(self.driver.execute_script(costs), guessed)
+        if ENGINE != "chromium":
+            return
+        # A folder of one map is shown at once; of two, their verdicts from
+        # one run, then the one chosen, from the bytes read for them: each
+        # map read once.
+        several = os.path.join(self.work, "costs", "several")
+        for folder, data in (("coast", example()), ("river", sloppy)):
+            self.write(os.path.join(several, folder, "MAIN.MAP"), data)
+        for picked, section, shown in (
+                (os.path.join(several, "coast"), "map", {"companion": 1, "tool": 2, "reads": 1}),
+                (several, "folders", {"companion": 2, "tool": 2, "reads": 2})):
+            with self.subTest(folder=os.path.basename(picked)):
+                self.open(WIDTHS["desktop"])
+                self.pick("pick-folder", picked, section)
+                if section == "folders":
+                    self.driver.find_element(
+                        By.CSS_SELECTOR, "#folder-rows tr:nth-child(2) button").click()
+                    WebDriverWait(self.driver, 30).until(lambda d: shows(d, "map"))
+                WebDriverWait(self.driver, 30).until(lambda d: d.find_element(
+                    By.ID, "repair").get_attribute("data-state") != "asking")
+                self.assertEqual(self.driver.execute_script(costs), shown)
 
     def test_rows_as_they_are(self):
         """The failing row a byte a cell: blanks kept, a letter that is not
