@@ -19,6 +19,7 @@
 #include "explain/fix/repair.h"
 #include "explain/host/host.h"
 #include "explain/lsp/server.h"
+#include "explain/output/file_outputs.h"
 #include "explain/output/output_file.h"
 #include "explain/reports/formats.h"
 #include "explain/reports/reports.h"
@@ -84,17 +85,10 @@ int usage_error(const std::string& subject, const std::string& reason) {
     return kTrouble;
 }
 
-// A format written to a file of its own, for the one PATH.
-struct FileOutput {
-    std::string option;  // as it is given: "--svg"
-    const explain::Format* format;
-    std::string file;
-};
-
 struct Options {
     const explain::Format* format = &explain::formats().front();
     bool strict = false;
-    std::vector<FileOutput> files;
+    std::vector<explain::FileOutput> files;
     std::vector<std::string> paths;
     bool lsp = false;
     std::optional<std::string> fix;  // --fix OUT
@@ -103,7 +97,7 @@ struct Options {
 
     // The file of this format: the one given last.
     void write_to(std::string option, const explain::Format* format, std::string file) {
-        for (FileOutput& output : files)
+        for (explain::FileOutput& output : files)
             if (output.format == format) {
                 output = {std::move(option), format, std::move(file)};
                 return;
@@ -111,8 +105,9 @@ struct Options {
         files.push_back({std::move(option), format, std::move(file)});
     }
     bool needs_picture() const {
-        return std::any_of(files.begin(), files.end(),
-                           [](const FileOutput& output) { return output.format->picture; });
+        return std::any_of(files.begin(), files.end(), [](const explain::FileOutput& output) {
+            return output.format->picture;
+        });
     }
 };
 
@@ -185,11 +180,11 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
         return usage_error("--lsp", "takes no PATH and no other output");
     // Checked in the order that the usage names them.
     std::stable_sort(options.files.begin(), options.files.end(),
-                     [](const FileOutput& one, const FileOutput& two) {
+                     [](const explain::FileOutput& one, const explain::FileOutput& two) {
                          return one.format - explain::formats().data() <
                                 two.format - explain::formats().data();
                      });
-    for (const FileOutput& output : options.files) {
+    for (const explain::FileOutput& output : options.files) {
         if (output.file.empty()) return usage_error(output.option, "needs a file name");
         if (options.paths.size() > 1)
             return usage_error(
@@ -207,7 +202,7 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
             options.format != explain::format_named("json"))
             return usage_error("--fix", "writes a report of its own, or JSON, in no other format");
         // Its changes and verdict keep standard output.
-        for (const FileOutput& output : options.files)
+        for (const explain::FileOutput& output : options.files)
             if (explain::host::descriptor_named(output.file) == 1)
                 return usage_error(output.option, "goes with --fix to a file, not standard output");
         if (options.fix_diff && options.format != &explain::formats().front())
@@ -216,71 +211,17 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
     return std::nullopt;
 }
 
-// The files of the one PATH's other formats: each folder held from before
-// the map is read, then each written from the map read.
-class FileOutputs {
-  public:
-    explicit FileOutputs(const std::vector<FileOutput>& outputs)
-        : outputs_(outputs), files_(outputs.size()) {}
-
-    // Why the run ends before the map is read (told already), or nothing.
-    std::optional<int> open(const explain::Target& target) {
-        for (std::size_t i = 0; i < outputs_.size(); ++i) {
-            std::optional<std::string> refusal = files_[i].open(outputs_[i].file);
-            if (!refusal) refusal = files_[i].refusal(target);
-            if (refusal) {
-                complain(outputs_[i].file, *refusal);
-                return kTrouble;
-            }
-        }
-        for (std::size_t i = 0; i < files_.size(); ++i)
-            for (std::size_t j = 0; j < i; ++j)
-                if (files_[i].same_file_as(files_[j]))
-                    return usage_error(outputs_[i].option,
-                                       "names the file of " + outputs_[j].option);
-        return std::nullopt;
-    }
-    // The same, where --fix writes `copy` too.
-    std::optional<int> open(const explain::Target& target, const explain::OutputFile& copy) {
-        if (std::optional<int> ended = open(target)) return ended;
-        for (std::size_t i = 0; i < files_.size(); ++i)
-            if (files_[i].same_file_as(copy))
-                return usage_error(outputs_[i].option, "names the file of --fix");
-        return std::nullopt;
-    }
-
-    // kTrouble where one could not be written, told; else kAllPass.
-    int write(const explain::Explained& map) {
-        int status = kAllPass;
-        for (std::size_t i = 0; i < outputs_.size(); ++i) {
-            const std::string& file = outputs_[i].file;
-            const std::unique_ptr<explain::Writer> file_writer = outputs_[i].format->make();
-            const auto write = [&file_writer, &map](std::FILE* out) {
-                file_writer->begin(out);
-                file_writer->map(out, map);
-                file_writer->end(out);
-                return true;
-            };
-            if (std::optional<std::string> error = files_[i].write(map.report, write)) {
-                complain(file, *error);
-                status = kTrouble;
-            } else if (outputs_[i].format->picture && map.picture &&
-                       map.picture->rows_left_out != 0) {
-                const explain::PictureData& picture = *map.picture;
-                complain(file,
-                         explain::say("holds the first {} rows of {}: a picture holds at "
-                                      "most {} hexagons",
-                                      picture.cell_rows, picture.cell_rows + picture.rows_left_out,
-                                      explain::kMostHexagons));
-            }
-        }
-        return status;
-    }
-
-  private:
-    const std::vector<FileOutput>& outputs_;
-    std::vector<explain::OutputFile> files_;
-};
+// The files of the one PATH's other formats, their failures told as the
+// command line tells them.
+explain::FileOutputs file_outputs(const Options& options) {
+    return explain::FileOutputs(
+        options.files, [](const std::string& subject, const std::string& reason, bool usage) {
+            if (usage)
+                usage_error(subject, reason);
+            else
+                complain(subject, reason);
+        });
+}
 
 // One PATH: its report on standard output, and its picture when asked for.
 int explain_path(const Options& options, const char* path, explain::Writer& writer,
@@ -292,8 +233,8 @@ int explain_path(const Options& options, const char* path, explain::Writer& writ
     }
     const explain::Target& target = *resolved.target;
     explain::note_map_in_hand(explain::shown_name(target.shown_as));
-    FileOutputs files(options.files);
-    if (std::optional<int> ended = files.open(target)) return *ended;
+    explain::FileOutputs files = file_outputs(options);
+    if (!files.open(target)) return kTrouble;
     const explain::MapSource source = {target.in_current_folder ? nullptr : target.folder.c_str(),
                                        target.name.c_str(), !target.is_folder};
     explain::Explained map = explain::explain_map(
@@ -309,20 +250,20 @@ int explain_path(const Options& options, const char* path, explain::Writer& writ
     const int status =
         report.passes && !(options.strict && !report.warnings.empty()) ? kAllPass : kSomeFail;
     writer.map(report_out, map);
-    return std::max(status, files.write(map));
+    return files.write(map) ? status : kTrouble;
 }
 
 // --fix OUT, with the other formats of the map written from its reading.
 int repair(const Options& options) {
-    std::optional<FileOutputs> files;
-    int written = kAllPass;
+    explain::FileOutputs files = file_outputs(options);
+    bool written = true;
     const explain::fix::AlsoWritten also = {
         options.needs_picture() ? explain::kMostHexagons : 0,
         [&](const explain::Target& target, const explain::OutputFile& copy) {
-            return !files.emplace(options.files).open(target, copy).has_value();
+            return files.open(target, &copy);
         },
         [&](explain::Explained& map) {
-            written = files->write(map);
+            written = files.write(map);
             // The mend needs no picture.
             map.picture.reset();
         }};
@@ -331,7 +272,7 @@ int repair(const Options& options) {
          options.strict, options.format == explain::format_named("json"), options.guess,
          options.files.empty() ? nullptr : &also},
         complain);
-    return written == kTrouble ? kTrouble : status;
+    return written ? status : kTrouble;
 }
 
 int run(const Options& options) {
@@ -344,7 +285,7 @@ int run(const Options& options) {
     // A file written to standard output has it to itself: the report goes
     // to standard error.
     std::FILE* report_out = stdout;
-    for (const FileOutput& output : options.files)
+    for (const explain::FileOutput& output : options.files)
         if (explain::host::descriptor_named(output.file) == 1) report_out = stderr;
     const std::unique_ptr<explain::Writer> writer = options.format->make();
     writer->begin(report_out);
