@@ -19,6 +19,7 @@
 #include "explain/fix/repair.h"
 #include "explain/host/host.h"
 #include "explain/lsp/server.h"
+#include "explain/output/file_outputs.h"
 #include "explain/output/output_file.h"
 #include "explain/reports/formats.h"
 #include "explain/reports/reports.h"
@@ -57,7 +58,8 @@ constexpr char kMoreOptions[] =
     "  --fix OUT      write a copy of the one PATH's map to OUT with its mechanical\n"
     "                 mistakes mended (UTF-16, line ends, white space after a row,\n"
     "                 a blank line before a block, text after the numbers); tell\n"
-    "                 each change, then the verdict on the copy\n"
+    "                 each change, then the verdict on the copy; FILE outputs\n"
+    "                 (--format=NAME:FILE, --svg, --cells) are of the map itself\n"
     "  --fix-diff     with --fix, tell the changes as a unified diff\n"
     "  --guess        with --fix, make a repair that is a guess too (status 3)\n"
     "  --help         show this help and exit\n"
@@ -83,17 +85,10 @@ int usage_error(const std::string& subject, const std::string& reason) {
     return kTrouble;
 }
 
-// A format written to a file of its own, for the one PATH.
-struct FileOutput {
-    std::string option;  // as it is given: "--svg"
-    const explain::Format* format;
-    std::string file;
-};
-
 struct Options {
     const explain::Format* format = &explain::formats().front();
     bool strict = false;
-    std::vector<FileOutput> files;
+    std::vector<explain::FileOutput> files;
     std::vector<std::string> paths;
     bool lsp = false;
     std::optional<std::string> fix;  // --fix OUT
@@ -102,7 +97,7 @@ struct Options {
 
     // The file of this format: the one given last.
     void write_to(std::string option, const explain::Format* format, std::string file) {
-        for (FileOutput& output : files)
+        for (explain::FileOutput& output : files)
             if (output.format == format) {
                 output = {std::move(option), format, std::move(file)};
                 return;
@@ -110,8 +105,9 @@ struct Options {
         files.push_back({std::move(option), format, std::move(file)});
     }
     bool needs_picture() const {
-        return std::any_of(files.begin(), files.end(),
-                           [](const FileOutput& output) { return output.format->picture; });
+        return std::any_of(files.begin(), files.end(), [](const explain::FileOutput& output) {
+            return output.format->picture;
+        });
     }
 };
 
@@ -184,11 +180,11 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
         return usage_error("--lsp", "takes no PATH and no other output");
     // Checked in the order that the usage names them.
     std::stable_sort(options.files.begin(), options.files.end(),
-                     [](const FileOutput& one, const FileOutput& two) {
+                     [](const explain::FileOutput& one, const explain::FileOutput& two) {
                          return one.format - explain::formats().data() <
                                 two.format - explain::formats().data();
                      });
-    for (const FileOutput& output : options.files) {
+    for (const explain::FileOutput& output : options.files) {
         if (output.file.empty()) return usage_error(output.option, "needs a file name");
         if (options.paths.size() > 1)
             return usage_error(
@@ -202,13 +198,29 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
         if (options.paths.size() > 1)
             return usage_error("--fix", "repairs one map, and " +
                                             std::to_string(options.paths.size()) + " were given");
-        if (!options.files.empty() || (options.format != &explain::formats().front() &&
-                                       options.format != explain::format_named("json")))
+        if (options.format != &explain::formats().front() &&
+            options.format != explain::format_named("json"))
             return usage_error("--fix", "writes a report of its own, or JSON, in no other format");
+        // Its changes and verdict keep standard output.
+        for (const explain::FileOutput& output : options.files)
+            if (explain::host::descriptor_named(output.file) == 1)
+                return usage_error(output.option, "goes with --fix to a file, not standard output");
         if (options.fix_diff && options.format != &explain::formats().front())
             return usage_error("--fix-diff", "tells the changes as text, not in JSON");
     }
     return std::nullopt;
+}
+
+// The files of the one PATH's other formats, their failures told as the
+// command line tells them.
+explain::FileOutputs file_outputs(const Options& options) {
+    return explain::FileOutputs(
+        options.files, [](const std::string& subject, const std::string& reason, bool usage) {
+            if (usage)
+                usage_error(subject, reason);
+            else
+                complain(subject, reason);
+        });
 }
 
 // One PATH: its report on standard output, and its picture when asked for.
@@ -221,21 +233,8 @@ int explain_path(const Options& options, const char* path, explain::Writer& writ
     }
     const explain::Target& target = *resolved.target;
     explain::note_map_in_hand(explain::shown_name(target.shown_as));
-    // Each file's folder is held from before the map is read.
-    const std::vector<FileOutput>& outputs = options.files;
-    std::vector<explain::OutputFile> files(outputs.size());
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-        std::optional<std::string> refusal = files[i].open(outputs[i].file);
-        if (!refusal) refusal = files[i].refusal(target);
-        if (refusal) {
-            complain(outputs[i].file, *refusal);
-            return kTrouble;
-        }
-    }
-    for (std::size_t i = 0; i < files.size(); ++i)
-        for (std::size_t j = 0; j < i; ++j)
-            if (files[i].same_file_as(files[j]))
-                return usage_error(outputs[i].option, "names the file of " + outputs[j].option);
+    explain::FileOutputs files = file_outputs(options);
+    if (!files.open(target)) return kTrouble;
     const explain::MapSource source = {target.in_current_folder ? nullptr : target.folder.c_str(),
                                        target.name.c_str(), !target.is_folder};
     explain::Explained map = explain::explain_map(
@@ -248,40 +247,36 @@ int explain_path(const Options& options, const char* path, explain::Writer& writ
         complain(target.shown_as, "cannot be opened");
         return kTrouble;
     }
-    int status =
+    const int status =
         report.passes && !(options.strict && !report.warnings.empty()) ? kAllPass : kSomeFail;
     writer.map(report_out, map);
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-        const std::string& file = outputs[i].file;
-        const std::unique_ptr<explain::Writer> file_writer = outputs[i].format->make();
-        const auto write = [&file_writer, &map](std::FILE* out) {
-            file_writer->begin(out);
-            file_writer->map(out, map);
-            file_writer->end(out);
-            return true;
-        };
-        if (std::optional<std::string> error = files[i].write(map.report, write)) {
-            complain(file, *error);
-            status = kTrouble;
-        } else if (outputs[i].format->picture && map.picture && map.picture->rows_left_out != 0) {
-            const explain::PictureData& picture = *map.picture;
-            complain(file,
-                     explain::say("holds the first {} rows of {}: a picture holds at most {} "
-                                  "hexagons",
-                                  picture.cell_rows, picture.cell_rows + picture.rows_left_out,
-                                  explain::kMostHexagons));
-        }
-    }
-    return status;
+    return files.write(map) ? status : kTrouble;
+}
+
+// --fix OUT, with the other formats of the map written from its reading.
+int repair(const Options& options) {
+    explain::FileOutputs files = file_outputs(options);
+    bool written = true;
+    const explain::fix::AlsoWritten also = {
+        options.needs_picture() ? explain::kMostHexagons : 0,
+        [&](const explain::Target& target, const explain::OutputFile& copy) {
+            return files.open(target, &copy);
+        },
+        [&](explain::Explained& map) {
+            written = files.write(map);
+            // The mend needs no picture.
+            map.picture.reset();
+        }};
+    const int status = explain::fix::repair(
+        {*options.fix, options.paths.empty() ? nullptr : options.paths[0].c_str(), options.fix_diff,
+         options.strict, options.format == explain::format_named("json"), options.guess,
+         options.files.empty() ? nullptr : &also},
+        complain);
+    return written ? status : kTrouble;
 }
 
 int run(const Options& options) {
-    if (options.fix)
-        return explain::fix::repair(
-            {*options.fix, options.paths.empty() ? nullptr : options.paths[0].c_str(),
-             options.fix_diff, options.strict, options.format == explain::format_named("json"),
-             options.guess},
-            complain);
+    if (options.fix) return repair(options);
     int status = kAllPass;
     std::vector<const char*> paths;
     for (const std::string& path : options.paths)
@@ -290,7 +285,7 @@ int run(const Options& options) {
     // A file written to standard output has it to itself: the report goes
     // to standard error.
     std::FILE* report_out = stdout;
-    for (const FileOutput& output : options.files)
+    for (const explain::FileOutput& output : options.files)
         if (explain::host::descriptor_named(output.file) == 1) report_out = stderr;
     const std::unique_ptr<explain::Writer> writer = options.format->make();
     writer->begin(report_out);

@@ -241,6 +241,7 @@ int repair(const Request& request, const Complain& complain) {
         complain(request.out, *refusal);
         return kTrouble;
     }
+    if (request.also != nullptr && !request.also->open(target, copy)) return kTrouble;
     // A copy that goes through a descriptor is kept as it passes, to be
     // checked: where it cannot be, that is told before anything else.
     std::optional<Echo> echo;
@@ -255,10 +256,12 @@ int repair(const Request& request, const Complain& complain) {
         copy.written_through() && host::descriptor_named(request.out) == 1 ? stderr : stdout;
     const MapSource source = {target.in_current_folder ? nullptr : target.folder.c_str(),
                               target.name.c_str(), !target.is_folder};
-    Explained map = explain_map(target.shown_as, source, 0);
+    Explained map = explain_map(target.shown_as, source,
+                                request.also != nullptr ? request.also->most_cells : 0);
     Report& report = map.report;
     if (!report.found) report.map_file = map_file_of(target);
     if (request.path == nullptr) report.path = "./" + report.map_file;
+    if (request.also != nullptr && (report.found || target.is_folder)) request.also->write(map);
     if (!report.found) {
         if (!target.is_folder) {
             complain(target.shown_as, "cannot be opened");

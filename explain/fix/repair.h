@@ -3,10 +3,26 @@
 // never over the map; the changes, then the tool's verdict on the copy.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
+#include "explain/explain.h"
+#include "explain/output/output_file.h"
+#include "explain/run/paths.h"
+
 namespace explain::fix {
+
+// The other outputs of the map as it stands (--format=NAME:FILE, --svg,
+// --cells), from the same reading as the copy, so that one run gives a
+// program (the page) the report and the repair: `open` holds their folders
+// before the map is read (false ends the run, told already), `write` writes
+// them before anything is mended.
+struct AlsoWritten {
+    uint64_t most_cells;  // kept for a picture, 0 for none
+    std::function<bool(const Target& target, const OutputFile& copy)> open;
+    std::function<void(Explained& map)> write;
+};
 
 struct Request {
     std::string out;
@@ -15,6 +31,7 @@ struct Request {
     bool strict;       // a warning on the copy makes the status 1
     bool json;         // the changes and both verdicts as one JSON object
     bool guess;        // a guess is made, not only told
+    const AlsoWritten* also = nullptr;
 };
 
 // Tells a name and why it failed, as the command line does.

@@ -370,8 +370,10 @@ class NeverTheMap(unittest.TestCase):
                  "--fix: writes a report of its own, or JSON, in no other format"),
                 (["--fix", "x", "--json", "--fix-diff", self.maps],
                  "--fix-diff: tells the changes as text, not in JSON"),
-                (["--fix", "x", "--svg", "y", self.maps],
-                 "--fix: writes a report of its own, or JSON, in no other format")]:
+                (["--fix", "x", "--svg", "-", self.maps],
+                 "--svg: goes with --fix to a file, not standard output"),
+                (["--fix", "x", "--format=text:x", self.maps],
+                 "--format=text: names the file of --fix")]:
             with self.subTest(arguments=arguments):
                 self.assertEqual(run(arguments),
                                  ("", "telmcksum-explain: " + message + "\n" + TRY_HELP.decode(),
@@ -393,6 +395,27 @@ class NeverTheMap(unittest.TestCase):
             f.write(EXAMPLE)
         told = json.loads(run(["--json", "--fix", copy + "2", clean])[0])
         self.assertEqual((told["written"], told["copy"], told["changes"]), (False, None, []))
+
+    def test_other_formats_beside(self):
+        """--fix with the map's other formats in files (as the page asks for
+        its report and its repair in one run): each file as the run without
+        --fix writes it, the changes and verdict as --fix alone tells them."""
+        def outputs(arguments, name):
+            folder = os.path.join(self.root, name)
+            os.mkdir(folder)
+            files = [os.path.join(folder, kind) for kind in ("json", "text", "svg", "cells")]
+            said = run(arguments + ["--format=json:" + files[0], "--format=text:" + files[1],
+                                    "--svg", files[2], "--cells", files[3], self.maps])
+            written = []
+            for path in files:
+                with open(path, "rb") as f:
+                    written.append(f.read())
+            return said, written
+        both, files = outputs(["--json", "--fix", os.path.join(self.root, "copy.map")], "both")
+        alone = run(["--json", "--fix", os.path.join(self.root, "copy.map"), self.maps])
+        self.assertEqual((both, json.loads(both[0])["written"]), (alone, True))
+        self.assertEqual(files, outputs([], "report")[1])
+        self.assertEqual(json.loads(files[0])[0]["passes"], False)
 
     def test_in_the_current_folder(self):
         out, err, status = run(["--fix", "../fixed.map"], cwd=self.maps)

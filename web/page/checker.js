@@ -14,6 +14,17 @@ function telmcksumChecker({ progress, progressText }) {
   let started = null;
   let nextId = 1;
   const waiting = new Map();
+  // The companion's and the tool's runs and the reads of the maps into the
+  // worker since the page was opened, on the document element
+  // (data-companion-runs, data-tool-runs, data-map-reads): the page test
+  // pins what one map costs.
+  const ran = { companion: 0, tool: 0, reads: 0 };
+  function tally(cost) {
+    if (!cost) return;
+    for (const key of Object.keys(ran)) ran[key] += cost[key];
+    Object.assign(document.documentElement.dataset, { companionRuns: ran.companion,
+      toolRuns: ran.tool, mapReads: ran.reads });
+  }
   function stopWorker(reason) {
     worker.terminate();
     worker = null;
@@ -38,6 +49,7 @@ function telmcksumChecker({ progress, progressText }) {
         return;
       }
       waiting.delete(event.data.id);
+      tally(event.data.ran);
       if (event.data.ok) done.resolve(event.data);
       else {
         const { refused, unreadable } = event.data;

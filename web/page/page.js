@@ -35,15 +35,18 @@
         return;
       }
       const { folders, data } = telmcksumFolders(files);
-      say(`Checking ${folders.length} folder${folders.length === 1 ? '' : 's'}…`);
-      const run = await ask({ kind: 'folders', paths: folders, files: data });
-      const reports = JSON.parse(run.json);
       const inFolder = (folder) => data.filter(({ path }) => path.startsWith(`${folder}/`));
-      if (reports.length === 1) {
+      // One folder is shown at once, without a verdict of it to list.
+      if (folders.length === 1) {
         await showOne(folders[0], inFolder(folders[0]), folders[0]);
         return;
       }
-      showFolders(reports, (path) => telling(() => showOne(path, inFolder(path), path)));
+      say(`Checking ${folders.length} folders…`);
+      const run = await ask({ kind: 'folders', paths: folders, files: data });
+      const reports = JSON.parse(run.json);
+      // The folder shown is checked from the bytes that the worker read for
+      // the verdicts, where it still holds them.
+      showFolders(reports, (path) => telling(() => showOne(path, inFolder(path), path, run.held)));
     });
   }
   telmcksumPicking({ zone: document.documentElement, dropZone: $('drop-zone'),
@@ -65,10 +68,18 @@
 
   let current = null;
 
-  async function showOne(shownAs, files, path) {
+  // The report shows as soon as the worker has it; the repair, made in the
+  // same run of the companion, is offered when the run ends.
+  async function showOne(shownAs, files, path, held) {
     repair.clear();
     say(`Checking ${telmcksumShown(shownAs)}…`);
-    const run = await ask({ kind: 'one', path, files }, (early) => showEarly(early, shownAs));
+    let reported;
+    const made = new Promise((resolve) => { reported = resolve; });
+    const finished = ask({ kind: 'one', path, files, held, repair: repair.wanted(files) },
+      (early) => (early.report ? reported(early.report) : showEarly(early, shownAs)));
+    // The report comes before the run's end, in the order posted: where
+    // the run fails first, that is told.
+    const run = await Promise.race([made, finished]);
     const report = JSON.parse(run.json)[0];
     current = { report, json: run.json, svg: run.svg, name: shownAs };
     // Loose files without a map: the companion names the MAIN.MAP it
@@ -81,7 +92,7 @@
     say(verdictLine(report, name));
     status.classList.add('visually-hidden');
     $('map-heading').focus();
-    repair.offer({ files, path, report });
+    repair.offer({ files, path, report, repaired: finished });
   }
 
   function download(name, type, text) {

@@ -1,5 +1,5 @@
-// "Download a repaired map": the companion's own --fix, run by the worker
-// on the map shown (its WASI build, as for the report), gives a copy with
+// "Download a repaired map": the companion's own --fix, in the worker's run
+// of its WASI build that makes the report of the map shown, gives a copy with
 // the mechanical mistakes mended (UTF-16 or a UTF-8 mark, lone CRs for
 // line ends, white space after a row, a missing last line end, a blank line
 // before a block, text after the numbers), and in its JSON each change and
@@ -11,8 +11,8 @@
 
 function telmcksumRepair({ box, ask, download }) {
   // Past this the copy is left to the command (telmcksum-explain --fix):
-  // the run would read the map again and hold it some three times over,
-  // while the next map waits for the worker.
+  // the check's run would read the map again for it and hold it some three
+  // times over, while the next map waits for the worker.
   const MOST_BYTES = 32 * 2 ** 20;
   let asked = 0;
 
@@ -25,26 +25,31 @@ function telmcksumRepair({ box, ask, download }) {
     box.dataset.state = 'asking';
   }
 
-  // Asked once the report shows, so that the verdict never waits for it;
-  // a reply for a map no longer shown is dropped.
-  async function offer({ files, path, report }) {
+  // Whether the check of `files` should make the copy too, in the same run.
+  const wanted = (files) => files.reduce((sum, { file }) => sum + file.size, 0) <= MOST_BYTES;
+
+  // `repaired`: the end of the check's run, with the repair it made (or
+  // null) and the token of the files the worker holds, which comes after
+  // the report, so that the verdict never waits for it; the copy with the
+  // guesses made is asked for anew, of the same bytes. A reply for a map no
+  // longer shown is dropped.
+  async function offer({ files, path, report, repaired }) {
     clear();
     const mine = asked;
-    const size = files.reduce((sum, { file }) => sum + file.size, 0);
-    const repaired = async (guess) => {
+    const told = async (asking) => {
       try {
-        if (report.found && size <= MOST_BYTES)
-          return await ask({ kind: 'repair', path, files, guess });
+        if (report.found) return await asking();
       } catch {
         // Told by the report already: the repair is only offered.
       }
       return null;
     };
-    const run = await repaired(false);
+    const ended = await told(() => repaired);
+    const run = ended && ended.repair;
     if (mine !== asked) return;
     box.dataset.state = 'nothing';
     const withGuesses = async () => {
-      const guessed = await repaired(true);
+      const guessed = await told(() => ask({ kind: 'repair', path, files, held: ended.held }));
       if (mine === asked && guessed) show(guessed, null);
     };
     if (run) show(run, withGuesses);
@@ -134,5 +139,5 @@ function telmcksumRepair({ box, ask, download }) {
     box.dataset.state = 'shown';
   }
 
-  return { offer, clear };
+  return { wanted, offer, clear };
 }

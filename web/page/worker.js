@@ -20,6 +20,9 @@ function telmcksumWorker() {
   let companion = null;
   let tool = null;
   let toolBuild = null;
+  // What a request cost, told with its reply (checker.js adds them up for
+  // the page test, which pins the runs and reads of each map).
+  let ran = null;
   const decode = (data) => new TextDecoder().decode(data);
   // Each module comes as a string whose character codes are its bytes. A
   // plain loop: Uint8Array.from with a function per character took some
@@ -81,6 +84,9 @@ function telmcksumWorker() {
       }
       read.push({ path, data });
     }
+    // Counted once read: where this worker may not read them, the page
+    // does, and asks again with their bytes.
+    ran.reads += files.length;
     return read;
   }
 
@@ -109,6 +115,40 @@ function telmcksumWorker() {
     return found === null ? null : files.find((file) => file.path === found).data;
   }
 
+  // The files last read, for the next request that names them by `held`
+  // (the guess asked for on the map shown, the folder shown after the
+  // folders' verdicts): read once, and the guess made of the bytes the
+  // report was. Kept only up to HOLD_BYTES, past which they would sit idle
+  // in memory: they are read again.
+  const HOLD_BYTES = 64 * 2 ** 20;
+  let held = null;
+  let lastToken = 0;
+  function hold(files) {
+    const size = files.reduce((sum, { data }) => sum + data.length, 0);
+    lastToken += 1;
+    held = size <= HOLD_BYTES ? { token: lastToken, files } : null;
+  }
+  const heldToken = () => (held ? held.token : null);
+  // The files of `request`, each by its path, from those held, or null.
+  function heldFor(request) {
+    if (!held || request.held !== held.token) return null;
+    const byPath = new Map(held.files.map((file) => [file.path, file]));
+    const files = request.files.map(({ path }) => byPath.get(path));
+    return files.every(Boolean) ? files : null;
+  }
+
+  // The names of the companion's outputs in the run's folder: each the
+  // first of NAME, _NAME, __NAME, ... that no file given holds, nor a
+  // folder, so that a map picked as .report.json is read, not refused as
+  // the output's own file.
+  function outputNames(files) {
+    const taken = (name) => files.some(({ path }) => path === name
+      || path.startsWith(`${name}/`));
+    const free = (name) => (taken(name) ? free(`_${name}`) : name);
+    return { json: free('.report.json'), text: free('.report.txt'), svg: free('.picture.svg'),
+      cells: free('.cells.json'), copy: free('.repaired.map') };
+  }
+
   // One request at a time, in the order asked: a read waits for the file.
   let queue = Promise.resolve();
   self.onmessage = (event) => {
@@ -116,6 +156,8 @@ function telmcksumWorker() {
   };
   async function answer(event) {
     const { id, kind } = event.data;
+    ran = { companion: 0, tool: 0, reads: 0 };
+    const post = (message, transfer) => self.postMessage({ ...message, ran }, transfer);
     // Posted while the run goes on: the page gets it at once. A map under a
     // MiB is read before a bar could be seen.
     const tell = (stage) => (done, total) => {
@@ -144,10 +186,15 @@ function telmcksumWorker() {
         self.postMessage({ id, ok: true, toolBuild });
         return;
       }
-      const files = await readFiles(event.data.files,
+      const fromHeld = heldFor(event.data);
+      const files = fromHeld || await readFiles(event.data.files,
         kind === 'repair' ? () => {} : tell('read'));
-      const companionRun = (args, stage) => runWasi(companion, ['telmcksum-explain', ...args],
-        files.map(({ path, data }) => [path, data]), reading(stage));
+      if (!fromHeld) hold(files);
+      const companionRun = (args, stage, more = {}) => {
+        ran.companion += 1;
+        return runWasi(companion, ['telmcksum-explain', ...args],
+          files.map(({ path, data }) => [path, data]), { ...reading(stage), ...more });
+      };
       // '' stands for loose files, of which the tool takes one; where it
       // takes none, the companion looks in "." and says so.
       const path = event.data.path === '' ? mapPathFor(files, '') : event.data.path;
@@ -155,54 +202,81 @@ function telmcksumWorker() {
       if (kind === 'folders') {
         // One run over every folder: the verdict of each.
         const run = companionRun(['--json', ...event.data.paths], 'report');
-        self.postMessage({ id, ok: true, status: run.status, json: decode(run.stdout),
-          stderr: decode(run.stderr) });
+        post({ id, ok: true, status: run.status, json: decode(run.stdout),
+          stderr: decode(run.stderr), held: heldToken() });
       } else if (kind === 'one') {
         // One map: the tool's own runs first, whose verdict the page shows
         // at once, then in one run of the companion, from one read of the
-        // map, its report, its report for people, its picture and what each
-        // hexagon of it holds. The tool runs twice, since
-        // whether its output is a console decides how it buffers, and the
-        // order of the two streams is the tool's to tell.
+        // map, its report, its report for people, its picture, what each
+        // hexagon of it holds and, where the page asks (`repair`), the
+        // repaired copy with its changes and the verdict on it. The tool
+        // runs twice, since whether its output is a console decides how it
+        // buffers, and the order of the two streams is the tool's to tell.
         const map = tool && toolMap(files, path);
         let toolRuns = null;
         if (tool) {
+          ran.tool += 2;
           const redirected = runOnMap(tool, map, reading('redirected'));
           self.postMessage({ id, early: { path, returnCode: redirected.returnCode,
             checksum: redirected.checksum, stderr: decode(redirected.stderr) } });
           toolRuns = { build: toolBuild, redirected,
             console: runOnMap(tool, map, { onConsole: true, ...reading('console') }) };
         }
-        const json = companionRun(['--json', '--format=text:.report.txt', '--svg', '.picture.svg',
-          '--cells', '.cells.json', ...given], 'report');
-        // The picture and the cells as bytes of their own, handed over, not
-        // copied: as text, the reply of a 30 MB picture held the page's
-        // thread some 170 ms while it was read. The page decodes them when
-        // it draws.
-        const own = (name) => (json.files.has(name) ? json.files.get(name).slice() : null);
-        const svg = own('.picture.svg');
-        const cells = own('.cells.json');
-        const text = json.files.has('.report.txt') ? decode(json.files.get('.report.txt')) : null;
-        self.postMessage({ id, ok: true, status: json.status, json: decode(json.stdout),
-          stderr: decode(json.stderr), text, svg, cells, tool: toolRuns },
-        [svg, cells].filter(Boolean).map((bytes) => bytes.buffer));
+        const names = outputNames(files);
+        const fix = event.data.repair ? ['--fix', names.copy, `--format=json:${names.json}`] : [];
+        const reportFiles = [names.text, names.svg, names.cells, ...(fix.length ? [names.json] : [])];
+        // The report goes to the page as soon as its files are whole, which
+        // the companion writes before it mends anything: the verdict on the
+        // copy is a second reading, 0.2 to 0.9 s of a 32 MB map.
+        let reported = false;
+        const report = (got, stdout) => {
+          const json = fix.length ? got(names.json) : stdout;
+          if (!json) return;
+          reported = true;
+          // The picture and the cells as bytes of their own, handed over,
+          // not copied: as text, the reply of a 30 MB picture held the
+          // page's thread some 170 ms while it was read. The page decodes
+          // them when it draws.
+          const own = (name) => (got(name) ? got(name).slice() : null);
+          const svg = own(names.svg);
+          const cells = own(names.cells);
+          const text = got(names.text) ? decode(got(names.text)) : null;
+          self.postMessage({ id, early: { report: { json: decode(json), text, svg, cells,
+            tool: toolRuns } } }, [svg, cells].filter(Boolean).map((bytes) => bytes.buffer));
+        };
+        const landed = new Map();
+        const onRenamed = (name, bytes) => {
+          if (reported || !reportFiles.includes(name)) return;
+          landed.set(name, bytes);
+          if (reportFiles.every((file) => landed.has(file))) report((file) => landed.get(file));
+        };
+        const run = companionRun(['--json', ...fix, `--format=text:${names.text}`,
+          '--svg', names.svg, '--cells', names.cells, ...given], 'report', { onRenamed });
+        if (!reported) report((file) => run.files.get(file), run.stdout);
+        if (!reported) throw new Error(decode(run.stderr) || 'the companion gave no report');
+        const copy = fix.length && run.files.has(names.copy)
+          ? run.files.get(names.copy).slice() : null;
+        post({ id, ok: true, held: heldToken(), repair: fix.length ? { status: run.status,
+          text: decode(run.stdout), stderr: decode(run.stderr), copy } : null },
+        copy ? [copy.buffer] : []);
       } else if (kind === 'repair') {
-        // The map with its mechanical mistakes mended, for repair.js,
-        // read again without a bar, which belongs to the check; a guess
-        // only where the page asks for one.
-        const guess = event.data.guess ? ['--guess'] : [];
+        // The copy again, with the guesses made, as the page asks: of the
+        // bytes held, or read again without a bar, which belongs to the
+        // check.
+        const copyName = outputNames(files).copy;
+        ran.companion += 1;
         const run = runWasi(companion,
-          ['telmcksum-explain', '--json', '--fix', '.repaired.map', ...guess, ...given],
+          ['telmcksum-explain', '--json', '--fix', copyName, '--guess', ...given],
           files.map(({ path, data }) => [path, data]));
-        const copy = run.files.has('.repaired.map') ? run.files.get('.repaired.map').slice() : null;
-        self.postMessage({ id, ok: true, status: run.status, text: decode(run.stdout),
+        const copy = run.files.has(copyName) ? run.files.get(copyName).slice() : null;
+        post({ id, ok: true, status: run.status, text: decode(run.stdout),
           stderr: decode(run.stderr), copy }, copy ? [copy.buffer] : []);
       } else {
         throw new Error(`no request "${kind}"`);
       }
     } catch (error) {
       const refused = error instanceof Refusal;
-      self.postMessage({ id, ok: false, refused, unreadable: error instanceof Unreadable,
+      post({ id, ok: false, refused, unreadable: error instanceof Unreadable,
         error: refused ? error.message : described(error) });
     }
   }

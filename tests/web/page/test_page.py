@@ -1124,6 +1124,60 @@ class Faults(Browser):
                                                               else "desktop"), width)
                 self.assertEqual(Checks.downloaded(self, "save-repaired", "MAIN.MAP", binary=True), copy)
 
+    # What one map costs the worker: the companion's runs, the tool's and
+    # the reads of the map's files into it; after a guess asked for.
+    COSTS = {"offered": ({"companion": 1, "tool": 2, "reads": 1},
+                         {"companion": 2, "tool": 2, "reads": 1}),
+             "not offered": ({"companion": 1, "tool": 2, "reads": 1}, None)}
+
+    def test_what_one_map_costs(self):
+        """The runs and reads of a map with a repair offered, of one that
+        passes and of one that fails with nothing to mend, and of folders
+        picked (Chromium), as the worker counts them (checker.js adds them
+        up on the document element)."""
+        lines = example().split(b"\r\n")
+        sloppy = b"\r\n".join([lines[0], b"3 2 W H", lines[2], b"wfo "] + lines[4:])[:-2]
+        costs = ("const data = document.documentElement.dataset;"
+                 "return {companion: Number(data.companionRuns), tool: Number(data.toolRuns),"
+                 "        reads: Number(data.mapReads)};")
+        for name, data, offered in (("sloppy", sloppy, True), ("clean", example(), False),
+                                    ("failing", example(b"12"), False)):
+            with self.subTest(map=name):
+                path = self.write(os.path.join(self.work, "costs", name, "MAIN.MAP"), data)
+                self.open(WIDTHS["desktop"])
+                self.pick("pick-file", path, "map")
+                WebDriverWait(self.driver, 30).until(lambda d: d.find_element(
+                    By.ID, "repair").get_attribute("data-state") != "asking")
+                shown, guessed = self.COSTS["offered" if offered else "not offered"]
+                self.assertEqual(self.driver.execute_script(costs), shown)
+                if not offered:
+                    continue
+                self.driver.find_element(By.ID, "make-guess").click()
+                WebDriverWait(self.driver, 30).until(
+                    lambda d: not d.find_elements(By.ID, "make-guess"))
+                self.assertEqual(self.driver.execute_script(costs), guessed)
+        if ENGINE != "chromium":
+            return
+        # A folder of one map is shown at once; of two, their verdicts from
+        # one run, then the one chosen, from the bytes read for them: each
+        # map read once.
+        several = os.path.join(self.work, "costs", "several")
+        for folder, data in (("coast", example()), ("river", sloppy)):
+            self.write(os.path.join(several, folder, "MAIN.MAP"), data)
+        for picked, section, shown in (
+                (os.path.join(several, "coast"), "map", {"companion": 1, "tool": 2, "reads": 1}),
+                (several, "folders", {"companion": 2, "tool": 2, "reads": 2})):
+            with self.subTest(folder=os.path.basename(picked)):
+                self.open(WIDTHS["desktop"])
+                self.pick("pick-folder", picked, section)
+                if section == "folders":
+                    self.driver.find_element(
+                        By.CSS_SELECTOR, "#folder-rows tr:nth-child(2) button").click()
+                    WebDriverWait(self.driver, 30).until(lambda d: shows(d, "map"))
+                WebDriverWait(self.driver, 30).until(lambda d: d.find_element(
+                    By.ID, "repair").get_attribute("data-state") != "asking")
+                self.assertEqual(self.driver.execute_script(costs), shown)
+
     def test_rows_as_they_are(self):
         """The failing row a byte a cell: blanks kept, a letter that is not
         ASCII as its bytes' values, column W marked, and the cells past the
@@ -1422,11 +1476,11 @@ class PictureFits(Browser):
             shutil.copytree(PAGE, folder)
             with open(os.path.join(folder, "page.js"), encoding="utf-8") as f:
                 page = f.read()
-            asked = "const run = await ask({ kind: 'one', path, files }, (early) => showEarly(early, shownAs));"
+            asked = "const run = await Promise.race([made, finished]);"
             self.assertIn(asked, page)
             page = FURTHER_FIXTURE + page.replace(asked, asked.replace(
-                "const run = await ask(", "const run = furtherFixture(await ask(").replace(
-                "shownAs));", "shownAs)), [[43, 39], [58, 54]]);"))
+                "await Promise.race([made, finished])",
+                "furtherFixture(await Promise.race([made, finished]), [[43, 39], [58, 54]])"))
             with open(os.path.join(folder, "page.js"), "w", encoding="utf-8") as f:
                 f.write(page)
         in_frame = ("const box = document.getElementById('picture').getBoundingClientRect();"

@@ -82,7 +82,10 @@ function fillRandom(view) {
 // run left them, by path (views, not copies). `options.onRead(done, total)`,
 // when given, is told how far the run has read into the files it was
 // given: `done` of their `total` bytes, each byte counted once, at every
-// MiB or so and where a file is read to its end.
+// MiB or so and where a file is read to its end. `options.onRenamed(path,
+// bytes)`, when given, is told of each file renamed into place, by its path
+// and its bytes as they stand (a view): the companion writes each output so
+// once it is whole, and a caller may take one before the run ends.
 function runWasi(module, args, files, options = {}) {
     let nextInode = 1;
     const root = folderOf(nextInode++);
@@ -357,6 +360,10 @@ function runWasi(module, args, files, options = {}) {
             if (from.node.folder || (to.node && to.node.folder)) return ERRNO.ISDIR;
             from.folder.entries.delete(from.name);
             to.folder.entries.set(to.name, from.node);
+            if (options.onRenamed) {
+                const names = to.trail.slice(1).map(({ name }) => name);
+                options.onRenamed(names.join('/'), contents(from.node));
+            }
             return ERRNO.SUCCESS;
         },
         path_unlink_file(fd, path, length) {
