@@ -11,6 +11,7 @@
 #include "explain/diagnosis/diagnosis.h"
 #include "explain/reports/names.h"
 #include "explain/reports/text.h"
+#include "explain/run/encoding.h"
 #include "rows/rows.h"
 
 namespace explain {
@@ -308,7 +309,7 @@ bool Diagnosis::is_two_numbers(const std::string& text) {
 
 std::optional<Hint> Diagnosis::missing_header_hint() const {
     std::string text = record_.header.visible();
-    if (text.rfind("\xef\xbb\xbf", 0) == 0) text.erase(0, 3);
+    if (begins_with_utf8_mark(text)) text.erase(0, kUtf8Mark.size());
     if (!is_two_numbers(text)) return std::nullopt;
     return Hint{HintKind::kMissingHeader,
                 say("line 1 holds two numbers, as a dimension line does: the first line of "

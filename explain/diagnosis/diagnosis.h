@@ -49,9 +49,6 @@ class Diagnosis {
 
     std::optional<Hint> utf16_hint() const;
 
-    // ASCII text in UTF-16: a NUL beside each byte that is not one.
-    static bool nul_every_other_byte(const std::string& bytes);
-
     // The scan of the dimension line stops at the first character after
     // the numbers that is not white space; if no line end came between,
     // the rest of the line was read as the skipped line.

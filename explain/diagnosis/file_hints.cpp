@@ -12,6 +12,7 @@
 #include "explain/diagnosis/diagnosis.h"
 #include "explain/reports/names.h"
 #include "explain/reports/text.h"
+#include "explain/run/encoding.h"
 #include "explain/run/read_on.h"
 
 namespace explain {
@@ -269,32 +270,15 @@ void Diagnosis::text_after_map_warning() {
 }
 
 std::optional<Hint> Diagnosis::utf16_hint() const {
-    const std::string& start = record_.file_start;
-    std::string how;
-    if (start.rfind("\xff\xfe", 0) == 0)
-        how = "it begins with FF FE, the mark of little-endian UTF-16";
-    else if (start.rfind("\xfe\xff", 0) == 0)
-        how = "it begins with FE FF, the mark of big-endian UTF-16";
-    else if (nul_every_other_byte(start))
-        how = "a NUL stands in every other byte";
-    else
-        return std::nullopt;
+    const std::optional<Utf16Form> form = utf16_form(record_.file_start);
+    if (!form) return std::nullopt;
+    const char* how = !form->marked  ? "a NUL stands in every other byte"
+                      : form->little ? "it begins with FF FE, the mark of little-endian UTF-16"
+                                     : "it begins with FE FF, the mark of big-endian UTF-16";
     return Hint{HintKind::kUtf16,
-                "the file is UTF-16 text, as Notepad saves \"Unicode\": " + how +
+                std::string("the file is UTF-16 text, as Notepad saves \"Unicode\": ") + how +
                     ". The tool reads a byte a character, so it meets a NUL after every "
                     "letter; save the map as plain text (ANSI or ASCII)"};
-}
-
-bool Diagnosis::nul_every_other_byte(const std::string& bytes) {
-    const std::size_t pairs = bytes.size() / 2;
-    if (pairs < 2) return false;
-    std::size_t nul_first = 0;
-    std::size_t nul_second = 0;
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        nul_first += bytes[i] == '\0' && bytes[i + 1] != '\0';
-        nul_second += bytes[i] != '\0' && bytes[i + 1] == '\0';
-    }
-    return std::max(nul_first, nul_second) * 4 >= pairs * 3;
 }
 
 }  // namespace explain

@@ -4,6 +4,7 @@
 
 #include "explain/fix/line_ends.h"
 #include "explain/lsp/edits.h"
+#include "explain/run/encoding.h"
 #include "explain/run/paths.h"
 
 namespace explain::lsp {
@@ -72,16 +73,16 @@ OnDisk hidden_differences(std::string_view buffer, const std::string& disk) {
     OnDisk on_disk;
     std::vector<std::string>& out = on_disk.told;
     if (buffer == disk) return on_disk;
-    const auto starts = [](std::string_view bytes, std::string_view mark) {
-        return bytes.substr(0, mark.size()) == mark;
+    const auto marked_utf16 = [](std::string_view bytes) {
+        const std::optional<Utf16Form> form = utf16_form(bytes);
+        return form && form->marked;
     };
-    if ((starts(disk, "\xff\xfe") || starts(disk, "\xfe\xff")) && !starts(buffer, "\xff\xfe") &&
-        !starts(buffer, "\xfe\xff"))
+    if (marked_utf16(disk) && !marked_utf16(buffer))
         out.push_back(
             "the file on disk is UTF-16 text (it begins with a byte-order mark), which the "
             "editor shows as plain text: the tool reads it a byte a character and fails; save "
             "it as plain text (ASCII)");
-    else if (starts(disk, "\xef\xbb\xbf") && !starts(buffer, "\xef\xbb\xbf"))
+    else if (begins_with_utf8_mark(disk) && !begins_with_utf8_mark(buffer))
         out.push_back(
             "the file on disk begins with a UTF-8 byte-order mark (EF BB BF), which the "
             "editor does not show: the tool reads those 3 bytes as part of the header line; "

@@ -69,10 +69,7 @@ std::optional<std::string> hover_text(const Layout& layout, uint64_t offset) {
         // What the reading on, past the tool's stop, finds of this line.
         for (const FurtherFailure& further : report.more_failures)
             if (!further.shift && further.failure.line == line)
-                unread +=
-                    say("; read on as if each failure before it were mended, it is "
-                        "failure {}: {}, {}",
-                        further.number, further.message, where_in_map(report, further.failure));
+                unread += "; " + further_failure_words(report, further);
         return unread;
     }
     if (part == nullptr) return std::nullopt;

@@ -110,15 +110,27 @@ std::optional<std::string> wraps_words(const BlockSum& block) {
     return "the 32-bit sum wraps around";
 }
 
+namespace {
+
+// How each failure after the first was found, wherever one is told.
+constexpr char kReadingOn[] = "read on as if each failure were mended";
+
+}  // namespace
+
 std::string more_failures_words(const Report& report) {
     const std::size_t count = report.more_failures.size();
     if (report.more_failures_cut)
         return say(
-            "read on as if each failure were mended: more than {} more fail; the first {} "
-            "are told, and the reading stopped there",
-            kMostFurtherFailures, count);
-    return say("read on as if each failure were mended: {} more {} (at most {} are told)", count,
+            "{}: more than {} more fail; the first {} are told, and the reading stopped "
+            "there",
+            kReadingOn, kMostFurtherFailures, count);
+    return say("{}: {} more {} (at most {} are told)", kReadingOn, count,
                count == 1 ? "fails" : "fail", kMostFurtherFailures);
+}
+
+std::string further_failure_words(const Report& report, const FurtherFailure& further) {
+    return say("{}, it is failure {}: {}, {}", kReadingOn, further.number, further.message,
+               where_in_map(report, further.failure));
 }
 
 }  // namespace explain

@@ -43,5 +43,8 @@ std::optional<std::string> wraps_words(const BlockSum& block);
 // Above the failures after the first: how they were found, how many there
 // are and how many are told at most.
 std::string more_failures_words(const Report& report);
+// What the reading on found of a failure after the first, its number and
+// place, in the same words.
+std::string further_failure_words(const Report& report, const FurtherFailure& further);
 
 }  // namespace explain

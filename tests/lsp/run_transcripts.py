@@ -274,7 +274,7 @@ TRANSCRIPTS = [
      [init(), opened(TWO_BLANKS), hover(2, 4, 1)] + SHUTDOWN,
      [answer(1, {}), diagnostics([{}, {}]),
       answer(2, {"contents": {"value": "line 5, column 2: not read, since the map fails on "
-                              "line 4; read on as if each failure before it were mended, it is "
+                              "line 4; read on as if each failure were mended, it is "
                               "failure 2: Hex terrain map error!, row 2 of 2 of the hex terrain "
                               "map"}})] + BYE, 0),
     ("the outline and the lens",
