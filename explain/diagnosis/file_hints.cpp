@@ -12,8 +12,8 @@
 #include "explain/diagnosis/diagnosis.h"
 #include "explain/reports/names.h"
 #include "explain/reports/text.h"
+#include "explain/run/dimensions.h"
 #include "explain/run/encoding.h"
-#include "explain/run/read_on.h"
 
 namespace explain {
 
