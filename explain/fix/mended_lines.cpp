@@ -59,6 +59,12 @@ void Changes::push_back(Change change) {
     sink_(change);
 }
 
+Change* Changes::held(Mend kind) {
+    const auto found = std::find_if(held_.begin(), held_.end(),
+                                    [kind](const Change& change) { return change.kind == kind; });
+    return found == held_.end() ? nullptr : &*found;
+}
+
 void Changes::in_line_order() {
     in_order_ = true;
 }

@@ -49,6 +49,39 @@ inline std::optional<std::size_t> number_in(std::string_view text, std::size_t a
     return at;
 }
 
+// The edits that make bytes `from` to `to` of a line's text as the walk
+// reads it (without its CRs, which a change of their own removes) read
+// `text`: of the map's bytes between those CRs, the first run replaced,
+// the others removed, so that no edit overlaps another.
+inline void replace_in_line(const Lines& lines, std::size_t at, std::size_t from, std::size_t to,
+                            std::string_view text, std::vector<Edit>& edits) {
+    const std::string_view was = lines[at].text;
+    const uint64_t start = lines.start(at);
+    // The byte of the map's line that is the one `count` of the walk's.
+    const auto byte_of = [was](std::size_t count) {
+        std::size_t byte = 0;
+        for (; byte < was.size(); ++byte)
+            if (was[byte] != '\r' && count-- == 0) break;
+        return byte;
+    };
+    const std::size_t begin = byte_of(from);
+    const std::size_t end = from == to ? begin : byte_of(to - 1) + 1;
+    if (begin == end) {
+        edits.push_back({start + begin, 0, std::string(text)});
+        return;
+    }
+    bool first = true;
+    for (std::size_t run = begin; run < end;) {
+        std::size_t run_end = run;
+        while (run_end < end && was[run_end] != '\r')
+            ++run_end;
+        edits.push_back({start + run, run_end - run, first ? std::string(text) : std::string()});
+        first = false;
+        for (run = run_end; run < end && was[run] == '\r';)
+            ++run;
+    }
+}
+
 enum class Role { kOutside, kStructure, kRow };
 
 // Where text after the dimension numbers goes: nowhere (the tool takes it
@@ -244,7 +277,7 @@ class Walk {
         const std::string height_text(
             line(height_line).text.substr(height_begin, height_end - height_begin));
         Change change = {
-            width_line + 1,
+            width_line + 1, Mend::kSwappedNumbers,
             say("W and H swapped on the dimension line: {} and {} written as {} and {}, as "
                 "every block holds {} of {}",
                 width_, height, height, width_,
@@ -252,7 +285,8 @@ class Walk {
                 count_of(static_cast<uint64_t>(height), "character", "characters"))};
         change.certain = options_.swap_other.empty();
         change.other = options_.swap_other;
-        change.swaps_numbers = true;
+        replace_in_line(lines_, width_line, width_begin, width_end, height_text, change.edits);
+        replace_in_line(lines_, height_line, height_begin, height_end, width_text, change.edits);
         if (!change.certain && !options_.guesses) {
             withheld_.push_back(std::move(change));
             return false;
@@ -289,9 +323,10 @@ class Walk {
         // it for row 1.
         if (options_.move == TextMove::kKept) {
             if (options_.keep_other.empty()) return dimensions;
-            Change change = {dimensions + 1, say("the text after W and H (\"{}\") kept as the "
-                                                 "skipped line, as the tool reads it",
-                                                 shown(trimmed(*text_after_)))};
+            Change change = {dimensions + 1, Mend::kTextKept,
+                             say("the text after W and H (\"{}\") kept as the "
+                                 "skipped line, as the tool reads it",
+                                 shown(trimmed(*text_after_)))};
             change.certain = false;
             change.other = options_.keep_other;
             // Not made: nor is any mend of the rows, whose lines the
@@ -314,9 +349,20 @@ class Walk {
             all_space(skipped.text) ? moved : std::string(skipped.text) + " " + moved;
         // Too long a line would be read in pieces: the walk stops.
         if (text.size() > kLongestLine) return lines_.size();
-        Change change = {dimensions + 1, say("the text after W and H (\"{}\") moved to the "
-                                             "skipped line, line {}",
-                                             shown(moved), at + 1)};
+        Change change = {dimensions + 1, Mend::kTextMoved,
+                         say("the text after W and H (\"{}\") moved to the skipped line, line {}",
+                             shown(moved), at + 1)};
+        // The text after the numbers is the end of their line, swapped or
+        // not.
+        const std::string_view was = lines_[dimensions].text;
+        const auto read =
+            static_cast<std::size_t>(was.size() - std::count(was.begin(), was.end(), '\r'));
+        replace_in_line(lines_, dimensions, read - text_after_->size(), read, "", change.edits);
+        if (all_space(skipped.text))
+            replace_in_line(lines_, at, 0, skipped.text.size(), moved, change.edits);
+        else
+            replace_in_line(lines_, at, skipped.text.size(), skipped.text.size(), " " + moved,
+                            change.edits);
         follow_layout(change);
         if (!options_.move_other.empty()) {
             change.certain = false;
@@ -347,9 +393,12 @@ class Walk {
         };
         while (options_.remove_blank_lines && width_ > 0 && height_ > 0 && at < lines_.size() &&
                lines_[at].text.empty() && !holds(options_.blank_lines_kept, at)) {
-            Change change = {at + 1, say("the blank line between {} and {} removed: it would be "
-                                         "read as a row",
-                                         after, name)};
+            Change change = {at + 1, Mend::kBlankLine,
+                             say("the blank line between {} and {} removed: it would be read as "
+                                 "a row",
+                                 after, name)};
+            change.edits.push_back(
+                {lines_.start(at), lines_[at].text.size() + lines_[at].end.size(), ""});
             change.certain = !holds(options_.blank_lines_guessed, at);
             if (!change.certain) change.other = kEmptiedRow;
             follow_layout(change);
@@ -403,9 +452,11 @@ class Walk {
         add(blanks, "blank", "blanks");
         add(tabs, "tab", "tabs");
         add(others, "vertical tab or form feed", "vertical tabs and form feeds");
-        Change change = {at + 1, say("{} at the end of row {} of {} removed: the row holds W = "
-                                     "{} characters",
-                                     what, row + 1, block, width_)};
+        Change change = {at + 1, Mend::kSpaceAfterRow,
+                         say("{} at the end of row {} of {} removed: the row holds W = {} "
+                             "characters",
+                             what, row + 1, block, width_)};
+        replace_in_line(lines_, at, width, text.size(), "", change.edits);
         change.certain = !blank_may_be_insert_slip(text, width, part);
         if (!change.certain) change.other = kInsertSlip;
         follow_layout(change);

@@ -40,7 +40,7 @@ class Mends {
             if (at >= lines_) continue;
             const uint64_t line = change.line;
             const std::size_t offered = out.size();
-            if (change.swaps_numbers)
+            if (change.kind == fix::Mend::kSwappedNumbers)
                 add_swap(at, line, out);
             else
                 add_one(at, line, out);
@@ -318,7 +318,7 @@ std::vector<Repair> repairs(const Layout& layout, CrCrLfRead cr_cr_lf) {
             return out;
         }
     }
-    if (!mended.encoding) Mends(bytes, mended).add(out);
+    if (!mended.from_utf16) Mends(bytes, mended).add(out);
     for (Repair& repair : out)
         if (repair.certain) repair = whole_map(std::move(repair));
     // A tab for a blank and Caps Lock: what a hexagon adds changes.

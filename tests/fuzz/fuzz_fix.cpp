@@ -170,7 +170,7 @@ void check_mending(const std::string& map, int32_t checksum, bool passes, bool g
         check(copy == map, "a copy without changes that is not the map", copy);
         return;
     }
-    std::string_view text = mended.encoding ? std::string_view(mended.text) : map;
+    std::string_view text = mended.from_utf16 ? std::string_view(mended.text) : map;
     if (text.rfind("\xef\xbb\xbf", 0) == 0) text.remove_prefix(3);
     check(counted(copy) == counted(text), "a character that counts added or lost", copy);
     if (passes) check(checksum_of(copy) == checksum, "a passing map with another checksum", copy);
