@@ -360,7 +360,8 @@ void mend(std::string_view map, bool passes, bool guesses, Mended& mended) {
     mended.changes.in_line_order();
     Walk walk(mended, options);
     walk.run();
-    if (!lines.empty()) {
+    // A last line removed (a blank one before a block) needs no end.
+    if (!lines.empty() && mended.after.back()) {
         Line& last = *mended.after.back();
         if ((last.end.empty() || last.end == "\r") && walk.last_needs_end()) {
             const bool lone_cr = !last.end.empty();
