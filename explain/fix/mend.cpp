@@ -16,22 +16,6 @@ namespace explain::fix {
 
 using namespace walking;
 
-namespace {
-
-// The line end that the map uses most, for a line end that is added.
-std::string_view usual_end(const Lines& lines, bool cr_only) {
-    if (cr_only) return "\r\n";
-    std::size_t crlf = 0;
-    std::size_t lf = 0;
-    for (const Line line : lines) {
-        crlf += line.end == "\r\n";
-        lf += line.end == "\n";
-    }
-    return crlf > lf ? "\r\n" : "\n";
-}
-
-}  // namespace
-
 void mend(std::string_view map, bool passes, bool guesses, Mended& mended) {
     bool undecodable = false;
     // A map that passes is read as the tool reads it, whatever it looks
@@ -365,7 +349,7 @@ void mend(std::string_view map, bool passes, bool guesses, Mended& mended) {
         Line& last = *mended.after.back();
         if ((last.end.empty() || last.end == "\r") && walk.last_needs_end()) {
             const bool lone_cr = !last.end.empty();
-            last.end = lone_cr ? "\r\n" : usual_end(lines, cr_only);
+            last.end = lone_cr ? "\r\n" : lines.usual_end(cr_only);
             const Line was = lines.back();
             const uint64_t start = lines.start(lines.size() - 1);
             Change change = {lines.size(), Mend::kLastLineEnd,
@@ -398,59 +382,6 @@ void mend(std::string_view map, bool passes, bool guesses, Mended& mended) {
     std::stable_sort(mended.withheld.begin(), mended.withheld.end(),
                      [](const Change& one, const Change& two) { return one.line < two.line; });
     mended.changes.finish();
-}
-
-void put_copy(const Mended& mended, const std::function<void(std::string_view)>& put) {
-    for (const std::optional<Line>& line : mended.after)
-        if (line) {
-            put(line->text);
-            put(line->end);
-        }
-    put(mended.tail);
-}
-
-bool all_certain(const Mended& mended) {
-    return mended.changes.guesses() == 0;
-}
-
-bool write_copy(std::FILE* out, const Mended& mended) {
-    bool written = true;
-    // An empty view may hold no pointer, which fwrite may not be given.
-    put_copy(mended, [out, &written](std::string_view bytes) {
-        written =
-            (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size()) &&
-            written;
-    });
-    return written;
-}
-
-std::string applied(std::string_view bytes, const std::vector<Edit>& edits) {
-    std::vector<const Edit*> sorted;
-    sorted.reserve(edits.size());
-    for (const Edit& edit : edits)
-        sorted.push_back(&edit);
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const Edit* one, const Edit* two) { return one->offset < two->offset; });
-    std::string out;
-    out.reserve(bytes.size());
-    uint64_t at = 0;
-    for (const Edit* edit : sorted) {
-        out.append(bytes.substr(at, edit->offset - at));
-        out.append(edit->text);
-        at = edit->offset + edit->length;
-    }
-    out.append(bytes.substr(at));
-    return out;
-}
-
-std::string_view edited_bytes(std::string_view map, const Mended& mended) {
-    return mended.from_utf16 ? std::string_view(mended.text) : map;
-}
-
-std::string copy_of(const Mended& mended) {
-    std::string copy;
-    put_copy(mended, [&copy](std::string_view bytes) { copy.append(bytes); });
-    return copy;
 }
 
 }  // namespace explain::fix

@@ -110,6 +110,8 @@ class Lines {
     bool empty() const { return size() == 0; }
     Line operator[](std::size_t at) const;
     Line back() const { return (*this)[size() - 1]; }
+    // The line end that they use most, for a line end that is added.
+    std::string_view usual_end(bool cr_only) const;
 
     class Iterator {
       public:

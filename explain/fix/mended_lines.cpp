@@ -16,6 +16,17 @@ Lines::Lines(std::string_view data, bool cr_only) : data_(data), stop_(cr_only ?
     if (!starts_.empty()) starts_.push_back(data.size());
 }
 
+std::string_view Lines::usual_end(bool cr_only) const {
+    if (cr_only) return "\r\n";
+    std::size_t crlf = 0;
+    std::size_t lf = 0;
+    for (const Line line : *this) {
+        crlf += line.end == "\r\n";
+        lf += line.end == "\n";
+    }
+    return crlf > lf ? "\r\n" : "\n";
+}
+
 Line Lines::operator[](std::size_t at) const {
     const auto begin = static_cast<std::size_t>(starts_[at]);
     const auto next = static_cast<std::size_t>(starts_[at + 1]);
