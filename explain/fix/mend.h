@@ -34,8 +34,10 @@ struct Edit {
 
 // What a change mends, for the faces that name it in their own words.
 enum class Mend : unsigned char {
-    // UTF-16 read as text. No edits: the editor has read the file so
-    // already, and the others are edits of that text (Mended::text).
+    // UTF-16 read as text. No edits: the others are edits of that text
+    // (Mended::text), as an editor shows the file. The language server,
+    // whose buffer the editor has read so already, offers no repair where
+    // the buffer itself still reads as UTF-16 (ASCII between NULs).
     kEncoding,
     kUtf8Mark,
     kCrOnlyLines,

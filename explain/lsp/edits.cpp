@@ -179,9 +179,10 @@ std::vector<Repair> repairs(const Layout& layout, CrCrLfRead cr_cr_lf) {
             return out;
         }
     }
-    for (const fix::Change& change : mended.changes)
-        if (std::optional<Repair> repair = repair_of(layout, change))
-            out.push_back(std::move(*repair));
+    if (!mended.from_utf16)
+        for (const fix::Change& change : mended.changes)
+            if (std::optional<Repair> repair = repair_of(layout, change))
+                out.push_back(std::move(*repair));
     for (Repair& repair : out)
         if (repair.certain) repair = whole_map(std::move(repair));
     // A tab for a blank and Caps Lock: what a hexagon adds changes.
