@@ -16,29 +16,16 @@ namespace explain::fix {
 
 using namespace walking;
 
-namespace {
-
-// The line end that the map uses most, for a line end that is added.
-std::string_view usual_end(const Lines& lines, bool cr_only) {
-    if (cr_only) return "\r\n";
-    std::size_t crlf = 0;
-    std::size_t lf = 0;
-    for (const Line line : lines) {
-        crlf += line.end == "\r\n";
-        lf += line.end == "\n";
-    }
-    return crlf > lf ? "\r\n" : "\n";
-}
-
-}  // namespace
-
 void mend(std::string_view map, bool passes, bool guesses, Mended& mended) {
     bool undecodable = false;
     // A map that passes is read as the tool reads it, whatever it looks
     // like: only a harmless mark is taken from it.
-    if (!passes) mended.encoding = decoded(map, mended.text, undecodable);
-    if (mended.encoding) mended.changes.push_back(*mended.encoding);
-    const std::string_view whole = mended.encoding ? std::string_view(mended.text) : map;
+    if (!passes) {
+        std::optional<Change> encoding = decoded(map, mended.text, undecodable);
+        mended.from_utf16 = encoding.has_value();
+        if (encoding) mended.changes.push_back(std::move(*encoding));
+    }
+    const std::string_view whole = mended.from_utf16 ? std::string_view(mended.text) : map;
     const std::size_t mark = std::min(whole.find(kEndOfFileMark), whole.size());
     std::string_view data = whole.substr(0, mark);
     mended.tail = whole.substr(mark);
@@ -67,10 +54,11 @@ void mend(std::string_view map, bool passes, bool guesses, Mended& mended) {
     };
     if (has_mark && (!passes || header_read_whole())) {
         mended.after[0]->text.remove_prefix(utf8_mark.size());
-        mended.changes.push_back({1,
-                                  "the UTF-8 mark (EF BB BF) at the start of the file "
-                                  "removed: the tool takes its bytes for part of the header "
-                                  "line"});
+        Change change = {1, Mend::kUtf8Mark,
+                         "the UTF-8 mark (EF BB BF) at the start of the file removed: the tool "
+                         "takes its bytes for part of the header line"};
+        change.edits.push_back({0, utf8_mark.size(), ""});
+        mended.changes.push_back(std::move(change));
     }
     if (passes) return mended.changes.finish();
     if (cr_only) {
@@ -81,28 +69,41 @@ void mend(std::string_view map, bool passes, bool guesses, Mended& mended) {
                 ++ends;
             }
         mended.changes.push_back(
-            {1, say("every line ends in a lone CR, which the tool does not take for a line end: "
-                    "{} written as CR LF",
-                    count_of(ends, "line end", "line ends"))});
+            {1, Mend::kCrOnlyLines,
+             say("every line ends in a lone CR, which the tool does not take for a line end: "
+                 "{} written as CR LF",
+                 count_of(ends, "line end", "line ends"))});
     }
     // CR CR LF, and a CR inside a line: the tool reads the one CR before
     // the LF as a character, drops the other, and editors count either as
     // a line end or not. Removed, as every face mends them.
     if (!cr_only) {
         uint64_t first = 0;
+        std::vector<Edit> edits;
         for (std::size_t at = 0; at < lines.size(); ++at) {
             // As mended so far: the UTF-8 mark may be gone from the first.
             const std::string_view text = mended.after[at]->text;
             if (text.find('\r') == std::string_view::npos) continue;
+            const std::string_view was = lines[at].text;
+            // Each run of CRs is an edit of its own, as later mends of the
+            // line replace only the bytes between them.
+            for (std::size_t cr = was.find('\r'); cr != std::string_view::npos;) {
+                const std::size_t run = std::min(was.find_first_not_of('\r', cr), was.size());
+                edits.push_back({lines.start(at) + cr, run - cr, ""});
+                cr = was.find('\r', run);
+            }
             mended.after[at]->text = mended.written.emplace_back(without_crs(text));
             if (first == 0) first = at + 1;
         }
-        if (first != 0)
-            mended.changes.push_back(
-                {first, say("a line ends in CR CR LF, or a CR stands inside a line, which "
-                            "editors count as a line end and the tool does not: {} removed, "
-                            "which the tool drops unread or reads as a character",
-                            "the CRs inside lines")});
+        if (first != 0) {
+            Change change = {first, Mend::kCrsInLines,
+                             say("a line ends in CR CR LF, or a CR stands inside a line, which "
+                                 "editors count as a line end and the tool does not: {} removed, "
+                                 "which the tool drops unread or reads as a character",
+                                 "the CRs inside lines")};
+            change.edits = std::move(edits);
+            mended.changes.push_back(std::move(change));
+        }
     }
     // Text after the numbers is harmless where the map was made so, the
     // skipped line being that text: it is moved only where the map reads
@@ -343,19 +344,37 @@ void mend(std::string_view map, bool passes, bool guesses, Mended& mended) {
     mended.changes.in_line_order();
     Walk walk(mended, options);
     walk.run();
-    if (!lines.empty()) {
+    // A last line removed (a blank one before a block) needs no end.
+    if (!lines.empty() && mended.after.back()) {
         Line& last = *mended.after.back();
         if ((last.end.empty() || last.end == "\r") && walk.last_needs_end()) {
             const bool lone_cr = !last.end.empty();
-            last.end = lone_cr ? "\r\n" : usual_end(lines, cr_only);
-            mended.changes.push_back(
-                {lines.size(), lone_cr ? "the last line ends in a CR without its LF: LF added, "
-                                         "since every row needs a line end"
-                                       : say("the last line has no line end: {} added, since "
-                                             "every row needs one",
-                                             last.end == "\r\n" ? "CR LF" : "LF")});
+            last.end = lone_cr ? "\r\n" : lines.usual_end(cr_only);
+            const Line was = lines.back();
+            const uint64_t start = lines.start(lines.size() - 1);
+            Change change = {lines.size(), Mend::kLastLineEnd,
+                             lone_cr ? "the last line ends in a CR without its LF: LF added, "
+                                       "since every row needs a line end"
+                                     : say("the last line has no line end: {} added, since "
+                                           "every row needs one",
+                                           last.end == "\r\n" ? "CR LF" : "LF")};
+            // Where its text stays, the line and its end, to the end of the
+            // map: an editor that adds that end itself when it saves then
+            // adds no line.
+            if (last.text == was.text)
+                change.edits.push_back({start, was.text.size() + was.end.size(),
+                                        std::string(last.text) + std::string(last.end)});
+            else
+                change.edits.push_back({start + was.text.size() + was.end.size(), 0,
+                                        lone_cr ? "\n" : std::string(last.end)});
+            mended.changes.push_back(std::move(change));
         }
     }
+    // The CR-only line ends of the lines kept: a CR LF for each CR.
+    if (Change* line_ends = cr_only ? mended.changes.held(Mend::kCrOnlyLines) : nullptr)
+        for (std::size_t at = 0; at < lines.size(); ++at)
+            if (mended.after[at] && lines[at].end == "\r" && mended.after[at]->end == "\r\n")
+                line_ends->edits.push_back({lines.start(at) + lines[at].text.size() + 1, 0, "\n"});
     // Where the place of the text after the numbers is a guess, the map
     // passes after any mend only in the reading that guess takes: the
     // faces that apply one mend at a time offer none as certain.
@@ -363,36 +382,6 @@ void mend(std::string_view map, bool passes, bool guesses, Mended& mended) {
     std::stable_sort(mended.withheld.begin(), mended.withheld.end(),
                      [](const Change& one, const Change& two) { return one.line < two.line; });
     mended.changes.finish();
-}
-
-void put_copy(const Mended& mended, const std::function<void(std::string_view)>& put) {
-    for (const std::optional<Line>& line : mended.after)
-        if (line) {
-            put(line->text);
-            put(line->end);
-        }
-    put(mended.tail);
-}
-
-bool all_certain(const Mended& mended) {
-    return mended.changes.guesses() == 0;
-}
-
-bool write_copy(std::FILE* out, const Mended& mended) {
-    bool written = true;
-    // An empty view may hold no pointer, which fwrite may not be given.
-    put_copy(mended, [out, &written](std::string_view bytes) {
-        written =
-            (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size()) &&
-            written;
-    });
-    return written;
-}
-
-std::string copy_of(const Mended& mended) {
-    std::string copy;
-    put_copy(mended, [&copy](std::string_view bytes) { copy.append(bytes); });
-    return copy;
 }
 
 }  // namespace explain::fix

@@ -21,15 +21,49 @@
 
 namespace explain::fix {
 
+// A replacement of bytes of the map as the file holds them (of its text
+// where it is UTF-16: see Mend::kEncoding): `length` bytes from `offset`
+// become `text`. The edits of all the changes made never overlap, and
+// together make the copy.
+struct Edit {
+    uint64_t offset;
+    uint64_t length;
+    std::string text;
+    friend bool operator==(const Edit&, const Edit&) = default;
+};
+
+// What a change mends, for the faces that name it in their own words.
+enum class Mend : unsigned char {
+    // UTF-16 read as text. No edits: the others are edits of that text
+    // (Mended::text), as an editor shows the file. The language server,
+    // whose buffer the editor has read so already, offers no repair where
+    // the buffer itself still reads as UTF-16 (ASCII between NULs).
+    kEncoding,
+    kUtf8Mark,
+    kCrOnlyLines,
+    kCrsInLines,
+    kTextKept,
+    kTextMoved,
+    // W and H swapped on their line, or on the two lines that hold them.
+    kSwappedNumbers,
+    kBlankLine,
+    kSpaceAfterRow,
+    kLastLineEnd,
+};
+
 struct Change {
-    Change(uint64_t at, std::string said) : line(at), what(std::move(said)) {}
+    Change(uint64_t at, Mend mends, std::string said)
+        : line(at), kind(mends), what(std::move(said)) {}
     uint64_t line;  // from 1, as an editor counts the lines of the map
+    Mend kind;
     std::string what;
     // A guess: the reading that the map may as well have been meant with.
     bool certain = true;
     std::string other;
-    // W and H swapped on their line, or on the two lines that hold them.
-    bool swaps_numbers = false;
+    // The least bytes replaced, in the order of their offsets. Those of
+    // the CR-only line ends wait for the lines that the walk removes: a
+    // sink, which takes the change before, gets it without them.
+    std::vector<Edit> edits;
 };
 
 // How a line ends, in one byte, so that the lines of a large map are held
@@ -73,9 +107,13 @@ class Lines {
     Lines() = default;
     Lines(std::string_view data, bool cr_only);
     std::size_t size() const { return starts_.empty() ? 0 : starts_.size() - 1; }
+    // Where the line begins in the data.
+    uint64_t start(std::size_t at) const { return starts_[at]; }
     bool empty() const { return size() == 0; }
     Line operator[](std::size_t at) const;
     Line back() const { return (*this)[size() - 1]; }
+    // The line end that they use most, for a line end that is added.
+    std::string_view usual_end(bool cr_only) const;
 
     class Iterator {
       public:
@@ -117,6 +155,8 @@ class Changes {
     void in_line_order();
     // All are in order: the held sorted, those waiting passed on.
     void finish();
+    // The held change of this kind, where one is: to be given its edits.
+    Change* held(Mend kind);
 
     // How many came, passed on or not, and how many of them are guesses.
     std::size_t size() const { return count_; }
@@ -157,8 +197,8 @@ struct Mended {
     Lines before;
     std::vector<std::optional<Line>> after;
     std::string_view tail;
-    // The change that the lines do not show (UTF-16 read as text), or none.
-    std::optional<Change> encoding;
+    // Read as UTF-16 text: the lines are of `text`.
+    bool from_utf16 = false;
     // The map as text where it is UTF-16, and the lines that mends wrote.
     std::string text;
     std::deque<std::string> written;
@@ -179,6 +219,12 @@ bool write_copy(std::FILE* out, const Mended& mended);
 void put_copy(const Mended& mended, const std::function<void(std::string_view)>& put);
 // The copy's bytes, held whole.
 std::string copy_of(const Mended& mended);
+// `bytes` with the edits made (which do not overlap), in the order of
+// their offsets; for the faces that apply them, and the tests.
+std::string applied(std::string_view bytes, const std::vector<Edit>& edits);
+// The map's bytes that the edits of the held changes are of: its text
+// where it is UTF-16.
+std::string_view edited_bytes(std::string_view map, const Mended& mended);
 
 // The changes as a unified diff of `before` and `after`, each line shown
 // with its line end as escapes ("wfo \n"), as the report shows a line.

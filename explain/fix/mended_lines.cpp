@@ -16,6 +16,17 @@ Lines::Lines(std::string_view data, bool cr_only) : data_(data), stop_(cr_only ?
     if (!starts_.empty()) starts_.push_back(data.size());
 }
 
+std::string_view Lines::usual_end(bool cr_only) const {
+    if (cr_only) return "\r\n";
+    std::size_t crlf = 0;
+    std::size_t lf = 0;
+    for (const Line line : *this) {
+        crlf += line.end == "\r\n";
+        lf += line.end == "\n";
+    }
+    return crlf > lf ? "\r\n" : "\n";
+}
+
 Line Lines::operator[](std::size_t at) const {
     const auto begin = static_cast<std::size_t>(starts_[at]);
     const auto next = static_cast<std::size_t>(starts_[at + 1]);
@@ -57,6 +68,12 @@ void Changes::push_back(Change change) {
         sink_(waiting_[passed++]);
     waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(passed));
     sink_(change);
+}
+
+Change* Changes::held(Mend kind) {
+    const auto found = std::find_if(held_.begin(), held_.end(),
+                                    [kind](const Change& change) { return change.kind == kind; });
+    return found == held_.end() ? nullptr : &*found;
 }
 
 void Changes::in_line_order() {

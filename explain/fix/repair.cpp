@@ -315,8 +315,7 @@ int repair(const Request& request, const Complain& complain) {
         // The diff shows every change but the reading of UTF-16 and what a
         // guess is.
         mended.changes.pass_to([&](const Change& change) {
-            if (mended.encoding && change.line == mended.encoding->line &&
-                change.what == mended.encoding->what)
+            if (change.kind == Mend::kEncoding)
                 tell(change.line, change.what);
             else if (!change.certain)
                 tell(change.line, told_as(change));

@@ -90,7 +90,7 @@ std::optional<Change> decoded(std::string_view map, std::string& text, bool& und
                     "time)",
                     count_of(static_cast<uint64_t>(not_ascii), "character", "characters"),
                     not_ascii == 1 ? "is" : "are");
-        return Change{1, what};
+        return Change{1, Mend::kEncoding, what};
     }
     return std::nullopt;
 }

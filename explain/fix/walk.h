@@ -1,5 +1,6 @@
 // The lines of a map walked as the tool reads them, row by row and block
-// by block, for mend alone: what each line is, and its mending in place.
+// by block, for mend alone: what each line is, and its mending in place
+// (walk.cpp).
 #pragma once
 
 #include <algorithm>
@@ -15,39 +16,12 @@
 #include "checksum/TelmCkSum.h"
 #include "explain/diagnosis/slips.h"
 #include "explain/fix/mend.h"
+#include "explain/fix/scan.h"
 #include "explain/reports/names.h"
 #include "explain/reports/text.h"
 #include "rows/rows.h"
 
 namespace explain::fix::walking {
-
-constexpr char kEndOfFileMark = '\x1a';
-// What a line read takes, its line end included.
-constexpr std::size_t kLongestLine = 254;
-
-inline bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n';
-}
-
-inline bool all_space(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), is_space);
-}
-
-// A number as the tool's scan reads it: an optional sign and digits,
-// wrapping modulo 2^32. Where it ends, or nothing where there is none.
-inline std::optional<std::size_t> number_in(std::string_view text, std::size_t at, int32_t& value) {
-    while (at < text.size() && is_space(text[at]))
-        ++at;
-    bool negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
-    const std::size_t digits = at;
-    uint32_t number = 0;
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9')
-        number = number * 10u + static_cast<uint32_t>(text[at++] - '0');
-    if (at == digits) return std::nullopt;
-    value = static_cast<int32_t>(negative ? 0u - number : number);
-    return at;
-}
 
 enum class Role { kOutside, kStructure, kRow };
 
@@ -130,49 +104,14 @@ class Walk {
 
     // Whether the dimension line holds text after its numbers: read up to
     // there, and nothing mended.
-    bool text_after_numbers() {
-        if (lines_.empty()) return false;
-        std::size_t at = next_text(1);
-        if (at == lines_.size()) return false;
-        dimensions(at);
-        return text_after_.has_value();
-    }
+    bool text_after_numbers();
 
-    void run() {
-        if (lines_.empty()) return;
-        roles_[0] = Role::kStructure;
-        std::size_t at = next_text(1);
-        if (at == lines_.size() || !dimensions(at)) return;
-        // The scan passes over line ends: W and H may stand on two lines.
-        at = skipped_line(at);
-        if (at == lines_.size()) return;
-        at = block(at + 1, MapPart::kTerrain, 0, "the skipped line");
-        at = block(at, MapPart::kElevation, 0, "the hex terrain map");
-        for (int32_t layer = 0; layer < map_checksum::kLayerCount; ++layer) {
-            if (at == lines_.size()) return;
-            at = next_text(at);
-            if (at == lines_.size()) return;
-            int32_t flag = 0;
-            if (!number_in(line(at).text, 0, flag) || (flag != 0 && flag != 1)) return;
-            roles_[at] = Role::kStructure;
-            if (flag == 1)
-                at = block(at + 1, MapPart::kHexside, layer,
-                           say("the flag line of {}", layer_name(layer)));
-            else
-                ++at;
-        }
-        done_ = true;
-    }
+    void run();
 
     // Whether the last line, which has no line end, is one that the tool
     // reads and needs a line end: not a row of W + 1 characters, whose last
     // is taken for its line end, nor text after the last layer.
-    bool last_needs_end() const {
-        const std::size_t last = lines_.size() - 1;
-        if (roles_[last] == Role::kOutside) return !done_;
-        return !(roles_[last] == Role::kRow && width_ >= 0 &&
-                 line(last).text.size() == static_cast<std::size_t>(width_) + 1);
-    }
+    bool last_needs_end() const;
 
   private:
     Line& line(std::size_t at) const { return *after_[at]; }
@@ -193,249 +132,36 @@ class Walk {
     }
 
     // `at` becomes the line of H, which the skipped line follows.
-    bool dimensions(std::size_t& at) {
-        int32_t height = 0;
-        const std::size_t first_line = at;
-        const std::optional<std::size_t> first = number_in(line(at).text, 0, width_);
-        if (!first) return false;
-        roles_[at] = Role::kStructure;
-        std::optional<std::size_t> second = number_in(line(at).text, *first, height);
-        // H on a line of its own, as the scan passes over line ends to it.
-        if (!second && all_space(line(at).text.substr(*first))) {
-            const std::size_t next = next_text(at + 1);
-            if (next == lines_.size()) return false;
-            second = number_in(line(next).text, 0, height);
-            at = next;
-        }
-        if (!second) return false;
-        if (options_.swapped && !swap_numbers(first_line, *first, at, *second, height))
-            return false;
-        Line& dimensions = line(at);
-        roles_[at] = Role::kStructure;
-        height_ = height;
-        height_line_ = at;
-        checksum_ = static_cast<uint32_t>(width_) + static_cast<uint32_t>(height_);
-        const std::string_view rest = dimensions.text.substr(*second);
-        if (!all_space(rest)) text_after_ = std::string(rest);
-        blank_after_numbers_ = at + 1 < lines_.size() && all_space(lines_[at + 1].text);
-        return width_ >= 0 && static_cast<std::size_t>(width_) <= kLongestLine && height_ >= 0;
-    }
+    bool dimensions(std::size_t& at);
 
     // W and H swapped, read so and written so, each number's sign and
     // digits in the other's place, the bytes around them kept; false where
     // that is a guess not made, and the walk stops.
     bool swap_numbers(std::size_t width_line, std::size_t width_end, std::size_t height_line,
-                      std::size_t& height_end, int32_t& height) {
-        // Each number begins past the white space before it, as the scan
-        // reads it: W from the line's start, H after W or from its line's.
-        const auto start = [this](std::size_t at, std::size_t from) {
-            const std::string_view text = line(at).text;
-            while (from < text.size() && is_space(text[from]))
-                ++from;
-            return from;
-        };
-        const std::size_t width_begin = start(width_line, 0);
-        const std::size_t height_begin =
-            start(height_line, height_line == width_line ? width_end : 0);
-        // "2+3" swapped would read as one number: not swapped.
-        if (height_line == width_line && height_begin == width_end) return false;
-        const std::string width_text(
-            line(width_line).text.substr(width_begin, width_end - width_begin));
-        const std::string height_text(
-            line(height_line).text.substr(height_begin, height_end - height_begin));
-        Change change = {
-            width_line + 1,
-            say("W and H swapped on the dimension line: {} and {} written as {} and {}, as "
-                "every block holds {} of {}",
-                width_, height, height, width_,
-                count_of(static_cast<uint64_t>(width_), "row", "rows"),
-                count_of(static_cast<uint64_t>(height), "character", "characters"))};
-        change.certain = options_.swap_other.empty();
-        change.other = options_.swap_other;
-        change.swaps_numbers = true;
-        if (!change.certain && !options_.guesses) {
-            withheld_.push_back(std::move(change));
-            return false;
-        }
-        if (!change.certain) layout_guessed_ = width_line + 1;
-        changes_.push_back(std::move(change));
-        std::swap(width_, height);
-        const auto replaced = [](std::string_view text, std::size_t begin, std::size_t end,
-                                 const std::string& by) {
-            return std::string(text.substr(0, begin)) + by + std::string(text.substr(end));
-        };
-        Line& height_numbers = line(height_line);
-        height_numbers.text = written_.emplace_back(
-            replaced(height_numbers.text, height_begin, height_end, width_text));
-        Line& width_numbers = line(width_line);
-        width_numbers.text = written_.emplace_back(
-            replaced(width_numbers.text, width_begin, width_end, height_text));
-        height_end += width_text.size() - (height_end - height_begin) +
-                      (width_line == height_line ? height_text.size() - width_text.size() : 0);
-        return true;
-    }
+                      std::size_t& height_end, int32_t& height);
 
     // The skipped line, where the text after the numbers goes: the line
     // after the dimension line, in place of its white space or after its
     // text. Without such text, the first line with text, as the scan
     // skips to it.
-    std::size_t skipped_line(std::size_t dimensions) {
-        if (!text_after_) {
-            const std::size_t at = next_text(dimensions + 1);
-            if (at < lines_.size()) roles_[at] = Role::kStructure;
-            return at;
-        }
-        // The tool takes the text for the skipped line, and the line after
-        // it for row 1.
-        if (options_.move == TextMove::kKept) {
-            if (options_.keep_other.empty()) return dimensions;
-            Change change = {dimensions + 1, say("the text after W and H (\"{}\") kept as the "
-                                                 "skipped line, as the tool reads it",
-                                                 shown(trimmed(*text_after_)))};
-            change.certain = false;
-            change.other = options_.keep_other;
-            // Not made: nor is any mend of the rows, whose lines the
-            // reading decides.
-            if (!options_.guesses) {
-                withheld_.push_back(std::move(change));
-                return lines_.size();
-            }
-            changes_.push_back(std::move(change));
-            layout_guessed_ = dimensions + 1;
-            return dimensions;
-        }
-        const std::size_t at =
-            options_.move == TextMove::kNextLine ? dimensions + 1 : next_text(dimensions + 1);
-        if (at == lines_.size()) return at;
-        roles_[at] = Role::kStructure;
-        const std::string moved = trimmed(*text_after_);
-        Line& skipped = line(at);
-        const std::string text =
-            all_space(skipped.text) ? moved : std::string(skipped.text) + " " + moved;
-        // Too long a line would be read in pieces: the walk stops.
-        if (text.size() > kLongestLine) return lines_.size();
-        Change change = {dimensions + 1, say("the text after W and H (\"{}\") moved to the "
-                                             "skipped line, line {}",
-                                             shown(moved), at + 1)};
-        follow_layout(change);
-        if (!options_.move_other.empty()) {
-            change.certain = false;
-            change.other = options_.move_other;
-            // Not made: nor is any mend of the rows, whose lines the
-            // reading decides.
-            if (!options_.guesses) {
-                withheld_.push_back(std::move(change));
-                return lines_.size();
-            }
-        }
-        if (!change.certain) layout_guessed_ = dimensions + 1;
-        Line& numbers = line(dimensions);
-        numbers.text.remove_suffix(text_after_->size());
-        skipped.text = written_.emplace_back(text);
-        changes_.push_back(std::move(change));
-        return at;
-    }
+    std::size_t skipped_line(std::size_t dimensions);
 
     // The H rows of a block from `at`, after any blank lines before its
     // first row, which are removed: where W is not 0 a blank line is never
     // a row.
-    std::size_t block(std::size_t at, MapPart part, int32_t layer, const std::string& after) {
-        const std::string name = section_name(part, layer);
-        // Where H is 0 no row is read, and a blank line is harmless.
-        const auto holds = [](const std::vector<std::size_t>& lines, std::size_t line) {
-            return std::binary_search(lines.begin(), lines.end(), line);
-        };
-        while (options_.remove_blank_lines && width_ > 0 && height_ > 0 && at < lines_.size() &&
-               lines_[at].text.empty() && !holds(options_.blank_lines_kept, at)) {
-            Change change = {at + 1, say("the blank line between {} and {} removed: it would be "
-                                         "read as a row",
-                                         after, name)};
-            change.certain = !holds(options_.blank_lines_guessed, at);
-            if (!change.certain) change.other = kEmptiedRow;
-            follow_layout(change);
-            if (!change.certain && !options_.guesses) {
-                withheld_.push_back(std::move(change));
-                break;
-            }
-            after_[at].reset();
-            changes_.push_back(std::move(change));
-            ++at;
-        }
-        const auto width = static_cast<std::size_t>(width_);
-        for (int32_t row = 0; row < height_ && at < lines_.size(); ++row, ++at) {
-            roles_[at] = Role::kRow;
-            trim(at, row, part, name);
-            const std::string_view text = line(at).text;
-            fitting_rows_ += text.size() == width;
-            misfits_ += text.size() != width;
-            slips_ += text.size() == width + 1;
-            empty_rows_ += text.empty() && width > 0;
-            add_to_checksum(text.substr(0, std::min(text.size(), width)), part);
-        }
-        return at;
-    }
+    std::size_t block(std::size_t at, MapPart part, int32_t layer, const std::string& after);
 
     // White space after the W characters of a row of ASCII: a row with a
     // byte that is not ASCII (an 'é' of two bytes) may be too long for
     // that, and a blank at its end be a hexagon meant.
-    void trim(std::size_t at, int32_t row, MapPart part, const std::string& block) {
-        std::string_view& text = line(at).text;
-        const auto width = static_cast<std::size_t>(width_);
-        if (text.size() <= width) return;
-        const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
-            const auto byte = static_cast<unsigned char>(c);
-            return byte != 0 && byte < 0x80 && c != '\r';
-        });
-        const std::string_view extra = text.substr(width);
-        if (!plain || extra.find_first_not_of(" \t\v\f") != std::string_view::npos) return;
-        const auto count = [&extra](char c) {
-            return static_cast<uint64_t>(std::count(extra.begin(), extra.end(), c));
-        };
-        const uint64_t tabs = count('\t');
-        const uint64_t others = count('\v') + count('\f');
-        const uint64_t blanks = extra.size() - tabs - others;
-        std::string what;
-        const auto add = [&what](uint64_t number, const char* one, const char* many) {
-            if (number == 0) return;
-            if (!what.empty()) what += " and ";
-            what += count_of(number, one, many);
-        };
-        add(blanks, "blank", "blanks");
-        add(tabs, "tab", "tabs");
-        add(others, "vertical tab or form feed", "vertical tabs and form feeds");
-        Change change = {at + 1, say("{} at the end of row {} of {} removed: the row holds W = "
-                                     "{} characters",
-                                     what, row + 1, block, width_)};
-        change.certain = !blank_may_be_insert_slip(text, width, part);
-        if (!change.certain) change.other = kInsertSlip;
-        follow_layout(change);
-        if (!change.certain && !options_.guesses) {
-            withheld_.push_back(std::move(change));
-            return;
-        }
-        changes_.push_back(std::move(change));
-        text = text.substr(0, width);
-    }
+    void trim(std::size_t at, int32_t row, MapPart part, const std::string& block);
 
     // A mend of a row in the reading that a guess took is a guess too.
-    void follow_layout(Change& change) const {
-        if (layout_guessed_ == 0 || !change.certain) return;
-        change.certain = false;
-        change.other =
-            say("or another reading: this mend follows the guess on line {}", layout_guessed_);
-    }
+    void follow_layout(Change& change) const;
 
     // As the tool adds a row up: the terrain weights, the hexside values
     // (each code taken as a signed byte, less 32), the elevation nothing.
-    void add_to_checksum(std::string_view hexagons, MapPart part) {
-        for (const char c : hexagons) {
-            if (part == MapPart::kTerrain)
-                checksum_ += rows::kTerrainWeights.of[static_cast<unsigned char>(c)];
-            else if (part == MapPart::kHexside)
-                checksum_ +=
-                    static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)) - 32);
-        }
-    }
+    void add_to_checksum(std::string_view hexagons, MapPart part);
 
     const Lines& lines_;
     std::vector<std::optional<Line>>& after_;

@@ -1,14 +1,12 @@
 #include "explain/lsp/edits.h"
 
 #include <algorithm>
-#include <map>
 #include <optional>
 #include <string_view>
 #include <utility>
 
 #include "explain/fix/line_ends.h"
 #include "explain/fix/mend.h"
-#include "explain/fix/walk.h"
 #include "explain/reports/text.h"
 #include "rows/rows.h"
 
@@ -21,204 +19,67 @@ bool has_warning(const Report& report, HintKind kind) {
                        [kind](const Hint& hint) { return hint.kind == kind; });
 }
 
-// The repairs that --fix makes, from its own mending of the same bytes, so
-// that each leaves its lines as the copy holds them: each of its changes
-// as the edits of the lines it concerns, the least bytes replaced.
-class Mends {
-  public:
-    Mends(const std::string& bytes, const fix::Mended& mended)
-        : bytes_(bytes),
-          mended_(mended),
-          lines_(mended.before.size()),
-          text_taken_(lines_, false),
-          end_taken_(lines_, false) {}
-
-    void add(std::vector<Repair>& out) {
-        const std::vector<fix::Change>& changes = mended_.changes;
-        for (const fix::Change& change : changes) {
-            const std::size_t at = change.line - 1;
-            if (at >= lines_) continue;
-            const uint64_t line = change.line;
-            const std::size_t offered = out.size();
-            if (change.swaps_numbers)
-                add_swap(at, line, out);
-            else
-                add_one(at, line, out);
-            // A guess: offered, not preferred, and said to be one.
-            if (!change.certain)
-                for (std::size_t made = offered; made < out.size(); ++made) {
-                    out[made].certain = false;
-                    out[made].title = "Guess: " + out[made].title + " (" + change.other + ")";
-                }
+// The quick fix of a change of --fix's, its edits as they are; none for
+// the reading of UTF-16, which the editor has made already, nor for a
+// reading kept.
+std::optional<Repair> repair_of(const Layout& layout, const fix::Change& change) {
+    const std::vector<fix::Edit>& edits = change.edits;
+    if (edits.empty()) return std::nullopt;
+    // Of an edit split around CRs, the first piece writes the text.
+    const auto written = [&edits](bool last) {
+        std::string text;
+        for (const fix::Edit& edit : edits)
+            if (!edit.text.empty() && (last || text.empty())) text = edit.text;
+        return text;
+    };
+    std::string title;
+    switch (change.kind) {
+        case fix::Mend::kEncoding:
+        case fix::Mend::kTextKept:
+            return std::nullopt;
+        case fix::Mend::kUtf8Mark:
+            title = "Remove the UTF-8 mark at the start of the file";
+            break;
+        case fix::Mend::kCrOnlyLines:
+            title = "End every line in CR LF, as the tool ends a line in LF";
+            break;
+        case fix::Mend::kCrsInLines:
+            title = "Remove the CRs inside lines, which the tool drops or reads as characters";
+            break;
+        case fix::Mend::kTextMoved: {
+            // The text moved is what the skipped line's edit writes.
+            std::string text = written(true);
+            text.erase(0, text.find_first_not_of(' '));
+            title = say("Move \"{}\" from the dimension line to the skipped line", shown(text));
+            break;
         }
+        case fix::Mend::kSwappedNumbers:
+            title =
+                say("Swap W and H on the dimension line: {} for {}", written(false), written(true));
+            break;
+        case fix::Mend::kBlankLine:
+            title = say("Remove the blank line {}", change.line);
+            break;
+        case fix::Mend::kSpaceAfterRow:
+            title = say("Remove the white space at the end of line {}", change.line);
+            break;
+        case fix::Mend::kLastLineEnd:
+            title = "Add the missing line end at the end of the file";
+            break;
     }
-
-  private:
-    // The sign and digits of a number from `at` on, past white space, in
-    // the line as the map holds it; none where none stands there.
-    std::optional<std::pair<std::size_t, std::size_t>> number_in(std::size_t line,
-                                                                 std::size_t at) const {
-        const std::string_view text = mended_.before[line].text;
-        int32_t value = 0;
-        const std::optional<std::size_t> end = fix::walking::number_in(text, at, value);
-        if (!end) return std::nullopt;
-        while (at < *end && fix::walking::is_space(text[at]))
-            ++at;
-        return std::pair{at, *end};
+    Repair repair = {std::move(title), true, {}, 0, 0};
+    for (const fix::Edit& edit : edits)
+        repair.edits.push_back({edit.offset, edit.offset + edit.length, edit.text});
+    repair.first_line = layout.tool_line_of(edits.front().offset);
+    const fix::Edit& last = edits.back();
+    repair.last_line = layout.tool_line_of(last.offset + last.length - (last.length > 0 ? 1 : 0));
+    // A guess: offered, not preferred, and said to be one.
+    if (!change.certain) {
+        repair.certain = false;
+        repair.title = "Guess: " + repair.title + " (" + change.other + ")";
     }
-
-    // W and H swapped: each number's bytes replaced by the other's, and
-    // the lines' other changes (text moved after them) measured against
-    // the lines with the numbers swapped.
-    void add_swap(std::size_t at, uint64_t line, std::vector<Repair>& out) {
-        const auto width = number_in(at, 0);
-        if (!width) return;
-        std::size_t height_line = at;
-        auto height = number_in(at, width->second);
-        while (!height && ++height_line < lines_)
-            height = number_in(height_line, 0);
-        if (!height) return;
-        const auto bytes_of = [this](std::size_t of, std::pair<std::size_t, std::size_t> place) {
-            return std::string(
-                mended_.before[of].text.substr(place.first, place.second - place.first));
-        };
-        const std::string width_text = bytes_of(at, *width);
-        const std::string height_text = bytes_of(height_line, *height);
-        Repair repair = {
-            say("Swap W and H on the dimension line: {} for {}", height_text, width_text),
-            true,
-            {{start(at) + width->first, start(at) + width->second, height_text},
-             {start(height_line) + height->first, start(height_line) + height->second, width_text}},
-            line,
-            height_line + 1};
-        out.push_back(std::move(repair));
-        std::string& was_width = swapped_[at];
-        if (was_width.empty()) was_width = mended_.before[at].text;
-        std::string& was_height = swapped_[height_line];
-        if (was_height.empty()) was_height = mended_.before[height_line].text;
-        was_height.replace(height->first, height->second - height->first, width_text);
-        swapped_[at].replace(width->first, width->second - width->first, height_text);
-    }
-
-    // The line as the map holds it, with W and H swapped where a repair
-    // swaps them.
-    std::string_view was(std::size_t at) const {
-        const auto found = swapped_.find(at);
-        return found == swapped_.end() ? mended_.before[at].text : std::string_view(found->second);
-    }
-
-    // The repair of one change, where no earlier one took its lines.
-    void add_one(std::size_t at, uint64_t line, std::vector<Repair>& out) {
-        {
-            if (!mended_.after[at]) {
-                if (end_taken_[at]) return;
-                end_taken_[at] = text_taken_[at] = true;
-                out.push_back({say("Remove the blank line {}", line),
-                               true,
-                               {{start(at), start(at) + whole(mended_.before[at]), ""}},
-                               line,
-                               line});
-            } else if (text_changed(at) && !text_taken_[at]) {
-                text_taken_[at] = true;
-                // Text taken from the dimension line goes to the next
-                // line, or past blank lines to the first with text, which
-                // no change of its own names.
-                std::size_t to = at + 1;
-                while (to < lines_ && mended_.after[to] && !text_changed(to) &&
-                       mended_.before[to].text.find_first_not_of(" \t\v\f\r") ==
-                           std::string_view::npos)
-                    ++to;
-                const bool moved =
-                    to < lines_ && text_changed(to) && !text_taken_[to] && !names_line(to + 1);
-                if (moved) {
-                    text_taken_[to] = true;
-                    std::string text(was(at).substr(after(at).text.size()));
-                    text.erase(0, text.find_first_not_of(" \t\v\f\r"));
-                    text.erase(text.find_last_not_of(" \t\v\f\r") + 1);
-                    out.push_back({say("Move \"{}\" from the dimension line to the skipped line",
-                                       shown(text)),
-                                   true,
-                                   {text_edit(at), text_edit(to)},
-                                   line,
-                                   to + 1});
-                } else {
-                    const bool mark = at == 0 && mended_.before[0].text.substr(0, 3) == kUtf8Mark &&
-                                      after(0).text == mended_.before[0].text.substr(3);
-                    out.push_back({mark ? "Remove the UTF-8 mark at the start of the file"
-                                        : say("Remove the white space at the end of line {}", line),
-                                   true,
-                                   {text_edit(at)},
-                                   line,
-                                   line});
-                }
-            } else if (after(at).end != mended_.before[at].end && !end_taken_[at]) {
-                // A missing line end. Where the text holds a CR
-                // that no LF follows, the one repair of every line end
-                // stands instead (see repairs).
-                end_taken_[at] = true;
-                Repair repair = {
-                    "Add the missing line end at the end of the file", true, {}, line, line};
-                const uint64_t from = start(at) + mended_.before[at].text.size();
-                const uint64_t to = from + mended_.before[at].end.size();
-                // The last line end of the text as the line and its end,
-                // to past the last line: an editor that adds that end
-                // itself when it saves then adds no line.
-                if (to == bytes_.size())
-                    repair.edits.push_back(
-                        {start(at), to, std::string(after(at).text) + std::string(after(at).end)});
-                else
-                    repair.edits.push_back({from, to, std::string(after(at).end)});
-                out.push_back(std::move(repair));
-            }
-        }
-    }
-
-    static constexpr std::string_view kUtf8Mark = "\xef\xbb\xbf";
-
-    // Whether a change names the line; they are in the order of their lines.
-    bool names_line(uint64_t line) const {
-        const auto found = std::lower_bound(
-            mended_.changes.begin(), mended_.changes.end(), line,
-            [](const fix::Change& change, uint64_t before) { return change.line < before; });
-        return found != mended_.changes.end() && found->line == line;
-    }
-    const fix::Line& after(std::size_t at) const { return *mended_.after[at]; }
-    static uint64_t whole(const fix::Line& line) { return line.text.size() + line.end.size(); }
-    // The mended lines are views into the bytes.
-    uint64_t start(std::size_t at) const {
-        return static_cast<uint64_t>(mended_.before[at].text.data() - bytes_.data());
-    }
-    bool text_changed(std::size_t at) const {
-        return mended_.after[at] && after(at).text != was(at);
-    }
-    // The line's text as the copy holds it: what lies between the bytes
-    // that both share at its start and at its end.
-    ByteEdit text_edit(std::size_t at) const {
-        const std::string_view was = this->was(at);
-        const std::string_view is = after(at).text;
-        std::size_t same_start = 0;
-        while (same_start < was.size() && same_start < is.size() &&
-               was[same_start] == is[same_start])
-            ++same_start;
-        std::size_t same_end = 0;
-        while (same_end < was.size() - same_start && same_end < is.size() - same_start &&
-               was[was.size() - 1 - same_end] == is[is.size() - 1 - same_end])
-            ++same_end;
-        // Counted from the line's end, as the numbers swapped before the
-        // change may hold another count of bytes than the map's.
-        const uint64_t end = start(at) + mended_.before[at].text.size();
-        return {end - (was.size() - same_start), end - same_end,
-                std::string(is.substr(same_start, is.size() - same_start - same_end))};
-    }
-
-    const std::string& bytes_;
-    const fix::Mended& mended_;
-    std::size_t lines_;
-    std::vector<bool> text_taken_;
-    std::vector<bool> end_taken_;
-    // The lines whose numbers a repair swaps, so swapped.
-    std::map<std::size_t, std::string> swapped_;
-};
+    return repair;
+}
 
 // Every character of the hex terrain map's rows that `change` turns into
 // another, as one choice.
@@ -318,7 +179,10 @@ std::vector<Repair> repairs(const Layout& layout, CrCrLfRead cr_cr_lf) {
             return out;
         }
     }
-    if (!mended.encoding) Mends(bytes, mended).add(out);
+    if (!mended.from_utf16)
+        for (const fix::Change& change : mended.changes)
+            if (std::optional<Repair> repair = repair_of(layout, change))
+                out.push_back(std::move(*repair));
     for (Repair& repair : out)
         if (repair.certain) repair = whole_map(std::move(repair));
     // A tab for a blank and Caps Lock: what a hexagon adds changes.
@@ -335,17 +199,6 @@ std::vector<Repair> repairs(const Layout& layout, CrCrLfRead cr_cr_lf) {
                 return rows::kTerrainWeights.of[static_cast<unsigned char>(lower)] != 0 ? lower : c;
             },
             out);
-    return out;
-}
-
-std::string applied(const std::string& bytes, const std::vector<ByteEdit>& edits) {
-    std::vector<ByteEdit> sorted = edits;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const ByteEdit& one, const ByteEdit& two) {
-        return one.start > two.start;
-    });
-    std::string out = bytes;
-    for (const ByteEdit& edit : sorted)
-        out.replace(edit.start, edit.end - edit.start, edit.with);
     return out;
 }
 

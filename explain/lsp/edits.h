@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "explain/model/hint_kind.h"
 #include "explain/lsp/layout.h"
+#include "explain/model/hint_kind.h"
 
 namespace explain::lsp {
 
@@ -59,8 +59,5 @@ constexpr char kSecondLineEndRepairTitle[] =
 
 // `cr_cr_lf`: see OnDisk.
 std::vector<Repair> repairs(const Layout& layout, CrCrLfRead cr_cr_lf = CrCrLfRead::kNotSo);
-
-// The bytes with the edits made, which must not overlap: for the tests.
-std::string applied(const std::string& bytes, const std::vector<ByteEdit>& edits);
 
 }  // namespace explain::lsp

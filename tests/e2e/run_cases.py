@@ -182,6 +182,15 @@ def populate(directory, files):
         else:
             with open(path, "wb") as f:
                 f.write(content)
+            check_edits(path)
+
+
+def check_edits(path):
+    """Where TELMCKSUM_FIX_EDITS_CHECK names the checker, that --fix's
+    edits of the map at `path` make its copy exactly."""
+    checker = os.environ.get("TELMCKSUM_FIX_EDITS_CHECK")
+    if checker:
+        subprocess.run([checker, path], check=True)
 
 
 def read_file(path):

@@ -22,6 +22,14 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lsp"))
 import lsp_client  # noqa: E402
 
+
+def check_edits(path):
+    """Where TELMCKSUM_FIX_EDITS_CHECK names the checker, that --fix's
+    edits of the map at `path` make its copy exactly."""
+    checker = os.environ.get("TELMCKSUM_FIX_EDITS_CHECK")
+    if checker:
+        subprocess.run([checker, path], check=True)
+
 EXPLAIN = None
 TOOL = None
 WITH_SERVER = False
@@ -164,6 +172,7 @@ class NeverAWrongChecksumWithStatus0(unittest.TestCase):
                     meant = passing
                 with open(os.path.join(folder, "MAIN.MAP"), "wb") as f:
                     f.write(data)
+                check_edits(os.path.join(folder, "MAIN.MAP"))
                 for guess in ([], ["--guess"]):
                     if os.path.exists(copy):
                         os.remove(copy)

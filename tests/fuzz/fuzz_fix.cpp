@@ -5,8 +5,9 @@
 // line to the line after it; the copy keeps every such character (moved,
 // never added or lost), and W and H swapped in their places on their
 // line or lines; a map that passes keeps its checksum; where
-// nothing is mended the copy is the map, byte for byte; the diff holds no
-// raw control byte.
+// nothing is mended the copy is the map, byte for byte; the edits of the
+// changes, applied to the map's bytes, make the copy exactly; the diff
+// holds no raw control byte.
 //
 // Input: the map's bytes.
 #include <algorithm>
@@ -166,11 +167,16 @@ void check_mending(const std::string& map, int32_t checksum, bool passes, bool g
     check_lines(mended);
     const std::string copy = written_copy(mended);
     check(copy == explain::fix::copy_of(mended), "the copy held differs from the copy written");
+    std::vector<explain::fix::Edit> edits;
+    for (const explain::fix::Change& change : mended.changes)
+        edits.insert(edits.end(), change.edits.begin(), change.edits.end());
+    check(explain::fix::applied(explain::fix::edited_bytes(map, mended), edits) == copy,
+          "the edits do not make the copy", copy);
     if (mended.changes.empty()) {
         check(copy == map, "a copy without changes that is not the map", copy);
         return;
     }
-    std::string_view text = mended.encoding ? std::string_view(mended.text) : map;
+    std::string_view text = explain::fix::edited_bytes(map, mended);
     if (text.rfind("\xef\xbb\xbf", 0) == 0) text.remove_prefix(3);
     check(counted(copy) == counted(text), "a character that counts added or lost", copy);
     if (passes) check(checksum_of(copy) == checksum, "a passing map with another checksum", copy);

@@ -524,6 +524,22 @@ def run_like_fix(failures):
         server.close()
 
 
+def run_utf16_buffer(failures):
+    """A buffer that still reads as UTF-16 (ASCII between NULs): --fix's
+    edits are of the text it reads, not of the buffer, and none is offered."""
+    text = "".join(c + "\0" for c in GOOD.replace("w t\n", "w t\n\n"))
+    server = lsp_client.Server(COMPANION)
+    server.initialize()
+    server.open(URI, text)
+    server.diagnostics(URI)
+    actions = server.request("textDocument/codeAction", {
+        "textDocument": {"uri": URI}, "range": span(0, 0, text.count("\n") + 1, 0),
+        "context": {"diagnostics": []}})["result"]
+    if actions:
+        failures.append("a buffer read as UTF-16: offered %r" % [a["title"] for a in actions])
+    server.close()
+
+
 def file_uri(path):
     """As the client names a file: under Wine, / is the drive Z:, and VS Code
     writes its colon as %3A."""
@@ -889,6 +905,7 @@ def main():
     for case in REPAIRS:
         run_repair(*case, failures)
     run_like_fix(failures)
+    run_utf16_buffer(failures)
     run_disk(failures)
     run_cr_cr_lf(failures)
     run_not_files(failures)
