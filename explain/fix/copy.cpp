@@ -14,7 +14,7 @@
 namespace explain::fix {
 
 void put_copy(const Mended& mended, const std::function<void(std::string_view)>& put) {
-    for (const std::optional<Line>& line : mended.after)
+    for (const CopyLine& line : mended.after)
         if (line) {
             put(line->text);
             put(line->end);

@@ -63,7 +63,7 @@ void mend(std::string_view map, bool passes, bool guesses, Mended& mended) {
     if (passes) return mended.changes.finish();
     if (cr_only) {
         uint64_t ends = 0;
-        for (std::optional<Line>& line : mended.after)
+        for (CopyLine& line : mended.after)
             if (line->end == "\r") {
                 line->end = "\r\n";
                 ++ends;
@@ -125,7 +125,7 @@ void mend(std::string_view map, bool passes, bool guesses, Mended& mended) {
     };
     // Each trial mends a copy of the lines, its changes let go of.
     const auto trial = [&mended](WalkOptions options) {
-        std::vector<std::optional<Line>> after = mended.after;
+        std::vector<CopyLine> after = mended.after;
         Changes changes;
         changes.pass_to([](const Change&) {});
         std::vector<Change> withheld;

@@ -80,11 +80,14 @@ class LineEnd {
     constexpr LineEnd(const char* end) : LineEnd(std::string_view(end)) {}
     constexpr operator std::string_view() const { return kEnds[kind_]; }
     constexpr std::size_t size() const { return kEnds[kind_].size(); }
-    constexpr bool empty() const { return kind_ == 0; }
+    constexpr bool empty() const { return kind_ == 0 || kind_ == kNone; }
     friend constexpr bool operator==(LineEnd, LineEnd) = default;
 
   private:
-    static constexpr std::string_view kEnds[] = {"", "\n", "\r\n", "\r"};
+    friend class CopyLine;
+    // No line at all, which only a CopyLine holds: read as no line end.
+    static constexpr unsigned char kNone = 4;
+    static constexpr std::string_view kEnds[] = {"", "\n", "\r\n", "\r", ""};
     unsigned char kind_ = 0;
 };
 
@@ -98,6 +101,26 @@ struct Line {
         return one.text == two.text && one.end == two.end;
     }
 };
+
+// A line of the copy, or none where a mend removed it: what the copy asks
+// of std::optional<Line>, in a Line's own 24 bytes (its line end says
+// none), where the optional takes 32: 8 bytes a line fewer on a large map.
+class CopyLine {
+  public:
+    CopyLine(const Line& line) : line_(line) {}
+    CopyLine(std::nullopt_t) { line_.end.kind_ = LineEnd::kNone; }
+    bool has_value() const { return line_.end.kind_ != LineEnd::kNone; }
+    explicit operator bool() const { return has_value(); }
+    void reset() { *this = CopyLine(std::nullopt); }
+    Line& operator*() { return line_; }
+    const Line& operator*() const { return line_; }
+    Line* operator->() { return &line_; }
+    const Line* operator->() const { return &line_; }
+
+  private:
+    Line line_;
+};
+static_assert(sizeof(CopyLine) == sizeof(Line));
 
 // The lines of the data up to an end-of-file mark: at each LF, or at each
 // CR where the file holds no LF at all (the line ends of an old Mac). Held
@@ -195,7 +218,7 @@ struct Mended {
     // where it was removed; then the bytes from an end-of-file mark on, as
     // they are.
     Lines before;
-    std::vector<std::optional<Line>> after;
+    std::vector<CopyLine> after;
     std::string_view tail;
     // Read as UTF-16 text: the lines are of `text`.
     bool from_utf16 = false;

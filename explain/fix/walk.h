@@ -66,7 +66,7 @@ class Walk {
     Walk(Mended& mended, WalkOptions options)
         : Walk(mended.before, mended.after, mended.changes, mended.withheld, mended.written,
                std::move(options)) {}
-    Walk(const Lines& lines, std::vector<std::optional<Line>>& after, Changes& changes,
+    Walk(const Lines& lines, std::vector<CopyLine>& after, Changes& changes,
          std::vector<Change>& withheld, std::deque<std::string>& written, WalkOptions options)
         : lines_(lines),
           after_(after),
@@ -164,7 +164,7 @@ class Walk {
     void add_to_checksum(std::string_view hexagons, MapPart part);
 
     const Lines& lines_;
-    std::vector<std::optional<Line>>& after_;
+    std::vector<CopyLine>& after_;
     Changes& changes_;
     std::vector<Change>& withheld_;
     std::deque<std::string>& written_;
